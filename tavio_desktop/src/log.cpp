@@ -1,0 +1,9 @@
+#include "log.h"
+
+#include <QDebug>
+
+namespace tavio::app {
+
+void logLine(const QString& text) { qInfo().noquote() << "tavio: " + text; }
+
+}  // namespace tavio::app

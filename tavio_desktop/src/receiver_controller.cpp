@@ -1,0 +1,227 @@
+#include "receiver_controller.h"
+
+#include <algorithm>
+
+#include "log.h"
+#include "lumacast_protocol/camera_settings.h"
+#include "lumacast_protocol/pairing.h"
+
+namespace tavio::app {
+
+namespace {
+
+// Compares every character pair when the lengths match, so the time taken does not tell how
+// many leading digits of a guess were right.
+bool sameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+QString refusalKey(lumacast::RejectReason reason) {
+  switch (reason) {
+    case lumacast::RejectReason::badPin:
+      return QStringLiteral("badPin");
+    case lumacast::RejectReason::versionMismatch:
+      return QStringLiteral("versionMismatch");
+    default:
+      return QStringLiteral("busy");
+  }
+}
+
+}  // namespace
+
+ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions server)
+    : store_(store), serverOptions_(server) {}
+
+ReceiverController::~ReceiverController() {
+  if (server_) server_->disconnect(this);
+  for (const auto& slot : slots_) {
+    slot->disconnect(this);
+    slot->session().disconnect(this);
+  }
+}
+
+bool ReceiverController::pinCheck(const lumacast::HelloMessage& hello) const {
+  if (!store_.requirePin()) return true;
+  if (sameSecret(hello.pin, store_.pin())) return true;
+  const auto trusted = store_.trusted();
+  return std::find(trusted.begin(), trusted.end(), hello.deviceId) != trusted.end();
+}
+
+nlohmann::ordered_json ReceiverController::limitsFor(const lumacast::HelloMessage&) {
+  nlohmann::ordered_json limits;
+  limits["maxResolution"] = lumacast::name(lumacast::VideoResolution::p2160);
+  limits["maxSampleRate"] = lumacast::hz(lumacast::AudioSampleRate::high);
+  limits["advancedCamera"] = true;
+  return limits;
+}
+
+QString ReceiverController::receiverName() const { return QString::fromStdString(store_.receiverName()); }
+
+QString ReceiverController::pin() const { return QString::fromStdString(store_.pin()); }
+
+QString ReceiverController::pairingUri() const {
+  lumacast::PairingInfo info;
+  info.host = addresses_.empty() ? "127.0.0.1" : addresses_.front().address;
+  info.port = port_;
+  info.pin = store_.pin();
+  info.name = store_.receiverName();
+  info.id = store_.receiverId();
+  for (std::size_t i = 1; i < addresses_.size(); ++i) info.alt.push_back(addresses_[i].address);
+  return QString::fromStdString(info.toString());
+}
+
+QCoro::Task<> ReceiverController::start() {
+  addresses_ = co_await lumacast::localIPv4Addresses();
+  co_await startServer();
+  // The preview, output, camera, audio and USB steps join the start-up here as they arrive.
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::startServer() {
+  auto server = std::make_unique<lumacast::SignalingServer>(
+      [this](const lumacast::HelloMessage& hello) { return pinCheck(hello); }, &ReceiverController::limitsFor,
+      store_.receiverId(), store_.receiverName(), serverOptions_);
+  port_ = co_await server->start();
+  server_ = std::move(server);
+  connect(server_.get(), &lumacast::SignalingServer::onSession, this,
+          [this](std::shared_ptr<lumacast::SenderSession> session) { onSession(std::move(session)); });
+  connect(server_.get(), &lumacast::SignalingServer::onReject, this, &ReceiverController::onReject);
+  logLine(QStringLiteral("signalling server listening on port %1").arg(port_));
+}
+
+QCoro::Task<> ReceiverController::stopServer() {
+  if (!server_) co_return;
+  // The server object may still be inside one of its own callbacks: delete it from the loop.
+  lumacast::SignalingServer* server = server_.release();
+  server->disconnect(this);
+  co_await server->stop();
+  server->deleteLater();
+}
+
+QCoro::Task<> ReceiverController::restartServer() {
+  if (server_) server_->disconnect(this);
+  co_await closeAllSlots();
+  co_await stopServer();
+  co_await startServer();
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::closeAllSlots() {
+  const auto current = slots_;
+  slots_.clear();
+  active_.reset();
+  // Phones leave because the receiver stops (or restarts): they are told so.
+  for (const auto& slot : current) {
+    slot->disconnect(this);
+    slot->session().disconnect(this);
+    co_await slot->close("shutdown");
+  }
+}
+
+QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSession> session) {
+  const lumacast::HelloMessage hello = session->hello();
+  store_.trust(hello.deviceId);
+  store_.rememberName(hello.deviceId, hello.name);
+
+  std::vector<std::shared_ptr<PhoneSlot>> stale;
+  for (const auto& slot : slots_) {
+    if (slot->deviceId() == hello.deviceId) stale.push_back(slot);
+  }
+  for (const auto& slot : stale) {
+    slots_.erase(std::find(slots_.begin(), slots_.end(), slot));
+    slot->disconnect(this);
+    slot->session().disconnect(this);
+    co_await slot->close();
+  }
+
+  auto slot = std::make_shared<PhoneSlot>(session);
+  connect(slot.get(), &PhoneSlot::changed, this, &ReceiverController::changed);
+  slots_.push_back(slot);
+  std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
+
+  const bool activeWasStale = active_ && std::find(stale.begin(), stale.end(), active_) != stale.end();
+  if (!active_ || activeWasStale) co_await setActive(slot);
+
+  std::weak_ptr<PhoneSlot> weak = slot;
+  if (session->isOpen()) {
+    connect(session.get(), &lumacast::SenderSession::done, this, [this, weak] {
+      if (auto ended = weak.lock()) onSessionEnd(ended);
+    });
+  } else {
+    onSessionEnd(slot);
+  }
+  post({QStringLiteral("connectedTo"), {{QStringLiteral("name"), slot->name()}}, false, std::nullopt});
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) {
+  auto it = std::find(slots_.begin(), slots_.end(), slot);
+  if (it == slots_.end()) co_return;
+  slots_.erase(it);
+  slot->disconnect(this);
+  slot->session().disconnect(this);
+  co_await slot->close();
+  if (active_ == slot) {
+    active_.reset();
+    if (!slots_.empty()) co_await setActive(slots_.front());
+  }
+  post({QStringLiteral("disconnected"), {}, false, slot->name()});
+  Q_EMIT changed();
+}
+
+void ReceiverController::onReject(const lumacast::HelloMessage& hello, lumacast::RejectReason reason) {
+  post({refusalKey(reason), {}, true, QString::fromStdString(hello.name)});
+}
+
+QCoro::Task<> ReceiverController::setActive(std::shared_ptr<PhoneSlot> slot) {
+  active_ = std::move(slot);
+  Q_EMIT changed();
+  co_return;
+}
+
+QCoro::Task<> ReceiverController::disconnect(std::shared_ptr<PhoneSlot> slot) {
+  co_await slot->session().close("kicked");
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::rename(const QString& name) {
+  store_.setReceiverName(name.toStdString());
+  co_await restartServer();
+}
+
+QCoro::Task<> ReceiverController::rotatePin() {
+  store_.rotatePin();
+  Q_EMIT changed();
+  co_return;
+}
+
+QCoro::Task<> ReceiverController::setRequirePin(bool value) {
+  store_.setRequirePin(value);
+  Q_EMIT changed();
+  co_return;
+}
+
+QCoro::Task<> ReceiverController::forgetDevice(const QString& deviceId) {
+  store_.forget(deviceId.toStdString());
+  Q_EMIT changed();
+  co_return;
+}
+
+QCoro::Task<> ReceiverController::refreshAddresses() {
+  addresses_ = co_await lumacast::localIPv4Addresses();
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::shutdown() {
+  if (server_) server_->disconnect(this);
+  co_await closeAllSlots();
+  co_await stopServer();
+  Q_EMIT changed();
+}
+
+void ReceiverController::post(Notice notice) { Q_EMIT notices(notice); }
+
+}  // namespace tavio::app

@@ -1,0 +1,79 @@
+// The owner of the receiving side: the signalling server, the connected phones (one PhoneSlot
+// each, at most four), which phone is active, the local addresses and the notice feed.
+// Everything runs on the Qt event loop; operations that wait are coroutines and end with
+// changed().
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "lumacast_webrtc/net.h"
+#include "lumacast_webrtc/signaling_server.h"
+#include "notice.h"
+#include "phone_slot.h"
+#include "store.h"
+
+namespace tavio::app {
+
+class ReceiverController : public QObject {
+  Q_OBJECT
+
+ public:
+  // `server` overrides the signalling timings and port range (tests).
+  explicit ReceiverController(Store& store, lumacast::SignalingOptions server = {});
+  ~ReceiverController() override;
+
+  QCoro::Task<> start();
+  QCoro::Task<> shutdown();
+  QCoro::Task<> setActive(std::shared_ptr<PhoneSlot> slot);
+  QCoro::Task<> disconnect(std::shared_ptr<PhoneSlot> slot);
+  QCoro::Task<> rename(const QString& name);
+  QCoro::Task<> rotatePin();
+  QCoro::Task<> setRequirePin(bool value);
+  QCoro::Task<> forgetDevice(const QString& deviceId);
+  QCoro::Task<> refreshAddresses();
+
+  QString pairingUri() const;
+  QString receiverName() const;
+  QString pin() const;
+
+  // Admission callbacks handed to the signalling server.
+  bool pinCheck(const lumacast::HelloMessage& hello) const;
+  static nlohmann::ordered_json limitsFor(const lumacast::HelloMessage& hello);
+
+  Store& store() const { return store_; }
+  lumacast::SignalingServer* server() const { return server_.get(); }
+  int port() const { return port_; }
+  const std::vector<lumacast::LocalAddress>& addresses() const { return addresses_; }
+  const std::vector<std::shared_ptr<PhoneSlot>>& slots() const { return slots_; }
+  std::shared_ptr<PhoneSlot> active() const { return active_; }
+
+ Q_SIGNALS:
+  void changed();
+  void notices(const tavio::app::Notice& notice);
+
+ private:
+  QCoro::Task<> startServer();
+  QCoro::Task<> stopServer();
+  QCoro::Task<> restartServer();
+  QCoro::Task<> onSession(std::shared_ptr<lumacast::SenderSession> session);
+  QCoro::Task<> onSessionEnd(std::shared_ptr<PhoneSlot> slot);
+  void onReject(const lumacast::HelloMessage& hello, lumacast::RejectReason reason);
+  QCoro::Task<> closeAllSlots();
+  void post(Notice notice);
+
+  Store& store_;
+  lumacast::SignalingOptions serverOptions_;
+  std::unique_ptr<lumacast::SignalingServer> server_;
+  int port_ = 47800;
+  std::vector<lumacast::LocalAddress> addresses_;
+  std::vector<std::shared_ptr<PhoneSlot>> slots_;
+  std::shared_ptr<PhoneSlot> active_;
+};
+
+}  // namespace tavio::app
