@@ -6,6 +6,7 @@
 #include <QWebSocketServer>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/net.h"
@@ -167,6 +168,9 @@ QCoro::Task<> SenderSession::close(std::optional<std::string> reason) {
     }
     if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->abort();
   }
+  // The socket may have closed at once; done still fires from the event loop, so whoever
+  // started this close (a replacement, say) finishes its own step first.
+  co_await QCoro::sleepFor(milliseconds(0));
   doneFired_ = true;
   Q_EMIT done();
 }

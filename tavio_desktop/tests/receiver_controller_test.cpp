@@ -1,0 +1,231 @@
+#include "receiver_controller.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "event_loop.h"
+#include "test_phone.h"
+
+using namespace std::chrono_literals;
+using tavio::app::Notice;
+using tavio::app::ReceiverController;
+using tavio::app::Store;
+using testsupport::await;
+using testsupport::TestPhone;
+using testsupport::waitUntil;
+
+namespace {
+
+class ReceiverControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    store = Store::open();
+    store->setReceiverName("Studio");
+    lumacast::SignalingOptions options;
+    options.firstPort = 47930;
+    options.lastPort = 47950;
+    options.closeGrace = 500ms;
+    controller = std::make_unique<ReceiverController>(*store, options);
+    QObject::connect(controller.get(), &ReceiverController::notices, controller.get(),
+                     [this](const Notice& n) { notices.push_back(n); });
+    await(controller->start());
+  }
+
+  void TearDown() override { await(controller->shutdown()); }
+
+  std::unique_ptr<TestPhone> join(const std::string& deviceId, const std::string& name) {
+    auto phone = std::make_unique<TestPhone>();
+    EXPECT_TRUE(phone->open(controller->port()));
+    auto answer = phone->hello(deviceId, store->pin(), name);
+    EXPECT_TRUE(answer && (*answer)["t"] == "welcome") << deviceId;
+    return phone;
+  }
+
+  std::optional<nlohmann::json> attempt(const std::string& deviceId, const std::string& pin, int version = 1) {
+    TestPhone phone;
+    EXPECT_TRUE(phone.open(controller->port()));
+    return phone.hello(deviceId, pin, "Guess", version);
+  }
+
+  bool slotsAre(std::vector<int> expected) {
+    return waitUntil([&] {
+      std::vector<int> now;
+      for (const auto& s : controller->slots()) now.push_back(s->slot());
+      return now == expected;
+    });
+  }
+
+  std::string activeDevice() const { return controller->active() ? controller->active()->deviceId() : ""; }
+
+  bool hasNotice(const QString& key, const std::optional<QString>& detail) const {
+    return std::any_of(notices.begin(), notices.end(),
+                       [&](const Notice& n) { return n.key == key && n.detail == detail; });
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<ReceiverController> controller;
+  std::vector<Notice> notices;
+};
+
+TEST_F(ReceiverControllerTest, PhonesBecomeSlotsAndTheFirstIsActive) {
+  auto a = join("dev-a", "  Pixel 8 ");
+  ASSERT_TRUE(slotsAre({0}));
+  EXPECT_EQ(activeDevice(), "dev-a");
+  auto b = join("dev-b", "iPhone");
+  ASSERT_TRUE(slotsAre({0, 1}));
+  EXPECT_EQ(activeDevice(), "dev-a");
+
+  EXPECT_EQ(store->trusted(), (std::vector<std::string>{"dev-a", "dev-b"}));
+  EXPECT_EQ(store->deviceNames().front(), (std::pair<std::string, std::string>{"dev-a", "Pixel 8"}));
+  ASSERT_GE(notices.size(), 2u);
+  EXPECT_EQ(notices[0].key, "connectedTo");
+  EXPECT_EQ(notices[0].args.value("name").toString(), "  Pixel 8 ");
+  EXPECT_FALSE(notices[0].error);
+}
+
+TEST_F(ReceiverControllerTest, ActivePhoneLeavingHandsOverToTheLowestSlot) {
+  auto a = join("a", "A");
+  auto b = join("b", "B");
+  auto c = join("c", "C");
+  ASSERT_TRUE(slotsAre({0, 1, 2}));
+  await(controller->setActive(controller->slots()[1]));
+  EXPECT_EQ(activeDevice(), "b");
+
+  b->socket().close();
+  ASSERT_TRUE(slotsAre({0, 2}));
+  EXPECT_EQ(activeDevice(), "a");
+  EXPECT_TRUE(waitUntil([&] { return hasNotice("disconnected", QString("B")); }));
+
+  a->socket().close();
+  c->socket().close();
+  ASSERT_TRUE(slotsAre({}));
+  EXPECT_EQ(controller->active(), nullptr);
+}
+
+TEST_F(ReceiverControllerTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
+  auto a = join("a", "A");
+  auto b = join("b", "B");
+  ASSERT_TRUE(slotsAre({0, 1}));
+  auto oldSlot = controller->slots()[0];
+  auto again = join("a", "A");
+  ASSERT_TRUE(slotsAre({0, 1}));
+  EXPECT_NE(controller->slots()[0], oldSlot);
+  EXPECT_EQ(controller->active(), controller->slots()[0]) << activeDevice() << " old=" << (controller->active() == oldSlot);
+  EXPECT_TRUE(controller->slots()[0]->session().isOpen());
+  auto bye = a->waitFor("bye");
+  ASSERT_TRUE(bye);
+  EXPECT_EQ((*bye)["reason"], "replaced");
+  testsupport::pump(200ms);
+  EXPECT_EQ(controller->slots().size(), 2u);
+}
+
+TEST_F(ReceiverControllerTest, RefusalsBecomeErrorNotices) {
+  EXPECT_EQ((*attempt("x", "000000", 2))["reason"], "versionMismatch");
+  EXPECT_EQ((*attempt("x", store->pin() == "000000" ? "111111" : "000000"))["reason"], "badPin");
+  std::vector<std::unique_ptr<TestPhone>> four;
+  for (std::string id : {"1", "2", "3", "4"}) four.push_back(join(id, id));
+  EXPECT_EQ((*attempt("5", store->pin()))["reason"], "busy");
+  ASSERT_TRUE(waitUntil([&] { return hasNotice("busy", QString("Guess")); }));
+  EXPECT_TRUE(hasNotice("versionMismatch", QString("Guess")));
+  EXPECT_TRUE(hasNotice("badPin", QString("Guess")));
+  for (const auto& n : notices) EXPECT_EQ(n.error, n.key != "connectedTo") << n.key.toStdString();
+}
+
+TEST_F(ReceiverControllerTest, PinCheckTrustAndRequirement) {
+  lumacast::HelloMessage hello;
+  hello.deviceId = "known";
+  hello.pin = store->pin();
+  EXPECT_TRUE(controller->pinCheck(hello));
+  hello.pin = "";
+  EXPECT_FALSE(controller->pinCheck(hello));
+  hello.pin = store->pin().substr(0, 5);
+  EXPECT_FALSE(controller->pinCheck(hello));
+  store->trust("known");
+  EXPECT_TRUE(controller->pinCheck(hello));
+  hello.deviceId = "stranger";
+  EXPECT_FALSE(controller->pinCheck(hello));
+  await(controller->setRequirePin(false));
+  EXPECT_TRUE(controller->pinCheck(hello));
+
+  EXPECT_EQ(ReceiverController::limitsFor(hello).dump(),
+            R"({"maxResolution":"p2160","maxSampleRate":48000,"advancedCamera":true})");
+}
+
+TEST_F(ReceiverControllerTest, WrongPinsAreThrottledEvenForTheRightPin) {
+  const std::string wrong = store->pin() == "999999" ? "888888" : "999999";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ((*attempt("g", wrong))["reason"], "badPin");
+  EXPECT_EQ((*attempt("g", store->pin()))["reason"], "badPin");
+  EXPECT_TRUE(controller->slots().empty());
+}
+
+TEST_F(ReceiverControllerTest, RenameRestartsTheServerAndPhonesAreToldShutdown) {
+  auto a = join("a", "A");
+  ASSERT_TRUE(slotsAre({0}));
+  await(controller->rename("Kitchen"));
+  auto bye = a->waitFor("bye");
+  ASSERT_TRUE(bye);
+  EXPECT_EQ((*bye)["reason"], "shutdown");
+  EXPECT_TRUE(controller->slots().empty());
+  EXPECT_EQ(controller->active(), nullptr);
+  EXPECT_EQ(controller->receiverName(), "Kitchen");
+  auto again = std::make_unique<TestPhone>();
+  ASSERT_TRUE(again->open(controller->port()));
+  EXPECT_EQ((*again->hello("a", store->pin()))["receiverName"], "Kitchen");
+}
+
+TEST_F(ReceiverControllerTest, PinChangesKeepPhonesConnected) {
+  auto a = join("a", "A");
+  ASSERT_TRUE(slotsAre({0}));
+  const std::string oldPin = store->pin();
+  await(controller->rotatePin());
+  await(controller->setRequirePin(false));
+  await(controller->setRequirePin(true));
+  EXPECT_TRUE(store->trusted().empty());
+  EXPECT_EQ(controller->pin().size(), 6);
+  testsupport::pump(200ms);
+  EXPECT_FALSE(a->closed());
+  EXPECT_EQ(controller->slots().size(), 1u);
+  await(controller->forgetDevice("a"));
+  EXPECT_TRUE(store->deviceNames().empty());
+}
+
+TEST_F(ReceiverControllerTest, DisconnectSaysKickedThenTheSlotGoes) {
+  auto a = join("a", "A");
+  ASSERT_TRUE(slotsAre({0}));
+  await(controller->disconnect(controller->slots()[0]));
+  auto bye = a->waitFor("bye");
+  ASSERT_TRUE(bye);
+  EXPECT_EQ((*bye)["reason"], "kicked");
+  ASSERT_TRUE(slotsAre({}));
+  EXPECT_TRUE(waitUntil([&] { return hasNotice("disconnected", QString("A")); }));
+}
+
+TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
+  const auto& addresses = controller->addresses();
+  const std::string host = addresses.empty() ? "127.0.0.1" : addresses.front().address;
+  const std::string expectedStart =
+      "tavio://" + host + ":" + std::to_string(controller->port()) + "?pin=" + store->pin() + "&name=Studio&id=" +
+      store->receiverId();
+  const std::string uri = controller->pairingUri().toStdString();
+  EXPECT_EQ(uri.rfind(expectedStart, 0), 0u) << uri;
+  EXPECT_EQ(uri.find("&alt=") != std::string::npos, addresses.size() > 1) << uri;
+
+  auto a = join("a", "A");
+  auto b = join("b", "B");
+  ASSERT_TRUE(slotsAre({0, 1}));
+  await(controller->shutdown());
+  for (auto* p : {a.get(), b.get()}) {
+    auto bye = p->waitFor("bye");
+    ASSERT_TRUE(bye);
+    EXPECT_EQ((*bye)["reason"], "shutdown");
+  }
+  EXPECT_TRUE(controller->slots().empty());
+}
+
+}  // namespace
