@@ -1,0 +1,57 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tavio/image/geometry.h"
+
+namespace tavio {
+
+void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, int32_t src_height,
+                   int32_t out_width, int32_t out_height, int32_t mask_width, int32_t mask_height,
+                   Gray& dst) {
+  dst.Resize(mask_width, mask_height);
+  std::fill(dst.pixels.begin(), dst.pixels.end(), 0);
+  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || dst.pixels.empty()) return;
+  if (src_width <= 0 || src_height <= 0 || out_width <= 0 || out_height <= 0) return;
+
+  const float ex = static_cast<float>(mask_width) / static_cast<float>(out_width);
+  const float ey = static_cast<float>(mask_height) / static_cast<float>(out_height);
+  const int oy = static_cast<int>(std::trunc(static_cast<float>(mapping.dy) * ey));
+  const int rows = std::min(mask_height - oy,
+                            static_cast<int>(std::ceil(ey * static_cast<float>(mapping.dh))));
+  const int ox = static_cast<int>(std::trunc(static_cast<float>(mapping.dx) * ex));
+  const int cols = std::min(mask_width - ox,
+                            static_cast<int>(std::ceil(ex * static_cast<float>(mapping.dw))));
+  if (rows < 1 || cols < 1 || ox < 0 || oy < 0) return;
+
+  const float kx = static_cast<float>(mask.width) / static_cast<float>(src_width);
+  const float ky = static_cast<float>(mask.height) / static_cast<float>(src_height);
+  const float max_x = static_cast<float>(mask.width - 1);
+  const float max_y = static_cast<float>(mask.height - 1);
+  const uint8_t* m = mask.pixels.data();
+  for (int i = 0; i < rows; ++i) {
+    const float fy = std::clamp(
+        ky * mapping.sh * (static_cast<float>(i) + 0.5f) / static_cast<float>(rows) +
+            mapping.sy * ky - 0.5f,
+        0.0f, max_y);
+    const int y0 = static_cast<int>(fy);
+    const int y1 = std::min(y0 + 1, mask.height - 1);
+    const float t = fy - static_cast<float>(y0);
+    const uint8_t* r0 = m + static_cast<size_t>(y0) * mask.width;
+    const uint8_t* r1 = m + static_cast<size_t>(y1) * mask.width;
+    uint8_t* d = dst.pixels.data() + static_cast<size_t>(oy + i) * mask_width + ox;
+    for (int j = 0; j < cols; ++j) {
+      const float fx = std::clamp(
+          kx * mapping.sw * (static_cast<float>(j) + 0.5f) / static_cast<float>(cols) +
+              mapping.sx * kx - 0.5f,
+          0.0f, max_x);
+      const int x0 = static_cast<int>(fx);
+      const int x1 = std::min(x0 + 1, mask.width - 1);
+      const float s = fx - static_cast<float>(x0);
+      const float lower = static_cast<float>(r1[x0]) * (1 - s) + static_cast<float>(r1[x1]) * s;
+      const float upper = static_cast<float>(r0[x0]) * (1 - s) + static_cast<float>(r0[x1]) * s;
+      d[j] = static_cast<uint8_t>(std::trunc(lower * t + upper * (1 - t)));
+    }
+  }
+}
+
+}  // namespace tavio

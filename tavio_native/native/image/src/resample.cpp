@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "tavio/image/geometry.h"
+#include "tavio/image/parallel_for.h"
+
+namespace tavio {
+namespace {
+
+// Source position and 8-bit weight of one destination column or row.
+struct Tap {
+  int32_t i0;
+  int32_t i1;
+  uint32_t w;  // weight of i1, 0..255
+};
+
+Tap MakeTap(int k, float s0, float size, int dsize, int limit) {
+  float f = (static_cast<float>(k) + 0.5f) * size / static_cast<float>(dsize) + s0 - 0.5f;
+  f = std::clamp(f, 0.0f, static_cast<float>(limit - 1));
+  Tap t;
+  t.i0 = static_cast<int32_t>(f);
+  t.i1 = std::min(t.i0 + 1, limit - 1);
+  t.w = static_cast<uint32_t>((f - static_cast<float>(t.i0)) * 256);
+  return t;
+}
+
+// The 4-term bilinear sum is separable without loss: the two source rows are blended first into
+// 16-bit sums (at most 255 * 256), streaming through the source, then the columns.
+__attribute__((target_clones("avx2", "default")))
+void BlendRows(const uint8_t* r0, const uint8_t* r1, uint32_t wy, uint16_t* out, int bytes) {
+  const uint16_t w1 = static_cast<uint16_t>(wy);
+  const uint16_t w0 = static_cast<uint16_t>(256 - wy);
+  for (int b = 0; b < bytes; ++b) out[b] = static_cast<uint16_t>(r0[b] * w0 + r1[b] * w1);
+}
+
+// Copies the sums of each column's two source pixels into two contiguous rows. The right pixel
+// is always i0 + 1: where the tap clamps to i1 == i0 its weight is 0, and the sums row has one
+// spare pixel. Alpha sums are set to 255 * 256, which blends to 255.
+void GatherColumns(const uint16_t* sums, const Tap* taps, int count, uint16_t* left,
+                   uint16_t* right) {
+  constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
+  for (int k = 0; k < count; ++k) {
+    uint64_t pair[2];
+    std::memcpy(pair, sums + static_cast<size_t>(taps[k].i0) * 4, 16);
+    pair[0] |= kOpaque;
+    pair[1] |= kOpaque;
+    std::memcpy(left + static_cast<size_t>(k) * 4, &pair[0], 8);
+    std::memcpy(right + static_cast<size_t>(k) * 4, &pair[1], 8);
+  }
+}
+
+// (left * (256 - w) + right * w) >> 16 in 16-bit lanes: with the sums split into high and low
+// bytes, floor((256 * hi + lo) / 65536) == (hi + (lo >> 8)) >> 8, and no term exceeds 65535.
+__attribute__((target_clones("avx2", "default")))
+void BlendColumns(const uint16_t* left, const uint16_t* right, const uint16_t* weights, int bytes,
+                  uint8_t* out) {
+  for (int b = 0; b < bytes; ++b) {
+    const uint16_t w1 = weights[b];
+    const uint16_t w0 = static_cast<uint16_t>(256 - w1);
+    const uint16_t l = left[b], r = right[b];
+    const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
+    const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
+    out[b] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
+  }
+}
+
+}  // namespace
+
+void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& dst, int32_t dx,
+              int32_t dy, int32_t dw, int32_t dh) {
+  if (dw <= 0 || dh <= 0 || src.width <= 0 || src.height <= 0) return;
+  if (dx < 0 || dy < 0 || dx > dst.width - dw || dy > dst.height - dh) return;
+
+  thread_local std::vector<Tap> columns;
+  thread_local std::vector<uint16_t> weights;
+  columns.resize(dw);
+  weights.resize(static_cast<size_t>(dw) * 4);  // repeated for the four bytes of a pixel
+  for (int k = 0; k < dw; ++k) {
+    columns[k] = MakeTap(k, sx, sw, dw, src.width);
+    for (int c = 0; c < 4; ++c) weights[k * 4 + c] = static_cast<uint16_t>(columns[k].w);
+  }
+  // Each row blends only the source columns some tap reads.
+  int first = src.width, last = 0;
+  for (const Tap& t : columns) {
+    first = std::min(first, t.i0);
+    last = std::max(last, t.i1);
+  }
+  const int span = last - first + 1;
+  for (Tap& t : columns) t.i0 -= first;
+
+  const Tap* taps = columns.data();
+  const uint16_t* column_weights = weights.data();
+  ParallelFor(dh, [&](int begin, int end) {
+    thread_local std::vector<uint16_t> sums, left, right;
+    sums.resize(static_cast<size_t>(span + 1) * 4);
+    std::fill(sums.begin() + static_cast<ptrdiff_t>(span) * 4, sums.end(), 0);
+    left.resize(static_cast<size_t>(dw) * 4);
+    right.resize(static_cast<size_t>(dw) * 4);
+    for (int i = begin; i < end; ++i) {
+      const Tap row = MakeTap(i, sy, sh, dh, src.height);
+      BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4,
+                src.row(row.i1) + static_cast<size_t>(first) * 4, row.w, sums.data(), span * 4);
+      GatherColumns(sums.data(), taps, dw, left.data(), right.data());
+      BlendColumns(left.data(), right.data(), column_weights, dw * 4,
+                   dst.row(dy + i) + static_cast<size_t>(dx) * 4);
+    }
+  });
+}
+
+}  // namespace tavio
