@@ -1,0 +1,230 @@
+#include "pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace tavio {
+
+namespace {
+
+int64_t SteadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// R, G, B, A in; B, G, R with opaque alpha out. Too few bytes or no size: the empty image.
+BgraImage FromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+  BgraImage image;
+  if (width < 1 || height < 1) return image;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (rgba.size() / 4 < count) return image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(count * 4);
+  for (size_t i = 0; i < count * 4; i += 4) {
+    image.pixels[i] = rgba[i + 2];
+    image.pixels[i + 1] = rgba[i + 1];
+    image.pixels[i + 2] = rgba[i];
+    image.pixels[i + 3] = 255;
+  }
+  return image;
+}
+
+constexpr int64_t kStaleSourceNanos = 1500LL * 1000 * 1000;
+constexpr int64_t kMissingExtension = -2;
+
+}  // namespace
+
+void Normalize(PipelineConfig& config) {
+  config.width = std::max(config.width - config.width % 4, 64);
+  config.height = std::max(config.height - config.height % 4, 64);
+  config.fps = std::clamp(config.fps, 1, 120);
+}
+
+Pipeline::Pipeline() = default;
+
+Pipeline::~Pipeline() = default;
+
+void Pipeline::AttachSource(int64_t id) {
+  std::lock_guard guard(sources_lock_);
+  if (sources_.find(id) == sources_.end()) sources_.emplace(id, std::make_shared<Source>());
+  if (active_.load() < 0) active_.store(id);
+}
+
+void Pipeline::DetachSource(int64_t id) {
+  std::lock_guard guard(sources_lock_);
+  sources_.erase(id);
+  if (active_.load() == id) active_.store(sources_.empty() ? -1 : sources_.begin()->first);
+}
+
+void Pipeline::SetActiveSource(int64_t id) { active_.store(id); }
+
+std::shared_ptr<Source> Pipeline::FindSource(int64_t id) const {
+  std::lock_guard guard(sources_lock_);
+  auto found = sources_.find(id);
+  return found == sources_.end() ? nullptr : found->second;
+}
+
+void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row,
+                       int32_t rotation) {
+  std::shared_ptr<Source> source = FindSource(id);
+  if (!source || width <= 0 || height <= 0 || pixels == nullptr) return;
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  std::lock_guard guard(source->lock);
+  source->width = width;
+  source->height = height;
+  source->pixels.resize(row_bytes * static_cast<size_t>(height));
+  for (int32_t row = 0; row < height; ++row) {
+    std::memcpy(source->pixels.data() + row_bytes * row, pixels + static_cast<ptrdiff_t>(row) * bytes_per_row,
+                row_bytes);
+  }
+  source->rotation = rotation;
+  const int64_t now = SteadyNanos();
+  if (source->last_frame_time != 0 && now > source->last_frame_time) {
+    const double rate = 1e9 / static_cast<double>(now - source->last_frame_time);
+    source->in_fps = source->in_fps == 0 ? rate : 0.9 * source->in_fps + 0.1 * rate;
+  }
+  source->last_frame_time = now;
+  ++source->sequence;
+}
+
+void Pipeline::Update(const std::function<void(PipelineConfig&)>& fn) {
+  std::lock_guard guard(config_lock_);
+  fn(config_);
+  Normalize(config_);
+  ++config_version_;
+}
+
+PipelineConfig Pipeline::config() const {
+  std::lock_guard guard(config_lock_);
+  return config_;
+}
+
+uint64_t Pipeline::config_version() const {
+  std::lock_guard guard(config_lock_);
+  return config_version_;
+}
+
+void Pipeline::SetOverlay(Overlay overlay) {
+  std::lock_guard guard(assets_lock_);
+  overlay_ = std::move(overlay);
+}
+
+Overlay Pipeline::overlay() const {
+  std::lock_guard guard(assets_lock_);
+  return overlay_;
+}
+
+void Pipeline::SetBackgroundImage(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+  BgraImage image = FromRgba(rgba, width, height);
+  std::lock_guard guard(assets_lock_);
+  background_ = std::move(image);
+  ++background_version_;
+}
+
+BgraImage Pipeline::background_image() const {
+  std::lock_guard guard(assets_lock_);
+  return background_;
+}
+
+uint64_t Pipeline::background_version() const {
+  std::lock_guard guard(assets_lock_);
+  return background_version_;
+}
+
+void Pipeline::SetPlaceholder(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+  BgraImage image = FromRgba(rgba, width, height);
+  std::lock_guard guard(assets_lock_);
+  placeholder_ = std::move(image);
+}
+
+BgraImage Pipeline::placeholder() const {
+  std::lock_guard guard(assets_lock_);
+  return placeholder_;
+}
+
+void Pipeline::SetPreviewMaxSide(int64_t max_side) {
+  preview_max_side_.store(max_side < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(max_side, INT32_MAX)));
+}
+
+void Pipeline::SetPreviewCallback(std::function<void()> callback) {
+  std::lock_guard guard(preview_lock_);
+  preview_callback_ = std::move(callback);
+}
+
+void Pipeline::PublishPreview(const uint8_t* bgra, int32_t width, int32_t height) {
+  std::function<void()> callback;
+  {
+    std::lock_guard guard(preview_lock_);
+    preview_.width = width;
+    preview_.height = height;
+    preview_.pixels.assign(bgra, bgra + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    callback = preview_callback_;
+  }
+  if (callback) callback();
+}
+
+void Pipeline::ReadPreview(const std::function<void(const BgraImage&)>& reader) const {
+  std::lock_guard guard(preview_lock_);
+  reader(preview_);
+}
+
+VirtualCameraStatus Pipeline::virtual_camera_status() const {
+  VirtualCameraStatus status;
+  std::lock_guard guard(vcam_lock_);
+  status.error = vcam_error_;
+  return status;
+}
+
+int64_t Pipeline::RegisterVirtualCamera(bool) {
+  std::lock_guard guard(vcam_lock_);
+  vcam_error_ = "Camera extension is missing from the app bundle";
+  return kMissingExtension;
+}
+
+bool Pipeline::StartVirtualCamera(std::string* error) {
+  const int64_t code = RegisterVirtualCamera(true);
+  char text[64];
+  std::snprintf(text, sizeof text, "Tavio Camera registration failed (0x%08llX)",
+                static_cast<unsigned long long>(code));
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+void Pipeline::StopVirtualCamera() {}
+
+bool Pipeline::StartRecording(const RecordOptions&, std::string* error) {
+  if (error != nullptr) *error = "Recording is not available in this build";
+  return false;
+}
+
+void Pipeline::StopRecording() {}
+
+bool Pipeline::Snapshot(const std::string&, std::string* error) {
+  // Only emitted output frames can be saved, and nothing is emitted yet.
+  if (error != nullptr) *error = "No frame yet";
+  return false;
+}
+
+bool Pipeline::LoadSegmenter(const std::string&, std::string* error) {
+  if (error != nullptr) *error = "Person segmentation is not available in this build";
+  return false;
+}
+
+PipelineStats Pipeline::stats() const {
+  PipelineStats stats;
+  stats.active_source = active_.load();
+  if (std::shared_ptr<Source> source = FindSource(stats.active_source)) {
+    std::lock_guard guard(source->lock);
+    stats.source_width = source->width;
+    stats.source_height = source->height;
+    const bool fresh = source->last_frame_time != 0 && SteadyNanos() - source->last_frame_time <= kStaleSourceNanos;
+    stats.in_fps = fresh ? source->in_fps : 0;
+  }
+  // out_fps and process_ms stay 0: no output frame is produced yet.
+  return stats;
+}
+
+}  // namespace tavio

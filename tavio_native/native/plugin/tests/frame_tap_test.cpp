@@ -1,0 +1,126 @@
+// The frame tap against a stand-in engine library that this process loads itself. Runs in its own
+// process: once loaded, the engine's symbol stays visible.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "plugin_harness.h"
+
+using testsupport::PluginHarness;
+using toolkit::List;
+using toolkit::Map;
+using toolkit::Value;
+
+namespace {
+
+struct Engine {
+  bool (*deliver)(int64_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t) = nullptr;
+  bool (*hasSink)(int64_t) = nullptr;
+  int (*setCalls)() = nullptr;
+};
+
+Engine LoadEngine() {
+  void* handle = dlopen(TAVIO_TEST_ENGINE_PATH, RTLD_NOW | RTLD_GLOBAL);
+  EXPECT_NE(handle, nullptr) << dlerror();
+  Engine engine;
+  if (handle == nullptr) return engine;
+  engine.deliver = reinterpret_cast<decltype(engine.deliver)>(dlsym(handle, "TestEngineDeliver"));
+  engine.hasSink = reinterpret_cast<decltype(engine.hasSink)>(dlsym(handle, "TestEngineHasSink"));
+  engine.setCalls = reinterpret_cast<decltype(engine.setCalls)>(dlsym(handle, "TestEngineSetCalls"));
+  return engine;
+}
+
+Value Id(Value id) { return Value(Map{{"textureId", std::move(id)}}); }
+
+}  // namespace
+
+TEST(FrameTapTest, FrameTapIsFoundOnceTheEngineIsLoaded) {
+  if (dlsym(RTLD_DEFAULT, "TavioSetFrameSink") != nullptr) GTEST_SKIP() << "engine already loaded by another test";
+  PluginHarness h;
+  EXPECT_EQ(*h.result("stats").asMap().find("frameTap"), Value(false));
+  EXPECT_EQ(h.result("attachSource", Id(0)), Value(false));
+  EXPECT_EQ(*h.result("stats").asMap().find("frameTap"), Value(false));  // still looked for, still missing
+
+  LoadEngine();
+  EXPECT_EQ(*h.result("stats").asMap().find("frameTap"), Value(true));
+  EXPECT_EQ(h.result("attachSource", Id(0)), Value(true));
+}
+
+TEST(FrameTapTest, AttachSourceIds) {
+  Engine engine = LoadEngine();
+  PluginHarness h;
+  EXPECT_EQ(h.result("attachSource", Id(0)), Value(true));  // 0 is a valid id
+  EXPECT_TRUE(engine.hasSink(0));
+  EXPECT_EQ(h.plugin->pipeline().active_source(), 0);
+
+  const int before = engine.setCalls();
+  for (const Value& bad : {Value(-1), Value("3"), Value(), Value(List{3})}) {
+    EXPECT_EQ(h.result("attachSource", Id(bad)), Value(false));
+  }
+  EXPECT_EQ(engine.setCalls(), before);  // nothing installed
+  EXPECT_FALSE(engine.hasSink(-1));
+  EXPECT_EQ(h.plugin->pipeline().FindSource(-1), nullptr);
+  EXPECT_EQ(h.plugin->pipeline().FindSource(3), nullptr);
+  h.result("detachSource", Id(0));
+}
+
+TEST(FrameTapTest, FramesFlowIntoTheSource) {
+  Engine engine = LoadEngine();
+  PluginHarness h;
+  ASSERT_EQ(h.result("attachSource", Id(12)), Value(true));
+  const int w = 5, h2 = 3, pitch = w * 4 + 12;
+  std::vector<uint8_t> frame(static_cast<size_t>(pitch) * h2, 0);
+  for (int row = 0; row < h2; ++row) {
+    for (int b = 0; b < w * 4; ++b) frame[row * pitch + b] = static_cast<uint8_t>(row + b);
+  }
+  ASSERT_TRUE(engine.deliver(12, frame.data(), w, h2, pitch, 270));
+
+  auto source = h.plugin->pipeline().FindSource(12);
+  ASSERT_NE(source, nullptr);
+  {
+    std::lock_guard guard(source->lock);
+    EXPECT_EQ(source->sequence, 1u);
+    EXPECT_EQ(source->rotation, 270);
+    ASSERT_EQ(source->pixels.size(), static_cast<size_t>(w * h2 * 4));
+    EXPECT_EQ(source->pixels[2 * w * 4 + 7], static_cast<uint8_t>(2 + 7));
+  }
+  const Map stats = h.result("stats").asMap();
+  EXPECT_EQ(*stats.find("sourceWidth"), Value(w));
+  EXPECT_EQ(*stats.find("sourceHeight"), Value(h2));
+  EXPECT_EQ(*stats.find("activeSource"), Value(std::int64_t{12}));
+
+  // Attaching again keeps the source and its counters, and installs the sink again.
+  const int before = engine.setCalls();
+  EXPECT_EQ(h.result("attachSource", Id(12)), Value(true));
+  EXPECT_EQ(engine.setCalls(), before + 1);
+  EXPECT_EQ(h.plugin->pipeline().FindSource(12), source);
+  EXPECT_EQ(source->sequence, 1u);
+
+  // Detaching removes the sink: the engine no longer delivers.
+  EXPECT_TRUE(h.result("detachSource", Id(12)).isNull());
+  EXPECT_FALSE(engine.hasSink(12));
+  EXPECT_FALSE(engine.deliver(12, frame.data(), w, h2, pitch, 0));
+  EXPECT_EQ(h.plugin->pipeline().FindSource(12), nullptr);
+  EXPECT_EQ(h.plugin->pipeline().active_source(), -1);
+}
+
+TEST(FrameTapTest, DetachOfAnUnknownIdOnlyTellsTheEngine) {
+  Engine engine = LoadEngine();
+  PluginHarness h;
+  ASSERT_EQ(h.result("attachSource", Id(1)), Value(true));
+  const int before = engine.setCalls();
+  EXPECT_TRUE(h.result("detachSource", Id(77)).isNull());
+  EXPECT_EQ(engine.setCalls(), before + 1);  // the sink-removal call
+  EXPECT_TRUE(engine.hasSink(1));
+  EXPECT_NE(h.plugin->pipeline().FindSource(1), nullptr);
+  EXPECT_EQ(h.plugin->pipeline().active_source(), 1);
+}
+
+TEST(FrameTapTest, TeardownRemovesEverySink) {
+  Engine engine = LoadEngine();
+  PluginHarness h;
+  for (int id : {3, 4, 5}) ASSERT_EQ(h.result("attachSource", Id(id)), Value(true));
+  h.result("detachSource", Id(4));
+  h.endPlugin();
+  for (int id : {3, 4, 5}) EXPECT_FALSE(engine.hasSink(id)) << id;
+}
