@@ -32,8 +32,8 @@ QString refusalKey(lumacast::RejectReason reason) {
 
 }  // namespace
 
-ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions server)
-    : store_(store), serverOptions_(server) {}
+ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions server, AdbBridge::Options adb)
+    : store_(store), serverOptions_(server), adbOptions_(std::move(adb)) {}
 
 ReceiverController::~ReceiverController() {
   if (server_) server_->disconnect(this);
@@ -76,7 +76,10 @@ QString ReceiverController::pairingUri() const {
 QCoro::Task<> ReceiverController::start() {
   addresses_ = co_await lumacast::localIPv4Addresses();
   co_await startServer();
-  // The preview, output, camera, audio and USB steps join the start-up here as they arrive.
+  // The preview, output, camera and audio steps join the start-up here as they arrive.
+  adb_ = std::make_unique<AdbBridge>(port_, adbOptions_);
+  connect(adb_.get(), &AdbBridge::changed, this, &ReceiverController::changed);
+  adb_->start();
   Q_EMIT changed();
 }
 
@@ -90,6 +93,16 @@ QCoro::Task<> ReceiverController::startServer() {
           [this](std::shared_ptr<lumacast::SenderSession> session) { onSession(std::move(session)); });
   connect(server_.get(), &lumacast::SignalingServer::onReject, this, &ReceiverController::onReject);
   logLine(QStringLiteral("signalling server listening on port %1").arg(port_));
+  co_await advertise();
+}
+
+QCoro::Task<> ReceiverController::advertise() {
+  // Without discovery the receiver is still reachable by address, pairing link and USB.
+  try {
+    co_await advertiser_.start(store_.receiverId(), store_.receiverName(), store_.requirePin(), port_);
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("mDNS advertise failed: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 QCoro::Task<> ReceiverController::stopServer() {
@@ -104,6 +117,7 @@ QCoro::Task<> ReceiverController::stopServer() {
 QCoro::Task<> ReceiverController::restartServer() {
   if (server_) server_->disconnect(this);
   co_await closeAllSlots();
+  co_await advertiser_.stop();
   co_await stopServer();
   co_await startServer();
   Q_EMIT changed();
@@ -200,8 +214,8 @@ QCoro::Task<> ReceiverController::rotatePin() {
 
 QCoro::Task<> ReceiverController::setRequirePin(bool value) {
   store_.setRequirePin(value);
+  if (server_) co_await advertise();
   Q_EMIT changed();
-  co_return;
 }
 
 QCoro::Task<> ReceiverController::forgetDevice(const QString& deviceId) {
@@ -216,8 +230,10 @@ QCoro::Task<> ReceiverController::refreshAddresses() {
 }
 
 QCoro::Task<> ReceiverController::shutdown() {
+  if (adb_) adb_->stop();
   if (server_) server_->disconnect(this);
   co_await closeAllSlots();
+  co_await advertiser_.stop();
   co_await stopServer();
   Q_EMIT changed();
 }

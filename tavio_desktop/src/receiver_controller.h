@@ -1,5 +1,6 @@
-// The owner of the receiving side: the signalling server, the connected phones (one PhoneSlot
-// each, at most four), which phone is active, the local addresses and the notice feed.
+// The owner of the receiving side: the signalling server and its DNS-SD advertisement, the
+// connected phones (one PhoneSlot each, at most four), which phone is active, the local
+// addresses, the USB bridge and the notice feed.
 // Everything runs on the Qt event loop; operations that wait are coroutines and end with
 // changed().
 #pragma once
@@ -12,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "adb_bridge.h"
+#include "lumacast_webrtc/discovery.h"
 #include "lumacast_webrtc/net.h"
 #include "lumacast_webrtc/signaling_server.h"
 #include "notice.h"
@@ -24,8 +27,9 @@ class ReceiverController : public QObject {
   Q_OBJECT
 
  public:
-  // `server` overrides the signalling timings and port range (tests).
-  explicit ReceiverController(Store& store, lumacast::SignalingOptions server = {});
+  // `server` overrides the signalling timings and port range, `adb` the USB bridge's polling and
+  // where it looks for adb (tests).
+  explicit ReceiverController(Store& store, lumacast::SignalingOptions server = {}, AdbBridge::Options adb = {});
   ~ReceiverController() override;
 
   QCoro::Task<> start();
@@ -49,6 +53,9 @@ class ReceiverController : public QObject {
   Store& store() const { return store_; }
   lumacast::SignalingServer* server() const { return server_.get(); }
   int port() const { return port_; }
+  // The USB bridge, from start on.
+  AdbBridge* adb() const { return adb_.get(); }
+  const lumacast::ReceiverAdvertiser& advertiser() const { return advertiser_; }
   const std::vector<lumacast::LocalAddress>& addresses() const { return addresses_; }
   const std::vector<std::shared_ptr<PhoneSlot>>& slots() const { return slots_; }
   std::shared_ptr<PhoneSlot> active() const { return active_; }
@@ -61,6 +68,7 @@ class ReceiverController : public QObject {
   QCoro::Task<> startServer();
   QCoro::Task<> stopServer();
   QCoro::Task<> restartServer();
+  QCoro::Task<> advertise();
   QCoro::Task<> onSession(std::shared_ptr<lumacast::SenderSession> session);
   QCoro::Task<> onSessionEnd(std::shared_ptr<PhoneSlot> slot);
   void onReject(const lumacast::HelloMessage& hello, lumacast::RejectReason reason);
@@ -69,7 +77,10 @@ class ReceiverController : public QObject {
 
   Store& store_;
   lumacast::SignalingOptions serverOptions_;
+  AdbBridge::Options adbOptions_;
   std::unique_ptr<lumacast::SignalingServer> server_;
+  lumacast::ReceiverAdvertiser advertiser_;
+  std::unique_ptr<AdbBridge> adb_;
   int port_ = 47800;
   std::vector<lumacast::LocalAddress> addresses_;
   std::vector<std::shared_ptr<PhoneSlot>> slots_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "event_loop.h"
+#include "fake_adb.h"
 #include "test_phone.h"
 
 using namespace std::chrono_literals;
@@ -23,6 +24,14 @@ class ReceiverControllerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    // A fake adb with one phone attached, and no system bus: no adb server and no mDNS here.
+    sdk.install("platform-tools/adb", "adb");
+    sdk.setDevices("List of devices attached\nCTRL1\tdevice\n");
+    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
+        {"ANDROID_HOME", sdk.root()},
+        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
+    });
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     store = Store::open();
     store->setReceiverName("Studio");
@@ -68,6 +77,8 @@ class ReceiverControllerTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  fakeadb::Sdk sdk;
+  std::unique_ptr<fakeadb::Environment> env;
   std::unique_ptr<Store> store;
   std::unique_ptr<ReceiverController> controller;
   std::vector<Notice> notices;
@@ -226,6 +237,25 @@ TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
     EXPECT_EQ((*bye)["reason"], "shutdown");
   }
   EXPECT_TRUE(controller->slots().empty());
+}
+
+TEST_F(ReceiverControllerTest, UsbBridgeForwardsTheServerPortAndStopsAtShutdown) {
+  ASSERT_NE(controller->adb(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return controller->adb()->devices() == QStringList{"CTRL1"}; }));
+  EXPECT_EQ(sdk.count(QStringLiteral("adb[-s][CTRL1][reverse][tcp:%1][tcp:%1]").arg(controller->port())), 1);
+  EXPECT_TRUE(controller->adb()->polling());
+  await(controller->shutdown());
+  EXPECT_FALSE(controller->adb()->polling());
+}
+
+TEST_F(ReceiverControllerTest, WithoutDiscoveryTheReceiverStillServes) {
+  // The fixture's start could not advertise (no bus); phones connect all the same.
+  EXPECT_FALSE(controller->advertiser().published());
+  auto a = join("a", "A");
+  EXPECT_TRUE(slotsAre({0}));
+  await(controller->setRequirePin(false));
+  EXPECT_FALSE(controller->advertiser().published());
+  EXPECT_TRUE(slotsAre({0}));
 }
 
 }  // namespace

@@ -10,6 +10,13 @@ trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run HOME=$work/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A fake adb with no devices comes first, so no real adb server is started; no system bus, so
+# nothing is advertised on the machine's network.
+mkdir -p "$work/sdk/platform-tools"
+printf '#!/bin/sh\n[ "$1" = devices ] && echo "List of devices attached"\nexit 0\n' >"$work/sdk/platform-tools/adb"
+chmod +x "$work/sdk/platform-tools/adb"
+export ANDROID_HOME=$work/sdk PATH=$work/sdk/platform-tools:$PATH
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 
 "$tavio" >"$work/log" 2>&1 &
 pid=$!

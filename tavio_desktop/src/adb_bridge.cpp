@@ -1,0 +1,132 @@
+#include "adb_bridge.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <memory>
+
+#include <qcoro/qcorosignal.h>
+
+namespace tavio::app {
+
+namespace {
+
+// Runs one command (never through a shell) and gives its standard output when it ran and exited
+// with code 0.
+QCoro::Task<std::optional<QByteArray>> run(QString program, QStringList arguments, std::chrono::milliseconds limit) {
+  auto process = std::make_unique<QProcess>();
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->start(program, arguments, QIODevice::ReadOnly);
+  if (process->state() == QProcess::Starting) co_await qCoro(process.get(), &QProcess::stateChanged, limit);
+  if (process->state() != QProcess::Running) co_return std::nullopt;
+  const auto finished = co_await qCoro(process.get(), &QProcess::finished, limit);
+  if (!finished) {
+    process->kill();
+    process->waitForFinished(1000);
+    co_return std::nullopt;
+  }
+  if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) co_return std::nullopt;
+  co_return process->readAllStandardOutput();
+}
+
+}  // namespace
+
+AdbBridge::AdbBridge(int port, Options options) : port_(port), options_(std::move(options)) {
+  timer_.setInterval(options_.interval);
+  connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+}
+
+AdbBridge::~AdbBridge() = default;
+
+QStringList AdbBridge::candidates(const QString& appDir, const QProcessEnvironment& env) {
+  QStringList paths{appDir + QStringLiteral("/platform-tools/adb")};
+  for (const char* variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT"}) {
+    const QString name = QString::fromLatin1(variable);
+    if (env.contains(name)) paths << env.value(name) + QStringLiteral("/platform-tools/adb");
+  }
+  if (env.contains(QStringLiteral("HOME"))) {
+    const QString home = env.value(QStringLiteral("HOME"));
+    paths << home + QStringLiteral("/Library/Android/sdk/platform-tools/adb");
+    // Android Studio's default SDK place on Linux.
+    paths << home + QStringLiteral("/Android/Sdk/platform-tools/adb");
+  }
+  return paths;
+}
+
+QCoro::Task<std::optional<QString>> AdbBridge::findAdb(QString appDir, std::chrono::milliseconds limit) {
+  for (const QString& path : candidates(appDir, QProcessEnvironment::systemEnvironment())) {
+    if (QFileInfo(path).isFile()) co_return path;
+  }
+  const QString onPath = QStringLiteral("adb");
+  const QStringList arguments{QStringLiteral("version")};
+  if (co_await run(onPath, arguments, limit)) co_return onPath;
+  co_return std::nullopt;
+}
+
+QStringList AdbBridge::onlineDevices(const QString& listing) {
+  static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+  QStringList serials;
+  const QStringList lines = listing.split('\n');
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString line = lines[i].trimmed();
+    if (!line.endsWith(QStringLiteral("device"))) continue;
+    serials << line.split(whitespace).front();
+  }
+  return serials;
+}
+
+QCoro::Task<> AdbBridge::start() {
+  QPointer<AdbBridge> self(this);
+  const QString appDir = options_.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appDir;
+  std::optional<QString> found = co_await findAdb(appDir, options_.commandLimit);
+  if (!self || stopped_) co_return;
+  adbPath_ = std::move(found);
+  if (!adbPath_) co_return;
+  co_await poll();
+  if (!self || stopped_) co_return;
+  timer_.start();
+}
+
+void AdbBridge::stop() {
+  stopped_ = true;
+  timer_.stop();
+}
+
+QCoro::Task<> AdbBridge::poll() {
+  // A slow adb can make polls overlap; the one under way covers this turn.
+  if (polling_ || !adbPath_) co_return;
+  polling_ = true;
+  QPointer<AdbBridge> self(this);
+  const QString adb = *adbPath_;
+  const auto limit = options_.commandLimit;
+  const QStringList listArguments{QStringLiteral("devices")};
+  const std::optional<QByteArray> listing = co_await run(adb, listArguments, limit);
+  if (!self) co_return;
+  if (!listing) {
+    polling_ = false;
+    co_return;
+  }
+  const QStringList online = onlineDevices(QString::fromUtf8(*listing));
+  const qsizetype before = forwarded_.size();
+  forwarded_.removeIf([&](const QString& serial) { return !online.contains(serial); });
+  bool changedNow = forwarded_.size() != before;
+
+  const QString forward = QStringLiteral("tcp:%1").arg(port_);
+  for (const QString& serial : online) {
+    if (forwarded_.contains(serial)) continue;
+    const QStringList arguments{QStringLiteral("-s"), serial, QStringLiteral("reverse"), forward, forward};
+    const bool ok = (co_await run(adb, arguments, limit)).has_value();
+    if (!self) co_return;
+    // Not forwarded: tried again at the next poll.
+    if (!ok || forwarded_.contains(serial)) continue;
+    forwarded_ << serial;
+    changedNow = true;
+  }
+  polling_ = false;
+  if (changedNow) Q_EMIT changed();
+}
+
+}  // namespace tavio::app

@@ -1,0 +1,106 @@
+// Fake adb executables for tests: shell scripts that list the devices written to a file, fail
+// "reverse" for serials marked so, and log every call (one line, each argument in brackets,
+// prefixed with the fake's label). Also swaps the environment variables adb is found through.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+#include <optional>
+
+namespace fakeadb {
+
+class Sdk {
+ public:
+  Sdk() : root_(dir_.path()) {}
+
+  QString root() const { return root_; }
+  QString logPath() const { return root_ + "/calls.log"; }
+
+  // Writes a fake adb at `path` (relative to the root unless absolute); `versionOk` decides whether
+  // "adb version" succeeds.
+  QString install(const QString& path, const QString& label, bool versionOk = true) const {
+    const QString file = QDir::isAbsolutePath(path) ? path : root_ + "/" + path;
+    QDir().mkpath(QFileInfo(file).path());
+    QFile script(file);
+    script.open(QIODevice::WriteOnly);
+    script.write(QStringLiteral(
+                     "#!/bin/sh\n"
+                     "line='%1'\n"
+                     "for a in \"$@\"; do line=\"$line[$a]\"; done\n"
+                     "echo \"$line\" >> '%2'\n"
+                     "case \"$1\" in\n"
+                     "  version) echo 'Android Debug Bridge version 1.0.41'; exit %3;;\n"
+                     "  devices) /bin/cat '%4/devices.txt' 2>/dev/null; exit $?;;\n"
+                     "  -s) [ -e \"%4/fail-$2\" ] && { echo \"error: device '$2' not found\" >&2; exit 1; }; exit 0;;\n"
+                     "esac\n"
+                     "exit 1\n")
+                     .arg(label, logPath(), versionOk ? QStringLiteral("0") : QStringLiteral("1"), root_)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return file;
+  }
+
+  void setDevices(const QString& listing) const { writeFile("devices.txt", listing); }
+  void failReverse(const QString& serial, bool fail) const {
+    if (fail) {
+      writeFile("fail-" + serial, "");
+    } else {
+      QFile::remove(root_ + "/fail-" + serial);
+    }
+  }
+
+  QStringList calls() const {
+    QFile log(logPath());
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  qsizetype count(const QString& call) const { return calls().count(call); }
+
+ private:
+  void writeFile(const QString& name, const QString& text) const {
+    QFile file(root_ + "/" + name);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text.toUtf8());
+  }
+
+  QTemporaryDir dir_;
+  QString root_;
+};
+
+// Sets (or, with nullopt, unsets) environment variables for the life of the object.
+class Environment {
+ public:
+  explicit Environment(const std::map<QString, std::optional<QString>>& values) {
+    for (const auto& [name, value] : values) {
+      const QByteArray key = name.toUtf8();
+      saved_[key] = qEnvironmentVariableIsSet(key) ? std::optional<QByteArray>(qgetenv(key)) : std::nullopt;
+      if (value) {
+        qputenv(key, value->toUtf8());
+      } else {
+        qunsetenv(key);
+      }
+    }
+  }
+  ~Environment() {
+    for (const auto& [key, value] : saved_) {
+      if (value) {
+        qputenv(key, *value);
+      } else {
+        qunsetenv(key);
+      }
+    }
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+ private:
+  std::map<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+}  // namespace fakeadb
