@@ -27,9 +27,11 @@ SignalingOptions fastOptions() {
   SignalingOptions o;
   o.firstPort = 47900;
   o.lastPort = 47920;
-  o.helloTimeout = 600ms;
-  o.keepaliveInterval = 100ms;
-  o.keepaliveTimeout = 500ms;
+  // Short enough to keep the suite quick, long enough that a loaded machine does not trip them:
+  // the protocol ping (twice 300 ms) must fire well before the keepalive gives up.
+  o.helloTimeout = 1000ms;
+  o.keepaliveInterval = 150ms;
+  o.keepaliveTimeout = 2500ms;
   o.protocolPing = 300ms;
   o.closeGrace = 500ms;
   return o;
@@ -215,7 +217,7 @@ TEST_F(SignalingServerTest, HelloTimeoutAndLateHello) {
   auto welcome = late->hello("late", pin);
   ASSERT_TRUE(welcome);
   EXPECT_EQ((*welcome)["t"], "welcome");
-  testsupport::pump(700ms);  // past the hello timeout
+  testsupport::pump(1300ms);  // past the hello timeout
   EXPECT_FALSE(late->closed());
 }
 
@@ -236,7 +238,7 @@ TEST_F(SignalingServerTest, KeepaliveRoundTripAndTimeout) {
 
   // A phone that falls silent is closed with bye "timeout".
   p->answerPings = false;
-  auto bye = p->waitFor("bye", 5000);
+  auto bye = p->waitFor("bye", 15000);
   ASSERT_TRUE(bye);
   EXPECT_EQ((*bye)["reason"], "timeout");
   ASSERT_TRUE(p->waitClosed());

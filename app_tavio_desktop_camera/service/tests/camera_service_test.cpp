@@ -1,0 +1,427 @@
+// The camera service over real Unix sockets and shared memory: device lookup, streams,
+// properties, the input stream's buffer queue, start and stop, and clients that go away.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "../../tests/support/runtime_dir_fixture.h"
+#include "tavio/camera/device_client.h"
+#include "tavio/camera/provider.h"
+#include "tavio/camera/runtime_dir.h"
+
+namespace tavio::camera {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stand-ins for the extension's sources: they record what the service asks of them.
+struct RecordingStream : ExtensionStreamSource {
+  std::vector<Size> streamFormats() const override { return {kFormats.begin(), kFormats.end()}; }
+  Properties streamProperties(const PropertyKeys& keys) override {
+    Properties out;
+    for (const auto& k : keys)
+      if (values.count(k)) out[k] = values.at(k);
+    return out;
+  }
+  void setStreamProperties(const Properties& v) override {
+    for (const auto& [k, value] : v) values[k] = value;
+  }
+  bool authorizedToStartStream(const Client& c) override {
+    client = c;
+    return true;
+  }
+  void startStream() override { ++starts; }
+  void stopStream() override { ++stops; }
+  std::map<std::string, PropertyValue> values;
+  std::atomic<int> starts{0}, stops{0};
+  Client client;
+};
+
+struct RecordingDevice : ExtensionDeviceSource {
+  Properties deviceProperties(const PropertyKeys& keys) override {
+    Properties out;
+    if (asks(keys, Tavio::clientsProperty)) out[std::string(Tavio::clientsProperty)] = std::string("3");
+    return out;
+  }
+  void setDeviceProperties(const Properties&) override {}
+};
+
+struct AcceptingProvider : ExtensionProviderSource {
+  bool connect(const Client&) override { return true; }
+  void disconnect(const Client&) override { ++disconnects; }
+  Properties providerProperties(const PropertyKeys& keys) override {
+    Properties out;
+    if (asks(keys, property::manufacturer)) out[std::string(property::manufacturer)] = std::string("Tavio");
+    return out;
+  }
+  void setProviderProperties(const Properties&) override {}
+  std::atomic<int> disconnects{0};
+};
+
+// One served device with an output and an input stream.
+struct ServedDevice {
+  ServedDevice(std::string id, std::string name) {
+    device = std::make_shared<ExtensionDevice>(name, id, deviceSource);
+    output = std::make_shared<ExtensionStream>(std::string(kSourceStreamName), std::string(Tavio::sourceStreamID),
+                                               StreamDirection::source, outputSource);
+    input = std::make_shared<ExtensionStream>(std::string(kSinkStreamName), std::string(Tavio::sinkStreamID),
+                                              StreamDirection::sink, inputSource);
+    std::string error;
+    EXPECT_TRUE(device->addStream(output, &error)) << error;
+    EXPECT_TRUE(device->addStream(input, &error)) << error;
+    provider = std::make_unique<ExtensionProvider>(providerSource);
+    EXPECT_TRUE(provider->addDevice(device, &error)) << error;
+    EXPECT_TRUE(provider->startService(&error)) << error;
+  }
+  AcceptingProvider providerSource;
+  RecordingDevice deviceSource;
+  RecordingStream outputSource, inputSource;
+  std::shared_ptr<ExtensionDevice> device;
+  std::shared_ptr<ExtensionStream> output, input;
+  std::unique_ptr<ExtensionProvider> provider;
+};
+
+template <typename F>
+bool eventually(F condition, std::chrono::milliseconds limit = 3000ms) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return condition();
+}
+
+std::optional<SampleBuffer> consumeNow(ExtensionStream& stream, const Client& client) {
+  std::optional<SampleBuffer> got;
+  stream.consumeSampleBuffer(client, [&](std::optional<SampleBuffer> b, uint64_t, const std::string&) { got = b; });
+  return got;
+}
+
+class CameraService : public testing::PrivateRuntimeDir {
+ protected:
+  std::unique_ptr<DeviceConnection> connect() {
+    auto entry = findDevice();
+    EXPECT_TRUE(entry.has_value());
+    if (!entry) return nullptr;
+    std::string error;
+    auto c = DeviceConnection::open(*entry, &error);
+    EXPECT_TRUE(c) << error;
+    return c;
+  }
+  // Fills a pool buffer with one value in every byte and enqueues it.
+  static bool push(DeviceConnection& c, uint8_t value, int32_t w = 64, int32_t h = 32) {
+    auto buffer = c.takeBuffer(w, h);
+    if (!buffer) return false;
+    std::memset(buffer->data, value, buffer->size);
+    return c.enqueue(Tavio::sinkStreamID, buffer, hostTimeNs());
+  }
+};
+
+TEST_F(CameraService, FindsTheDeviceByUniqueIDBeforeName) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> devices;  // unique ID, name
+    std::string expectedID;                                    // empty: none found
+  };
+  const std::string id(Tavio::deviceID), name(kDeviceName);
+  // "0000-..." sorts before the real ID, so a name match would come first if names counted first.
+  const std::vector<Case> cases{
+      {{{"0000-OTHER", name}, {id, "Some Other Camera"}}, id},
+      {{{"0000-OTHER", name}}, "0000-OTHER"},
+      {{{"0000-OTHER", "Some Other Camera"}}, ""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::unique_ptr<ServedDevice>> served;
+    for (const auto& [deviceID, deviceName] : c.devices) served.push_back(std::make_unique<ServedDevice>(deviceID, deviceName));
+    auto found = findDevice();
+    if (c.expectedID.empty()) {
+      EXPECT_FALSE(found.has_value());
+    } else {
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(found->deviceID, c.expectedID);
+    }
+  }
+}
+
+TEST_F(CameraService, ListsTheOutputStreamFirstAndTheInputStreamSecond) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto c = connect();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->entry().localizedName, kDeviceName);
+  std::vector<StreamInfo> streams;
+  std::string error;
+  ASSERT_TRUE(c->streams(&streams, &error)) << error;
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].streamID, Tavio::sourceStreamID);
+  EXPECT_EQ(streams[0].localizedName, "Tavio Camera.Video");
+  EXPECT_EQ(streams[0].direction, StreamDirection::source);
+  EXPECT_EQ(streams[1].streamID, Tavio::sinkStreamID);
+  EXPECT_EQ(streams[1].localizedName, "Tavio Camera.Input");
+  EXPECT_EQ(streams[1].direction, StreamDirection::sink);
+  const std::vector<Size> five{{1280, 720}, {1920, 1080}, {640, 360}, {854, 480}, {3840, 2160}};
+  EXPECT_EQ(streams[0].formats, five);
+  EXPECT_EQ(streams[1].formats, five);
+}
+
+TEST_F(CameraService, CarriesPropertiesOfEveryKindToAndFromEachObject) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto c = connect();
+  ASSERT_TRUE(c);
+  std::string error;
+  Properties set;
+  set["activeFormatIndex"] = int64_t(3);
+  set["label"] = std::string("text value");
+  set["frameDuration"] = Duration{1, 30};
+  ASSERT_TRUE(c->setProperties(Tavio::sinkStreamID, set, &error)) << error;
+  Properties got;
+  ASSERT_TRUE(c->properties(Tavio::sinkStreamID, {"activeFormatIndex", "label", "frameDuration", "absent"}, &got, &error));
+  EXPECT_EQ(got, set);  // "absent" has no value and is left out
+
+  ASSERT_TRUE(c->properties(Tavio::deviceID, {std::string(Tavio::clientsProperty)}, &got, &error));
+  EXPECT_EQ(std::get<std::string>(got.at(std::string(Tavio::clientsProperty))), "3");
+  ASSERT_TRUE(c->properties("", {"manufacturer"}, &got, &error));
+  EXPECT_EQ(std::get<std::string>(got.at("manufacturer")), "Tavio");
+
+  EXPECT_FALSE(c->properties("NO-SUCH-OBJECT", {"model"}, &got, &error));
+  EXPECT_NE(error.find("NO-SUCH-OBJECT"), std::string::npos);
+}
+
+TEST_F(CameraService, PushesPropertyChangesToConnectedClients) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto c = connect();
+  ASSERT_TRUE(c);
+  std::string seen;
+  c->setPropertyListener([&](const std::string& object, const Properties& values) {
+    if (object == Tavio::deviceID) seen = std::get<std::string>(values.at(std::string(Tavio::clientsProperty)));
+  });
+  Properties changed;
+  changed[std::string(Tavio::clientsProperty)] = std::string("1");
+  served.device->notifyPropertiesChanged(changed);
+  EXPECT_TRUE(eventually([&] {
+    c->queueCount();  // reads what has arrived
+    return seen == "1";
+  }));
+}
+
+TEST_F(CameraService, AFullQueueRefusesTheNewestFrameAtOnce) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto c = connect();
+  ASSERT_TRUE(c);
+  std::string error;
+  ASSERT_TRUE(c->startStream(Tavio::sinkStreamID, &error)) << error;
+  EXPECT_EQ(c->queueCapacity(), 2);
+  EXPECT_TRUE(push(*c, 1));
+  EXPECT_TRUE(push(*c, 2));
+  EXPECT_EQ(c->queueCount(), 2);
+  auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(push(*c, 3));  // refused, not waited for
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  const Client client = served.inputSource.client;
+  ASSERT_TRUE(eventually([&] { return served.input->queuedCount(client) == 2; }));
+
+  // The two queued frames are the first two, oldest first: the newest was the one dropped.
+  auto first = consumeNow(*served.input, client);
+  ASSERT_TRUE(first && first->image);
+  EXPECT_EQ(first->image->data[0], 1);
+  EXPECT_EQ(first->image->width, 64);
+  EXPECT_EQ(first->image->stride, 64 * 4);
+  ASSERT_TRUE(eventually([&] { return c->queueCount() == 1; }));
+  EXPECT_TRUE(push(*c, 4));
+  ASSERT_TRUE(eventually([&] { return served.input->queuedCount(client) == 2; }));
+  auto second = consumeNow(*served.input, client);
+  auto third = consumeNow(*served.input, client);
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(second->image->data[0], 2);
+  EXPECT_EQ(third->image->data[0], 4);
+  EXPECT_FALSE(consumeNow(*served.input, client).has_value());
+}
+
+TEST_F(CameraService, TheExtensionRefusesOverflowEvenFromAClientThatDoesNotCount) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  Client client{42, 0};
+  served.input->openQueue(client, {});
+  auto frame = [] { return SampleBuffer{makePixelBuffer(4, 4), 1}; };
+  EXPECT_TRUE(served.input->enqueue(client, frame()));
+  EXPECT_TRUE(served.input->enqueue(client, frame()));
+  EXPECT_FALSE(served.input->enqueue(client, frame()));
+  EXPECT_EQ(served.input->queuedCount(client), 2u);
+}
+
+TEST_F(CameraService, StartAndStopAreIdempotentPerClient) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto c = connect();
+  ASSERT_TRUE(c);
+  std::string error;
+  EXPECT_TRUE(c->stopStream(Tavio::sinkStreamID, &error)) << error;  // never started: nothing happens
+  EXPECT_EQ(served.inputSource.stops, 0);
+  EXPECT_TRUE(c->startStream(Tavio::sinkStreamID, &error));
+  EXPECT_TRUE(c->startStream(Tavio::sinkStreamID, &error));
+  EXPECT_EQ(served.inputSource.starts, 1);
+  EXPECT_TRUE(c->stopStream(Tavio::sinkStreamID, &error));
+  EXPECT_TRUE(c->stopStream(Tavio::sinkStreamID, &error));
+  EXPECT_EQ(served.inputSource.stops, 1);
+  EXPECT_TRUE(c->startStream(Tavio::sinkStreamID, &error));
+  EXPECT_EQ(served.inputSource.starts, 2);
+
+  // Readers start the output stream through PipeWire, never over the socket.
+  EXPECT_FALSE(c->startStream(Tavio::sourceStreamID, &error));
+  EXPECT_EQ(served.outputSource.starts, 0);
+  EXPECT_FALSE(c->startStream("NO-SUCH-STREAM", &error));
+}
+
+TEST_F(CameraService, FramesAreRefusedUntilTheInputStreamIsStarted) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto c = connect();
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(push(*c, 7));  // sent; the extension refuses and hands it back
+  EXPECT_TRUE(eventually([&] { return c->queueCount() == 0; }));
+  EXPECT_EQ(served.input->queuedCount(served.inputSource.client), 0u);
+}
+
+TEST_F(CameraService, AClientThatDisconnectsMidFrameLeavesTheServiceWorking) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  std::optional<SampleBuffer> held;
+  int disconnectsBefore = 0;
+  {
+    auto c = connect();
+    ASSERT_TRUE(c);
+    std::string error;
+    ASSERT_TRUE(c->startStream(Tavio::sinkStreamID, &error));
+    ASSERT_TRUE(push(*c, 9));
+    // A second frame only half written when the client goes.
+    auto half = c->takeBuffer(64, 32);
+    ASSERT_TRUE(half);
+    std::memset(half->data, 5, half->size / 2);
+    ASSERT_TRUE(c->enqueue(Tavio::sinkStreamID, half, hostTimeNs()));
+    Client client = served.inputSource.client;
+    ASSERT_TRUE(eventually([&] { return served.input->queuedCount(client) == 2; }));
+    held = consumeNow(*served.input, client);
+    ASSERT_TRUE(held && held->image);
+    disconnectsBefore = served.providerSource.disconnects;
+  }
+  // The departure counts as a stop, and the frame not yet taken is dropped.
+  EXPECT_TRUE(eventually([&] { return served.inputSource.stops == 1 && served.providerSource.disconnects == disconnectsBefore + 1; }));
+  EXPECT_EQ(served.input->queuedCount(served.inputSource.client), 0u);
+  // A frame taken before the client went stays readable.
+  EXPECT_EQ(held->image->data[held->image->stride * held->image->height - 1], 9);
+  held.reset();
+
+  auto next = connect();
+  ASSERT_TRUE(next);
+  std::string error;
+  ASSERT_TRUE(next->startStream(Tavio::sinkStreamID, &error)) << error;
+  ASSERT_TRUE(push(*next, 11));
+  ASSERT_TRUE(eventually([&] { return served.input->queuedCount(served.inputSource.client) == 1; }));
+  EXPECT_EQ(consumeNow(*served.input, served.inputSource.client)->image->data[0], 11);
+}
+
+// Writes raw datagrams to the device socket, as a broken or hostile client would.
+int rawConnect(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  return fd;
+}
+
+TEST_F(CameraService, MalformedMessagesAndUnsealedMemoryAreRefused) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto entry = findDevice();
+  ASSERT_TRUE(entry);
+  int fd = rawConnect(entry->socketPath);
+  // A truncated enqueue header, then an enqueue that brings shrinkable (unsealed) memory.
+  const char truncated[] = {7, 0, 0, 0, 0, 0};
+  ASSERT_EQ(send(fd, truncated, sizeof(truncated), 0), ssize_t(sizeof(truncated)));
+  int memory = memfd_create("unsealed", MFD_CLOEXEC);
+  ASSERT_EQ(ftruncate(memory, 64 * 32 * 4), 0);
+  std::string message;
+  auto u32 = [&](uint32_t v) { message.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u64 = [&](uint64_t v) { message.append(reinterpret_cast<const char*>(&v), 8); };
+  u32(7);
+  u32(0);
+  u32(uint32_t(Tavio::sinkStreamID.size()));
+  message.append(Tavio::sinkStreamID);
+  u32(1);
+  u32(64);
+  u32(32);
+  u32(256);
+  u32(kPixelFormatBGRA);
+  u64(1);
+  iovec iov{message.data(), message.size()};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof(control);
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &memory, sizeof(int));
+  ASSERT_EQ(sendmsg(fd, &msg, 0), ssize_t(message.size()));
+  close(memory);
+
+  // The service still answers, and nothing reached the queue.
+  auto client = connect();
+  ASSERT_TRUE(client);
+  std::vector<StreamInfo> streams;
+  std::string error;
+  EXPECT_TRUE(client->streams(&streams, &error)) << error;
+  EXPECT_EQ(served.inputSource.starts, 0);
+  close(fd);
+}
+
+TEST_F(CameraService, ASecondProviderCannotServeALiveDeviceButReplacesAStaleSocket) {
+  auto first = std::make_unique<ServedDevice>(std::string(Tavio::deviceID), std::string(kDeviceName));
+  AcceptingProvider source;
+  RecordingDevice deviceSource;
+  ExtensionProvider second(source);
+  auto device = std::make_shared<ExtensionDevice>(std::string(kDeviceName), std::string(Tavio::deviceID), deviceSource);
+  std::string error;
+  EXPECT_FALSE(second.addDevice(device, &error));
+  EXPECT_NE(error.find("served by another process"), std::string::npos) << error;
+
+  // A socket file nobody listens on any more is taken over.
+  std::string path = dir + "/tavio-camera/" + std::string(Tavio::deviceID) + ".sock";
+  first.reset();
+  int stale = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  close(stale);
+  EXPECT_TRUE(second.addDevice(device, &error)) << error;
+}
+
+TEST(RuntimeDirectory, ComesFromTheEnvironmentThenTheUserRunDirectory) {
+  const char* saved = getenv("XDG_RUNTIME_DIR");
+  std::string restore = saved ? saved : "";
+  std::string dir, error;
+  setenv("XDG_RUNTIME_DIR", "/somewhere/private", 1);
+  EXPECT_TRUE(runtimeDirectory(&dir, &error));
+  EXPECT_EQ(dir, "/somewhere/private");
+  unsetenv("XDG_RUNTIME_DIR");
+  std::string fallback = "/run/user/" + std::to_string(getuid());
+  if (std::filesystem::is_directory(fallback)) {
+    EXPECT_TRUE(runtimeDirectory(&dir, &error));
+    EXPECT_EQ(dir, fallback);
+  } else {
+    EXPECT_FALSE(runtimeDirectory(&dir, &error));
+    EXPECT_NE(error.find("XDG_RUNTIME_DIR is not set"), std::string::npos) << error;
+    EXPECT_NE(error.find(fallback), std::string::npos) << error;
+  }
+  if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tavio::camera

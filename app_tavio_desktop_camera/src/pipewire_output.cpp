@@ -1,0 +1,272 @@
+#include "pipewire_output.h"
+
+#include <libyuv/convert_from_argb.h>
+#include <libyuv/planar_functions.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/utils/result.h>
+#include <spa/pod/builder.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tavio::camera {
+
+struct PipeWireOutput::Impl {
+  ExtensionStream& output;
+  pw_thread_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  pw_stream* stream = nullptr;
+  spa_hook streamListener{};
+  spa_hook coreListener{};
+  spa_source* reconnect = nullptr;
+  // Guarded by the thread loop's lock:
+  bool streaming = false;
+  bool detached = false;
+  uint32_t format = SPA_VIDEO_FORMAT_UNKNOWN;
+  Size size;
+
+  explicit Impl(ExtensionStream& o) : output(o) {}
+  ~Impl();
+  void deliver(const SampleBuffer& buffer);
+  void write(const PixelBuffer& image);
+  void formatChanged(const spa_pod* param);
+  int connect();
+  void stateChanged(pw_stream_state state, const char* error);
+};
+
+namespace {
+
+const spa_pod* enumFormat(spa_pod_builder* b) {
+  spa_pod_frame object, choice;
+  spa_pod_builder_push_object(b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  spa_pod_builder_add(b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+                      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+                      SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_I420),
+                      0);
+  spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_size, 0);
+  spa_pod_builder_push_choice(b, &choice, SPA_CHOICE_Enum, 0);
+  spa_pod_builder_rectangle(b, uint32_t(kFormats[0].width), uint32_t(kFormats[0].height));  // the default
+  for (const auto& f : kFormats) spa_pod_builder_rectangle(b, uint32_t(f.width), uint32_t(f.height));
+  spa_pod_builder_pop(b, &choice);
+  spa_fraction rate = SPA_FRACTION(uint32_t(kFrameDuration.timescale), uint32_t(kFrameDuration.value));
+  spa_pod_builder_add(b, SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate), 0);
+  return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &object));
+}
+
+// Plane layout of a frame in a PipeWire buffer. I420 follows GStreamer's default layout (rows
+// padded to 4 bytes, even plane heights), which is what pipewiresrc readers assume.
+struct Layout {
+  int32_t stride = 0;        // first plane
+  int32_t chromaStride = 0;  // I420 only
+  int32_t chromaOffset = 0;  // I420: where U starts; V follows U
+  int32_t size = 0;
+};
+
+Layout layoutFor(uint32_t format, Size s) {
+  if (format == SPA_VIDEO_FORMAT_I420) {
+    Layout l;
+    l.stride = (s.width + 3) & ~3;
+    l.chromaStride = ((s.width + 1) / 2 + 3) & ~3;
+    int32_t lumaRows = (s.height + 1) & ~1;
+    l.chromaOffset = l.stride * lumaRows;
+    l.size = l.chromaOffset + 2 * l.chromaStride * (lumaRows / 2);
+    return l;
+  }
+  return {s.width * 4, 0, 0, s.width * 4 * s.height};
+}
+
+void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
+  static_cast<PipeWireOutput::Impl*>(data)->stateChanged(state, error);
+}
+
+void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
+  if (id == SPA_PARAM_Format && param) static_cast<PipeWireOutput::Impl*>(data)->formatChanged(param);
+}
+
+void onReconnect(void* data, uint64_t) {  // on the loop, after the state change is handled
+  auto* impl = static_cast<PipeWireOutput::Impl*>(data);
+  if (impl->detached || impl->streaming) return;
+  pw_stream_disconnect(impl->stream);
+  if (int res = impl->connect(); res < 0)
+    std::fprintf(stderr, "tavio-camera: cannot reconnect the PipeWire stream: %s\n", spa_strerror(res));
+}
+
+void onCoreError(void*, uint32_t id, int, int res, const char* message) {
+  std::fprintf(stderr, "tavio-camera: PipeWire error on %u: %s (%s)\n", id, message, spa_strerror(res));
+}
+
+const pw_stream_events kStreamEvents = [] {
+  pw_stream_events e{};
+  e.version = PW_VERSION_STREAM_EVENTS;
+  e.state_changed = onStateChanged;
+  e.param_changed = onParamChanged;
+  return e;
+}();
+
+const pw_core_events kCoreEvents = [] {
+  pw_core_events e{};
+  e.version = PW_VERSION_CORE_EVENTS;
+  e.error = onCoreError;
+  return e;
+}();
+
+}  // namespace
+
+PipeWireOutput::Impl::~Impl() {
+  if (loop) pw_thread_loop_stop(loop);
+  if (reconnect) pw_loop_destroy_source(pw_thread_loop_get_loop(loop), reconnect);
+  if (stream) pw_stream_destroy(stream);
+  if (core) pw_core_disconnect(core);
+  if (context) pw_context_destroy(context);
+  if (loop) pw_thread_loop_destroy(loop);
+}
+
+void PipeWireOutput::Impl::stateChanged(pw_stream_state state, const char* error) {
+  if (state == PW_STREAM_STATE_ERROR) std::fprintf(stderr, "tavio-camera: PipeWire stream error: %s\n", error);
+  bool now = state == PW_STREAM_STATE_STREAMING;
+  if (detached || now == streaming) return;
+  streaming = now;
+  // PipeWire keeps the node's buffers for the next reader, less those a reader still held when
+  // it went (a reader started at once afterwards lost about one frame in eight). Start the node
+  // afresh when the last reader stops, so every reader gets the full set. The price: a reader
+  // that merely pauses is unlinked and relinked by the session manager.
+  if (!now) pw_loop_signal_event(pw_thread_loop_get_loop(loop), reconnect);
+  if (now)
+    output.source().startStream();
+  else
+    output.source().stopStream();
+}
+
+void PipeWireOutput::Impl::formatChanged(const spa_pod* param) {
+  uint32_t mediaType = 0, mediaSubtype = 0;
+  spa_video_info_raw info{};
+  if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 || mediaType != SPA_MEDIA_TYPE_video ||
+      mediaSubtype != SPA_MEDIA_SUBTYPE_raw || spa_format_video_raw_parse(param, &info) < 0 || detached)
+    return;
+  format = info.format;
+  size = {int32_t(info.size.width), int32_t(info.size.height)};
+  for (size_t i = 0; i < kFormats.size(); ++i) {
+    if (kFormats[i] == size) {
+      Properties active;
+      active[std::string(property::activeFormatIndex)] = int64_t(i);
+      output.source().setStreamProperties(active);
+    }
+  }
+  Layout layout = layoutFor(format, size);
+  uint8_t bytes[512];
+  spa_pod_builder b = SPA_POD_BUILDER_INIT(bytes, sizeof(bytes));
+  const spa_pod* buffers = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(4, 2, 8),
+      SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size, SPA_POD_Int(layout.size),
+      SPA_PARAM_BUFFERS_stride, SPA_POD_Int(layout.stride), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
+  pw_stream_update_params(stream, &buffers, 1);
+}
+
+// The frame goes into a buffer and the buffer into the stream's queue before the graph runs,
+// so the cycle it triggers carries it: filling in the process callback would leave every
+// frame waiting for the next trigger.
+void PipeWireOutput::Impl::deliver(const SampleBuffer& buffer) {
+  if (!buffer.image) return;
+  pw_thread_loop_lock(loop);
+  if (streaming && !detached) {
+    write(*buffer.image);
+    if (pw_stream_is_driving(stream)) pw_stream_trigger_process(stream);
+  }
+  pw_thread_loop_unlock(loop);
+}
+
+void PipeWireOutput::Impl::write(const PixelBuffer& image) {
+  if (image.width != size.width || image.height != size.height) return;
+  pw_buffer* b = pw_stream_dequeue_buffer(stream);
+  if (!b) return;  // every buffer is with the readers: this frame is dropped
+  spa_data& d = b->buffer->datas[0];
+  Layout layout = layoutFor(format, size);
+  auto* out = static_cast<uint8_t*>(d.data);
+  if (!out || d.maxsize < uint32_t(layout.size)) {
+    d.chunk->size = 0;
+  } else {
+    if (format == SPA_VIDEO_FORMAT_I420) {
+      uint8_t* u = out + layout.chromaOffset;
+      uint8_t* v = u + (layout.size - layout.chromaOffset) / 2;
+      libyuv::ARGBToI420(image.data, image.stride, out, layout.stride, u, layout.chromaStride, v, layout.chromaStride,
+                         size.width, size.height);
+    } else {
+      libyuv::CopyPlane(image.data, image.stride, out, layout.stride, size.width * 4, size.height);
+    }
+    d.chunk->offset = 0;
+    d.chunk->stride = layout.stride;
+    d.chunk->size = uint32_t(layout.size);
+  }
+  pw_stream_queue_buffer(stream, b);
+}
+
+int PipeWireOutput::Impl::connect() {
+  uint8_t bytes[1024];
+  spa_pod_builder b = SPA_POD_BUILDER_INIT(bytes, sizeof(bytes));
+  const spa_pod* params[1] = {enumFormat(&b)};
+  return pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                           pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+}
+
+PipeWireOutput::PipeWireOutput(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
+
+PipeWireOutput::~PipeWireOutput() = default;
+
+void PipeWireOutput::detach() {
+  pw_thread_loop_lock(impl->loop);
+  impl->detached = true;
+  pw_stream_disconnect(impl->stream);
+  pw_thread_loop_unlock(impl->loop);
+}
+
+std::unique_ptr<PipeWireOutput> PipeWireOutput::create(ExtensionStream& stream, std::string* error) {
+  auto impl = std::make_unique<Impl>(stream);
+  impl->loop = pw_thread_loop_new("tavio-pipewire", nullptr);
+  if (!impl->loop) {
+    *error = "cannot create a PipeWire loop";
+    return nullptr;
+  }
+  impl->context = pw_context_new(pw_thread_loop_get_loop(impl->loop), nullptr, 0);
+  if (!impl->context) {
+    *error = "cannot create a PipeWire context";
+    return nullptr;
+  }
+  if (pw_thread_loop_start(impl->loop) < 0) {
+    *error = "cannot start the PipeWire loop";
+    return nullptr;
+  }
+  pw_thread_loop_lock(impl->loop);
+  impl->core = pw_context_connect(impl->context, nullptr, 0);
+  if (!impl->core) {
+    *error = std::string("cannot connect to PipeWire: ") + std::strerror(errno);
+    pw_thread_loop_unlock(impl->loop);
+    return nullptr;
+  }
+  pw_core_add_listener(impl->core, &impl->coreListener, &kCoreEvents, impl.get());
+  pw_properties* props = pw_properties_new(
+      PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_MEDIA_CLASS,
+      "Video/Source", PW_KEY_NODE_NAME, std::string(kPipeWireNodeName).c_str(), PW_KEY_NODE_DESCRIPTION,
+      std::string(kDeviceName).c_str(), PW_KEY_NODE_NICK, std::string(kDeviceName).c_str(), nullptr);
+  impl->stream = pw_stream_new(impl->core, std::string(kDeviceName).c_str(), props);
+  if (!impl->stream) {
+    *error = "cannot create the PipeWire stream";
+    pw_thread_loop_unlock(impl->loop);
+    return nullptr;
+  }
+  pw_stream_add_listener(impl->stream, &impl->streamListener, &kStreamEvents, impl.get());
+  impl->reconnect = pw_loop_add_event(pw_thread_loop_get_loop(impl->loop), onReconnect, impl.get());
+  int res = impl->connect();
+  pw_thread_loop_unlock(impl->loop);
+  if (res < 0) {
+    *error = std::string("cannot connect the PipeWire stream: ") + spa_strerror(res);
+    return nullptr;
+  }
+  Impl* raw = impl.get();
+  stream.addReader([raw](const SampleBuffer& buffer) { raw->deliver(buffer); });
+  return std::unique_ptr<PipeWireOutput>(new PipeWireOutput(std::move(impl)));
+}
+
+}  // namespace tavio::camera

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs a command against the real camera stack in a fresh private runtime directory: a private
+# session bus, PipeWire, WirePlumber and the camera extension. Everything started here is
+# stopped on the way out. Usage: with_camera_services.sh TAVIO_CAMERA COMMAND [ARGS...]
+set -euo pipefail
+extension=$1
+shift
+
+work=$(mktemp -d /tmp/tavio-camera-system-XXXXXX)
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
+
+pids=()
+dbus_pid=
+cleanup() {
+  local status=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null || true
+  if [ "$status" -ne 0 ]; then
+    for log in pipewire wireplumber extension; do
+      [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
+    done
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 10 s
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    # GStreamer builds its plug-in registry in the fresh HOME on first use: do it before timing starts.
+gst-inspect-1.0 pipewiresrc >/dev/null
+
+"$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for $what" >&2
+  return 1
+}
+
+dbus_pid=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --fork --print-pid)
+pipewire >"$work/pipewire.log" 2>&1 &
+pids+=($!)
+wait_for "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+wireplumber >"$work/wireplumber.log" 2>&1 &
+pids+=($!)
+"$extension" >"$work/extension.log" 2>&1 &
+pids+=($!)
+export TAVIO_CAMERA_PID=$! TAVIO_CAMERA_EXTENSION=$extension
+wait_for "the camera service" test -S "$XDG_RUNTIME_DIR/tavio-camera/8F3A6C2E-4B1D-4E7A-9C55-1D2E3F4A5B60.sock"
+wait_for "the Tavio Camera node" sh -c 'pw-cli ls Node | grep -q "node.name = \"tavio-camera\""'
+
+# GStreamer builds its plug-in registry in the fresh HOME on first use: do it before timing starts.
+gst-inspect-1.0 pipewiresrc >/dev/null
+
+"$@"
