@@ -43,7 +43,7 @@ void ReadBoolOrNumber(const toolkit::Map& map, const char* key, bool& field) {
 }
 
 // A list with exactly four elements, all numbers.
-void ReadExactRect(const toolkit::Map& map, const char* key, PipelineConfig::Rect& field) {
+void ReadExactRect(const toolkit::Map& map, const char* key, NormRect& field) {
   const toolkit::Value* value = Find(map, key);
   if (value == nullptr || !value->isList()) return;
   const toolkit::List& list = value->asList();
@@ -71,7 +71,7 @@ void ReadColor(const toolkit::Map& map, const char* key, uint8_t& r, uint8_t& g,
   b = channels[2];
 }
 
-void MergeAdjust(const toolkit::Map& map, PipelineConfig::Adjust& adjust) {
+void MergeAdjust(const toolkit::Map& map, Adjustments& adjust) {
   ReadFloat(map, "brightness", adjust.brightness);
   ReadFloat(map, "contrast", adjust.contrast);
   ReadFloat(map, "saturation", adjust.saturation);
@@ -114,9 +114,9 @@ void MergeConfigureMap(const toolkit::Map& map, PipelineConfig& config) {
 
   if (const toolkit::Value* fit = Find(map, "fit"); fit != nullptr && fit->isString()) {
     const std::string& name = fit->asString();
-    if (name == "fill") config.fit = 0;
-    if (name == "fit") config.fit = 1;
-    if (name == "stretch") config.fit = 2;
+    if (name == "fill") config.fit = FitMode::fill;
+    if (name == "fit") config.fit = FitMode::fit;
+    if (name == "stretch") config.fit = FitMode::stretch;
   }
 
   if (const toolkit::Map* adjust = GetMap(map, "adjust")) MergeAdjust(*adjust, config.adjust);

@@ -1,22 +1,19 @@
 #include "pipeline.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#include "save_image.h"
+#include "steady_nanos.h"
 
 namespace tavio {
 
 namespace {
 
-int64_t SteadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // R, G, B, A in; B, G, R with opaque alpha out. Too few bytes or no size: the empty image.
-BgraImage FromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
-  BgraImage image;
+Image FromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+  Image image;
   if (width < 1 || height < 1) return image;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (rgba.size() / 4 < count) return image;
@@ -43,9 +40,18 @@ void Normalize(PipelineConfig& config) {
   config.fps = std::clamp(config.fps, 1, 120);
 }
 
-Pipeline::Pipeline() = default;
+Pipeline::Pipeline() : worker_([this] { Loop(); }) {}
 
-Pipeline::~Pipeline() = default;
+Pipeline::~Pipeline() { StopWorker(); }
+
+void Pipeline::StopWorker() {
+  {
+    std::lock_guard guard(wake_lock_);
+    running_.store(false);
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
 
 void Pipeline::AttachSource(int64_t id) {
   std::lock_guard guard(sources_lock_);
@@ -59,7 +65,14 @@ void Pipeline::DetachSource(int64_t id) {
   if (active_.load() == id) active_.store(sources_.empty() ? -1 : sources_.begin()->first);
 }
 
-void Pipeline::SetActiveSource(int64_t id) { active_.store(id); }
+void Pipeline::SetActiveSource(int64_t id) {
+  active_.store(id);
+  {
+    std::lock_guard guard(wake_lock_);
+    wake_flag_ = true;
+  }
+  wake_.notify_one();
+}
 
 std::shared_ptr<Source> Pipeline::FindSource(int64_t id) const {
   std::lock_guard guard(sources_lock_);
@@ -72,22 +85,30 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
   std::shared_ptr<Source> source = FindSource(id);
   if (!source || width <= 0 || height <= 0 || pixels == nullptr) return;
   const size_t row_bytes = static_cast<size_t>(width) * 4;
-  std::lock_guard guard(source->lock);
-  source->width = width;
-  source->height = height;
-  source->pixels.resize(row_bytes * static_cast<size_t>(height));
-  for (int32_t row = 0; row < height; ++row) {
-    std::memcpy(source->pixels.data() + row_bytes * row, pixels + static_cast<ptrdiff_t>(row) * bytes_per_row,
-                row_bytes);
+  {
+    std::lock_guard guard(source->lock);
+    source->width = width;
+    source->height = height;
+    source->pixels.resize(row_bytes * static_cast<size_t>(height));
+    for (int32_t row = 0; row < height; ++row) {
+      std::memcpy(source->pixels.data() + row_bytes * row, pixels + static_cast<ptrdiff_t>(row) * bytes_per_row,
+                  row_bytes);
+    }
+    source->rotation = rotation;
+    const int64_t now = SteadyNanos();
+    if (source->last_frame_time != 0 && now > source->last_frame_time) {
+      const double rate = 1e9 / static_cast<double>(now - source->last_frame_time);
+      source->in_fps = source->in_fps == 0 ? rate : 0.9 * source->in_fps + 0.1 * rate;
+    }
+    source->last_frame_time = now;
+    ++source->sequence;
   }
-  source->rotation = rotation;
-  const int64_t now = SteadyNanos();
-  if (source->last_frame_time != 0 && now > source->last_frame_time) {
-    const double rate = 1e9 / static_cast<double>(now - source->last_frame_time);
-    source->in_fps = source->in_fps == 0 ? rate : 0.9 * source->in_fps + 0.1 * rate;
+  if (id != active_.load()) return;
+  {
+    std::lock_guard guard(wake_lock_);
+    wake_flag_ = true;
   }
-  source->last_frame_time = now;
-  ++source->sequence;
+  wake_.notify_one();
 }
 
 void Pipeline::Update(const std::function<void(PipelineConfig&)>& fn) {
@@ -118,13 +139,13 @@ Overlay Pipeline::overlay() const {
 }
 
 void Pipeline::SetBackgroundImage(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
-  BgraImage image = FromRgba(rgba, width, height);
+  Image image = FromRgba(rgba, width, height);
   std::lock_guard guard(assets_lock_);
   background_ = std::move(image);
   ++background_version_;
 }
 
-BgraImage Pipeline::background_image() const {
+Image Pipeline::background_image() const {
   std::lock_guard guard(assets_lock_);
   return background_;
 }
@@ -135,12 +156,12 @@ uint64_t Pipeline::background_version() const {
 }
 
 void Pipeline::SetPlaceholder(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
-  BgraImage image = FromRgba(rgba, width, height);
+  Image image = FromRgba(rgba, width, height);
   std::lock_guard guard(assets_lock_);
   placeholder_ = std::move(image);
 }
 
-BgraImage Pipeline::placeholder() const {
+Image Pipeline::placeholder() const {
   std::lock_guard guard(assets_lock_);
   return placeholder_;
 }
@@ -166,7 +187,7 @@ void Pipeline::PublishPreview(const uint8_t* bgra, int32_t width, int32_t height
   if (callback) callback();
 }
 
-void Pipeline::ReadPreview(const std::function<void(const BgraImage&)>& reader) const {
+void Pipeline::ReadPreview(const std::function<void(const Image&)>& reader) const {
   std::lock_guard guard(preview_lock_);
   reader(preview_);
 }
@@ -202,10 +223,18 @@ bool Pipeline::StartRecording(const RecordOptions&, std::string* error) {
 
 void Pipeline::StopRecording() {}
 
-bool Pipeline::Snapshot(const std::string&, std::string* error) {
-  // Only emitted output frames can be saved, and nothing is emitted yet.
-  if (error != nullptr) *error = "No frame yet";
-  return false;
+bool Pipeline::Snapshot(const std::string& path, std::string* error) {
+  Image frame;
+  {
+    // Only the copy is made under the lock: encoding must not hold up the worker.
+    std::lock_guard guard(snapshot_lock_);
+    frame = last_emitted_;
+  }
+  if (frame.width <= 0 || frame.height <= 0) {
+    if (error != nullptr) *error = "No frame yet";
+    return false;
+  }
+  return SaveImage(frame, path, error);
 }
 
 bool Pipeline::LoadSegmenter(const std::string&, std::string* error) {
@@ -223,7 +252,15 @@ PipelineStats Pipeline::stats() const {
     const bool fresh = source->last_frame_time != 0 && SteadyNanos() - source->last_frame_time <= kStaleSourceNanos;
     stats.in_fps = fresh ? source->in_fps : 0;
   }
-  // out_fps and process_ms stay 0: no output frame is produced yet.
+  {
+    std::lock_guard guard(stats_lock_);
+    stats.out_fps = out_fps_;
+    stats.process_ms = process_ms_;
+  }
+  {
+    std::lock_guard guard(vcam_lock_);
+    stats.vcam_running = vcam_running_;
+  }
   return stats;
 }
 

@@ -1,26 +1,29 @@
 // The native frame pipeline: the attached frame sources (one per phone video renderer), the
-// output configuration, the assets drawn into the output, the preview buffer and the statistics.
+// output configuration, the assets drawn into the output, and one worker thread that turns the
+// active source's frames into output frames for the preview and the snapshot slot.
 // The plug-in calls every public operation on the main thread; the WebRTC engine calls OnFrame
 // on its delivery threads. No operation holds two of the locks below at once.
 //
-// Not here yet: the worker thread that turns the active source's frames into output frames
-// (orientation, scaling, effects, picture-in-picture, overlay), the virtual camera client, the
-// recorder, person segmentation and image saving. Until they exist the operations that need
-// them fail with a message, and no output frame is ever produced.
+// Not here yet: person segmentation, keying, beautify and auto-framing, the virtual camera client
+// and the recorder. Until they exist the operations that need them fail with a message.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "overlay.h"
 #include "pipeline_config.h"
 #include "record_options.h"
+#include "tavio/image/color_processor.h"
+#include "tavio/image/image.h"
 
 namespace tavio {
 
@@ -34,15 +37,6 @@ struct Source {
   uint64_t sequence = 0;         // frames received
   int64_t last_frame_time = 0;   // steady clock, nanoseconds; 0 before the first frame
   double in_fps = 0;             // smoothed; 0 before the second frame
-};
-
-// A picture in B, G, R, A order, rows packed.
-struct BgraImage {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;
-
-  bool empty() const { return pixels.empty(); }
 };
 
 struct PipelineStats {
@@ -71,7 +65,9 @@ struct VirtualCameraStatus {
 
 class Pipeline {
  public:
+  // Starts the worker thread.
   Pipeline();
+  // Stops and joins the worker thread.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
@@ -83,8 +79,8 @@ class Pipeline {
   void SetActiveSource(int64_t id);
   std::shared_ptr<Source> FindSource(int64_t id) const;
   int64_t active_source() const { return active_.load(); }
-  // The frame tap: copies the frame into its source; frames of unknown ids or without a size
-  // are dropped.
+  // The frame tap: copies the frame into its source and wakes the worker for the active source;
+  // frames of unknown ids or without a size are dropped.
   void OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row,
                int32_t rotation);
 
@@ -98,24 +94,23 @@ class Pipeline {
   void SetOverlay(Overlay overlay);
   Overlay overlay() const;
   void SetBackgroundImage(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
-  BgraImage background_image() const;
+  Image background_image() const;
   uint64_t background_version() const;
   void SetPlaceholder(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
-  BgraImage placeholder() const;
+  Image placeholder() const;
 
-  // Preview: the flags are read by the output path without a lock.
+  // Preview: the flags are read by the worker without a lock.
   void SetPreviewEnabled(bool enabled) { preview_enabled_.store(enabled); }
   bool preview_enabled() const { return preview_enabled_.load(); }
   // Below 1: no limit (0).
   void SetPreviewMaxSide(int64_t max_side);
   int32_t preview_max_side() const { return preview_max_side_.load(); }
-  // Called (with no lock held) after every preview frame written; empty removes it.
+  // Called (with no lock held) on the worker after every preview frame written; empty removes it.
   void SetPreviewCallback(std::function<void()> callback);
-  // The preview step of the output path: stores the picture as the preview frame, then calls the
-  // preview callback.
+  // Stores the picture as the preview frame, then calls the preview callback.
   void PublishPreview(const uint8_t* bgra, int32_t width, int32_t height);
   // Runs `reader` on the preview frame under the preview lock.
-  void ReadPreview(const std::function<void(const BgraImage&)>& reader) const;
+  void ReadPreview(const std::function<void(const Image&)>& reader) const;
 
   // Virtual camera, recording, segmentation, snapshots: false with `error` set on failure.
   VirtualCameraStatus virtual_camera_status() const;
@@ -124,12 +119,26 @@ class Pipeline {
   void StopVirtualCamera();
   bool StartRecording(const RecordOptions& options, std::string* error);
   void StopRecording();
+  // Saves the last emitted output frame; "No frame yet" before the first.
   bool Snapshot(const std::string& path, std::string* error);
   bool LoadSegmenter(const std::string& path, std::string* error);
 
   PipelineStats stats() const;
 
  private:
+  // Tests and the benchmark reach the worker's steps through it.
+  friend struct PipelineProbe;
+
+  // The worker thread and its steps; everything below runs on the worker only.
+  void Loop();
+  static bool TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation);
+  void Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
+  void ComposePip(const PipelineConfig& config);
+  void Emit(const PipelineConfig& config);
+  const Image& BackgroundFor(const PipelineConfig& config);
+  void RenderPlaceholder(const PipelineConfig& config);
+  void StopWorker();
+
   mutable std::mutex sources_lock_;
   std::map<int64_t, std::shared_ptr<Source>> sources_;
   std::atomic<int64_t> active_{-1};
@@ -140,18 +149,50 @@ class Pipeline {
 
   mutable std::mutex assets_lock_;
   Overlay overlay_;
-  BgraImage background_;
+  Image background_;
   uint64_t background_version_ = 0;
-  BgraImage placeholder_;
+  Image placeholder_;
+
+  std::mutex wake_lock_;
+  std::condition_variable wake_;
+  bool wake_flag_ = false;
+  std::atomic<bool> running_{true};
+
+  // Worker thread only.
+  ColorProcessor color_;
+  uint64_t color_version_ = 0;
+  Image taken_;
+  Image oriented_;
+  Image output_;
+  Image sharpen_scratch_;
+  Image background_cache_;
+  uint64_t background_cache_version_ = 0;
+  Image pip_frame_;
+  Image pip_oriented_;
+  Image preview_scaled_;
+  float gain_ = 1.0f;
+
+  mutable std::mutex snapshot_lock_;
+  Image last_emitted_;
 
   mutable std::mutex vcam_lock_;
+  bool vcam_running_ = false;  // set by the virtual camera client once it exists
   std::string vcam_error_;
 
   std::atomic<bool> preview_enabled_{true};
   std::atomic<int32_t> preview_max_side_{0};
   mutable std::mutex preview_lock_;
-  BgraImage preview_;
+  Image preview_;
   std::function<void()> preview_callback_;
+
+  mutable std::mutex stats_lock_;
+  double out_fps_ = 0;
+  double process_ms_ = 0;
+  int64_t window_start_ = 0;  // steady clock, nanoseconds
+  int64_t window_frames_ = 0;
+
+  // Last: starts once every member above exists.
+  std::thread worker_;
 };
 
 }  // namespace tavio

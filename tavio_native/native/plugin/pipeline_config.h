@@ -4,21 +4,23 @@
 
 #include <cstdint>
 
+#include "tavio/image/adjustments.h"
+#include "tavio/image/image.h"
+
 namespace tavio {
 
+// Value comparison of the image package's plain types, so that whole configurations compare.
+inline bool operator==(const NormRect& a, const NormRect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+inline bool operator==(const Adjustments& a, const Adjustments& b) {
+  return a.brightness == b.brightness && a.contrast == b.contrast && a.saturation == b.saturation &&
+         a.exposure == b.exposure && a.gamma == b.gamma && a.temperature == b.temperature && a.tint == b.tint &&
+         a.hue == b.hue && a.sharpness == b.sharpness && a.vignette == b.vignette && a.filter == b.filter &&
+         a.filterStrength == b.filterStrength;
+}
+
 struct PipelineConfig {
-  // Normalised (0..1) rectangle of a frame.
-  struct Rect {
-    float x = 0, y = 0, w = 1, h = 1;
-    bool operator==(const Rect&) const = default;
-  };
-  struct Adjust {
-    float brightness = 0, contrast = 0, saturation = 0, exposure = 0, gamma = 1, temperature = 0, tint = 0,
-          hue = 0, sharpness = 0, vignette = 0;
-    int32_t filter = 0;
-    float filterStrength = 1;
-    bool operator==(const Adjust&) const = default;
-  };
   struct Chroma {
     bool enabled = false;
     uint8_t r = 0, g = 255, b = 0;
@@ -36,9 +38,9 @@ struct PipelineConfig {
   int32_t rotation = 0;
   bool mirror = false;
   bool flip = false;
-  Rect crop;
-  int32_t fit = 0;  // 0 fill, 1 fit, 2 stretch
-  Adjust adjust;
+  NormRect crop;
+  FitMode fit = FitMode::fill;
+  Adjustments adjust;
   Chroma chroma;
   float beautify = 0;
   int32_t backgroundMode = 0;  // 0 none, 1 blur, 2 replace, 3 color
@@ -48,7 +50,7 @@ struct PipelineConfig {
   float autoFramePadding = 0.35f;
   bool lowLight = false;
   int64_t pipSource = -1;
-  Rect pipRect{0.7f, 0.68f, 0.27f, 0.27f};
+  NormRect pipRect{0.7f, 0.68f, 0.27f, 0.27f};
 
   bool operator==(const PipelineConfig&) const = default;
 };

@@ -35,7 +35,7 @@ TEST(ConfigureMapTest, EachKeyChangesOnlyItsField) {
       {"flip number", Map{{"flip", 2}}, [](PipelineConfig& c) { c.flip = true; }},
       {"crop skips non-numbers", Map{{"crop", List{0.1, "x", 0.2, 0.5, 0.25}}},
        [](PipelineConfig& c) { c.crop = {0.1f, 0.2f, 0.5f, 0.25f}; }},
-      {"fit", Map{{"fit", "stretch"}}, [](PipelineConfig& c) { c.fit = 2; }},
+      {"fit", Map{{"fit", "stretch"}}, [](PipelineConfig& c) { c.fit = tavio::FitMode::stretch; }},
       {"adjust gamma only", Map{{"adjust", Map{{"gamma", 1.5}}}}, [](PipelineConfig& c) { c.adjust.gamma = 1.5f; }},
       {"adjust filter index", Map{{"adjust", Map{{"filter", 3}, {"filterStrength", 0.5}}}},
        [](PipelineConfig& c) {

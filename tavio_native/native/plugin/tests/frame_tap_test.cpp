@@ -2,7 +2,11 @@
 // process: once loaded, the engine's symbol stays visible.
 #include <dlfcn.h>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "plugin_harness.h"
 
@@ -123,4 +127,40 @@ TEST(FrameTapTest, TeardownRemovesEverySink) {
   h.result("detachSource", Id(4));
   h.endPlugin();
   for (int id : {3, 4, 5}) EXPECT_FALSE(engine.hasSink(id)) << id;
+}
+
+TEST(FrameTapTest, FramesReachThePreviewTextureAndTheSnapshot) {
+  Engine engine = LoadEngine();
+  PluginHarness h;
+  QSignalSpy spy(&h.textures, &toolkit::QtTextureRegistry::frameAvailable);
+  const std::int64_t preview = h.result("createPreviewTexture").asInt();
+  h.result("configure", Value(Map{{"width", 320}, {"height", 180}}));
+  ASSERT_EQ(h.result("attachSource", Id(21)), Value(true));
+  std::vector<uint8_t> frame(64 * 36 * 4);
+  for (size_t i = 0; i < frame.size(); i += 4) {
+    frame[i] = 10;
+    frame[i + 1] = 20;
+    frame[i + 2] = 30;
+    frame[i + 3] = 255;
+  }
+  ASSERT_TRUE(engine.deliver(21, frame.data(), 64, 36, 64 * 4, 0));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return spy.count() > 0; }));
+  EXPECT_EQ(spy.at(0).at(0).toLongLong(), preview);
+  toolkit::PixelBuffer buffer;
+  ASSERT_TRUE(h.textures.copyPixels(preview, buffer));
+  EXPECT_EQ(buffer.width, 320);
+  EXPECT_EQ(buffer.height, 180);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.pixels.begin(), buffer.pixels.begin() + 4),
+            (std::vector<uint8_t>{10, 20, 30, 255}));
+
+  const std::string path = ::testing::TempDir() + "tavio-frame-tap-snapshot.png";
+  EXPECT_EQ(h.result("snapshot", Value(Map{{"path", path}})), Value(true));
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  unsigned char signature[8] = {};
+  EXPECT_EQ(std::fread(signature, 1, 8, file), 8u);
+  std::fclose(file);
+  std::remove(path.c_str());
+  EXPECT_EQ(std::vector<unsigned char>(signature, signature + 4), (std::vector<unsigned char>{0x89, 'P', 'N', 'G'}));
+  h.result("detachSource", Id(21));
 }

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "test_frames.h"
+
 using tavio::Pipeline;
 using tavio::PipelineConfig;
 
@@ -87,11 +89,11 @@ TEST(PipelineTest, OnFrameDropsUnknownIdsAndEmptyFrames) {
 
 TEST(PipelineTest, InputRateAndStaleness) {
   Pipeline pipeline;
-  pipeline.AttachSource(1);
-  const std::vector<uint8_t> frame = PaddedFrame(4, 2, 0);
-  pipeline.OnFrame(1, frame.data(), 4, 2, 16, 0);
+  testframes::Engine& engine = testframes::Engine::Get();
+  engine.Attach(pipeline, 1);
+  ASSERT_TRUE(engine.Send(1, 4, 2, {1, 2, 3, 4}));
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  pipeline.OnFrame(1, frame.data(), 4, 2, 16, 0);
+  ASSERT_TRUE(engine.Send(1, 4, 2, {1, 2, 3, 4}));
   tavio::PipelineStats stats = pipeline.stats();
   EXPECT_GT(stats.in_fps, 0);
   EXPECT_EQ(stats.source_width, 4);
@@ -101,6 +103,7 @@ TEST(PipelineTest, InputRateAndStaleness) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1700));
   EXPECT_EQ(pipeline.stats().in_fps, 0);
   EXPECT_EQ(pipeline.stats().source_width, 4);
+  engine.Detach(pipeline, 1);
 }
 
 TEST(PipelineTest, UpdateNormalisesSizeAndRate) {
@@ -133,18 +136,18 @@ TEST(PipelineTest, ImagesAreStoredAsOpaqueBgra) {
   const std::vector<uint8_t> rgba{10, 20, 30, 40, 50, 60, 70, 0};
   pipeline.SetBackgroundImage(rgba, 2, 1);
   EXPECT_EQ(pipeline.background_version(), 1u);
-  const tavio::BgraImage background = pipeline.background_image();
+  const tavio::Image background = pipeline.background_image();
   EXPECT_EQ(background.width, 2);
   EXPECT_EQ(background.pixels, (std::vector<uint8_t>{30, 20, 10, 255, 70, 60, 50, 255}));
 
   pipeline.SetBackgroundImage(rgba, 2, 2);  // too few bytes: cleared, version still moves on
-  EXPECT_TRUE(pipeline.background_image().empty());
+  EXPECT_TRUE(pipeline.background_image().pixels.empty());
   EXPECT_EQ(pipeline.background_version(), 2u);
 
   pipeline.SetPlaceholder(rgba, 1, 1);
   EXPECT_EQ(pipeline.placeholder().pixels, (std::vector<uint8_t>{30, 20, 10, 255}));
   pipeline.SetPlaceholder(rgba, 0, 1);
-  EXPECT_TRUE(pipeline.placeholder().empty());
+  EXPECT_TRUE(pipeline.placeholder().pixels.empty());
 }
 
 TEST(PipelineTest, PreviewSettingsAndBuffer) {
@@ -160,7 +163,7 @@ TEST(PipelineTest, PreviewSettingsAndBuffer) {
   const std::vector<uint8_t> picture(2 * 2 * 4, 7);
   pipeline.PublishPreview(picture.data(), 2, 2);
   EXPECT_EQ(calls, 1);
-  pipeline.ReadPreview([&](const tavio::BgraImage& preview) {
+  pipeline.ReadPreview([&](const tavio::Image& preview) {
     EXPECT_EQ(preview.width, 2);
     EXPECT_EQ(preview.pixels, picture);
   });
@@ -172,8 +175,6 @@ TEST(PipelineTest, PreviewSettingsAndBuffer) {
 TEST(PipelineTest, PartsNotYetPresentFailWithAMessage) {
   Pipeline pipeline;
   std::string error;
-  EXPECT_FALSE(pipeline.Snapshot("/tmp/x.png", &error));
-  EXPECT_EQ(error, "No frame yet");
   EXPECT_FALSE(pipeline.StartRecording(tavio::RecordOptions{.path = "/tmp/x.mp4"}, &error));
   EXPECT_FALSE(error.empty());
   error.clear();

@@ -199,9 +199,9 @@ TEST(PluginChannelTest, BackgroundAndPlaceholderImages) {
   EXPECT_TRUE(h.result("setPlaceholder", Value(Map{{"rgba", rgba}, {"width", 1}, {"height", 1}})).isNull());
   EXPECT_EQ(h.plugin->pipeline().placeholder().pixels, (std::vector<uint8_t>{3, 2, 1, 255}));
   h.result("setBackgroundImage", Value(Map{{"rgba", rgba}, {"width", 2}, {"height", 1}}));
-  EXPECT_TRUE(h.plugin->pipeline().background_image().empty());
+  EXPECT_TRUE(h.plugin->pipeline().background_image().pixels.empty());
   h.result("setPlaceholder", Value(List{}));
-  EXPECT_TRUE(h.plugin->pipeline().placeholder().empty());
+  EXPECT_TRUE(h.plugin->pipeline().placeholder().pixels.empty());
 }
 
 TEST(PluginChannelTest, RecordingErrors) {

@@ -1,0 +1,241 @@
+// The worker thread: takes the active source's frames and turns them into output frames.
+#include <algorithm>
+#include <cstring>
+
+#include "pipeline.h"
+#include "steady_nanos.h"
+#include "tavio/image/compose.h"
+#include "tavio/image/effects.h"
+#include "tavio/image/geometry.h"
+
+namespace tavio {
+
+namespace {
+
+constexpr int64_t kMillis = 1000 * 1000;
+constexpr auto kWaitLimit = std::chrono::milliseconds(200);
+// A stalled source's last frame is sent again this often, so the output stays alive.
+constexpr int64_t kRepeatNanos = 180 * kMillis;
+// Without output for this long the placeholder is sent while the virtual camera runs...
+constexpr int64_t kPlaceholderNanos = 1500 * kMillis;
+// ...and backdating the emit time by this much repeats it every 200 ms.
+constexpr int64_t kPlaceholderBackdateNanos = 1300 * kMillis;
+constexpr int64_t kSecondNanos = 1000 * kMillis;
+
+void FillRect(Image& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const uint8_t pixel[4]) {
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* p = image.row(y) + static_cast<size_t>(x0) * 4;
+    for (int32_t x = x0; x < x1; ++x, p += 4) std::memcpy(p, pixel, 4);
+  }
+}
+
+}  // namespace
+
+bool Pipeline::TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
+  std::lock_guard guard(source.lock);
+  if (source.sequence == last_sequence || source.width <= 0 || source.height <= 0) return false;
+  last_sequence = source.sequence;
+  image.width = source.width;
+  image.height = source.height;
+  image.pixels.assign(source.pixels.begin(), source.pixels.end());
+  rotation = source.rotation;
+  return true;
+}
+
+void Pipeline::Loop() {
+  int64_t last_emit = SteadyNanos();
+  uint64_t last_sequence = 0;
+  int64_t last_active = -1;
+  int32_t rotation = 0;
+  while (running_.load()) {
+    {
+      std::unique_lock guard(wake_lock_);
+      wake_.wait_for(guard, kWaitLimit, [this] { return wake_flag_ || !running_.load(); });
+      wake_flag_ = false;
+    }
+    if (!running_.load()) break;
+
+    PipelineConfig config;
+    uint64_t version = 0;
+    {
+      std::lock_guard guard(config_lock_);
+      config = config_;
+      version = config_version_;
+    }
+    if (version != color_version_) {
+      color_.Configure(config.adjust);
+      color_version_ = version;
+    }
+
+    const int64_t active = active_.load();
+    if (active != last_active) {
+      last_active = active;
+      last_sequence = 0;
+    }
+    const std::shared_ptr<Source> source = FindSource(active);
+
+    const int64_t t0 = SteadyNanos();
+    if (source && TakeFrame(*source, last_sequence, taken_, rotation)) {
+      Process(taken_, rotation, config);
+      ComposePip(config);
+      Emit(config);
+      last_emit = SteadyNanos();
+      const double ms = static_cast<double>(last_emit - t0) / 1e6;
+      std::lock_guard guard(stats_lock_);
+      process_ms_ = process_ms_ == 0 ? ms : 0.9 * process_ms_ + 0.1 * ms;
+    } else if (source && last_sequence != 0 && t0 - last_emit > kRepeatNanos) {
+      Process(taken_, rotation, config);
+      ComposePip(config);
+      Emit(config);
+      last_emit = SteadyNanos();
+    } else if (t0 - last_emit > kPlaceholderNanos) {
+      bool vcam_running = false;
+      {
+        std::lock_guard guard(vcam_lock_);
+        vcam_running = vcam_running_;
+      }
+      if (vcam_running) {
+        RenderPlaceholder(config);
+        Emit(config);
+        last_emit = SteadyNanos() - kPlaceholderBackdateNanos;
+      }
+    }
+  }
+}
+
+void Pipeline::Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
+  // An upright frame is scaled from where it is: its oriented copy would be the same bytes.
+  const int32_t rotation = ((frame_rotation + config.rotation) % 360 + 360) % 360;
+  const bool upright = rotation != 90 && rotation != 180 && rotation != 270 && !config.mirror && !config.flip;
+  if (!upright) {
+    Orient(frame.pixels.data(), frame.width, frame.height, frame.width * 4, frame_rotation + config.rotation,
+           config.mirror, config.flip, oriented_);
+  }
+  output_.Resize(config.width, config.height);
+  CropScale(upright ? frame : oriented_, config.crop, config.fit, output_);
+
+  if (config.lowLight) {
+    const float mean = MeanLuma(output_);
+    const float target = mean < 0.02f ? 1.0f : std::max(std::min(0.42f / mean, 2.6f), 1.0f);
+    gain_ += (target - gain_) * 0.05f;
+    ApplyGain(output_, gain_);
+  } else {
+    gain_ = 1.0f;
+  }
+
+  color_.Apply(output_);
+  if (config.adjust.sharpness > 0) Sharpen(output_, config.adjust.sharpness, sharpen_scratch_);
+  if (config.adjust.vignette > 0) Vignette(output_, config.adjust.vignette);
+}
+
+void Pipeline::ComposePip(const PipelineConfig& config) {
+  if (config.pipSource < 0 || config.pipSource == active_.load()) return;
+  const std::shared_ptr<Source> source = FindSource(config.pipSource);
+  if (!source) return;
+  int32_t rotation = 0;
+  {
+    std::lock_guard guard(source->lock);
+    if (source->width <= 0 || source->height <= 0) return;
+    pip_frame_.width = source->width;
+    pip_frame_.height = source->height;
+    pip_frame_.pixels.assign(source->pixels.begin(), source->pixels.end());
+    rotation = source->rotation;
+  }
+  Orient(pip_frame_.pixels.data(), pip_frame_.width, pip_frame_.height, pip_frame_.width * 4, rotation, false,
+         false, pip_oriented_);
+
+  const int32_t W = output_.width;
+  const int32_t H = output_.height;
+  const int32_t pw = std::max(static_cast<int32_t>(static_cast<float>(W) * config.pipRect.w), 16);
+  const int32_t ph = std::max(
+      static_cast<int32_t>(static_cast<int64_t>(pw) * pip_oriented_.height / pip_oriented_.width), 16);
+  const int32_t px = static_cast<int32_t>(static_cast<float>(W) * config.pipRect.x);
+  const int32_t py = std::min(static_cast<int32_t>(static_cast<float>(H) * config.pipRect.y), H - ph);
+
+  const int32_t border = std::max(H / 360, 1);
+  static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+  FillRect(output_, std::max(px - border, 0), std::max(py - border, 0), std::min(px + pw + border, W),
+           std::min(py + ph + border, H), kWhite);
+  ScaleInto(pip_oriented_, output_, px, py, pw, ph);
+}
+
+// The configuration is for the virtual camera and recorder steps, which arrive with them.
+void Pipeline::Emit(const PipelineConfig& /*config*/) {
+  {
+    std::lock_guard guard(assets_lock_);
+    if (overlay_.width > 0 && overlay_.height > 0 && !overlay_.rgba.empty()) {
+      BlendRgba(overlay_.rgba.data(), overlay_.width, overlay_.height, overlay_.x, overlay_.y, overlay_.opacity,
+                output_);
+    }
+  }
+
+  if (preview_enabled_.load()) {
+    const int32_t W = output_.width;
+    const int32_t H = output_.height;
+    const int32_t max_side = preview_max_side_.load();
+    const Image* preview = &output_;
+    if (max_side > 0 && max_side < std::max(W, H)) {
+      const float s = static_cast<float>(max_side) / static_cast<float>(std::max(W, H));
+      const int32_t pw = std::max(static_cast<int32_t>(static_cast<float>(W) * s) & ~1, 2);
+      const int32_t ph = std::max(static_cast<int32_t>(static_cast<float>(H) * s) & ~1, 2);
+      preview_scaled_.Resize(pw, ph);
+      CropScale(output_, NormRect{}, FitMode::stretch, preview_scaled_);
+      preview = &preview_scaled_;
+    }
+    PublishPreview(preview->pixels.data(), preview->width, preview->height);
+  }
+
+  {
+    std::lock_guard guard(snapshot_lock_);
+    std::swap(output_, last_emitted_);
+  }
+
+  const int64_t now = SteadyNanos();
+  std::lock_guard guard(stats_lock_);
+  if (window_start_ == 0) window_start_ = now;
+  ++window_frames_;
+  if (now - window_start_ >= kSecondNanos) {
+    out_fps_ = static_cast<double>(window_frames_) * 1e9 / static_cast<double>(now - window_start_);
+    window_frames_ = 0;
+    window_start_ = now;
+  }
+}
+
+const Image& Pipeline::BackgroundFor(const PipelineConfig& config) {
+  if (config.backgroundMode == 2) {
+    bool has_image = false;
+    {
+      std::lock_guard guard(assets_lock_);
+      if (!background_.pixels.empty()) {
+        if (background_cache_version_ != background_version_ || background_cache_.width != config.width ||
+            background_cache_.height != config.height) {
+          background_cache_.Resize(config.width, config.height);
+          CropScale(background_, NormRect{}, FitMode::fill, background_cache_);
+          background_cache_version_ = background_version_;
+        }
+        has_image = true;
+      }
+    }
+    if (has_image) return background_cache_;
+  }
+  // Blur arrives with the blur operation; until then it, colour, none and replace without an
+  // image all give the colour fill.
+  background_cache_.Resize(config.width, config.height);
+  const uint8_t pixel[4] = {config.backgroundColor.b, config.backgroundColor.g, config.backgroundColor.r, 255};
+  FillRect(background_cache_, 0, 0, config.width, config.height, pixel);
+  background_cache_version_ = 0;
+  return background_cache_;
+}
+
+void Pipeline::RenderPlaceholder(const PipelineConfig& config) {
+  output_.Resize(config.width, config.height);
+  std::lock_guard guard(assets_lock_);
+  if (placeholder_.pixels.empty()) {
+    static constexpr uint8_t kBlack[4] = {0, 0, 0, 255};
+    FillRect(output_, 0, 0, output_.width, output_.height, kBlack);
+  } else {
+    CropScale(placeholder_, NormRect{}, FitMode::fit, output_);
+  }
+}
+
+}  // namespace tavio
