@@ -1,0 +1,510 @@
+#include "gst_peer_connection.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <QFuture>
+#include <QPromise>
+#include <QtDebug>
+
+#include <qcoro/qcorofuture.h>
+
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <string_view>
+
+#include "audio_output.h"
+
+namespace lumacast {
+
+namespace {
+
+constexpr std::string_view kTransportCc = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+// What the receiver decodes, by RTP encoding name.
+constexpr std::array<std::string_view, 5> kDecodable = {"VP8", "VP9", "H264", "H265", "OPUS"};
+
+// A GstPromise whose reply a coroutine awaits on the Qt loop.
+class Reply {
+ public:
+  Reply() : done_(std::make_shared<QPromise<void>>()) {
+    done_->start();
+    promise_ = gst_promise_new_with_change_func(&Reply::changed, new std::shared_ptr<QPromise<void>>(done_),
+                                                &Reply::release);
+  }
+  ~Reply() { gst_promise_unref(promise_); }
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+
+  GstPromise* promise() const { return promise_; }
+
+  // The reply structure (owned by this object), or EngineError when webrtcbin reported one.
+  QCoro::Task<const GstStructure*> wait() {
+    QFuture<void> future = done_->future();
+    co_await future;
+    if (gst_promise_wait(promise_) != GST_PROMISE_RESULT_REPLIED) throw EngineError("webrtcbin gave no reply");
+    const GstStructure* reply = gst_promise_get_reply(promise_);
+    GError* error = nullptr;
+    if (reply && gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr) && error) {
+      const std::string message = error->message;
+      g_error_free(error);
+      throw EngineError(message);
+    }
+    co_return reply;
+  }
+
+ private:
+  static void changed(GstPromise*, gpointer data) { (*static_cast<std::shared_ptr<QPromise<void>>*>(data))->finish(); }
+  static void release(gpointer data) { delete static_cast<std::shared_ptr<QPromise<void>>*>(data); }
+
+  std::shared_ptr<QPromise<void>> done_;
+  GstPromise* promise_ = nullptr;
+};
+
+bool decodable(std::string_view encoding) {
+  for (auto name : kDecodable) {
+    if (encoding.size() == name.size() && g_ascii_strncasecmp(encoding.data(), name.data(), name.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+GstElement* make(const char* factory) {
+  GstElement* element = gst_element_factory_make(factory, nullptr);
+  if (!element) throw EngineError(std::string("GStreamer element missing: ") + factory);
+  return element;
+}
+
+// Adds the elements to the pipeline, links them in order, syncs their state and returns the
+// first one's sink pad.
+GstPad* chain(GstElement* pipeline, std::initializer_list<GstElement*> elements) {
+  GstElement* previous = nullptr;
+  for (GstElement* element : elements) {
+    gst_bin_add(GST_BIN(pipeline), element);
+    if (previous) gst_element_link(previous, element);
+    previous = element;
+  }
+  for (GstElement* element : elements) gst_element_sync_state_with_parent(element);
+  return gst_element_get_static_pad(*elements.begin(), "sink");
+}
+
+// Decoded video as BGRA, handed to the stream on the streaming thread without waiting for the
+// clock: the frame sinks pace themselves.
+GstElement* bgraSink(GstStream& stream) {
+  GstElement* sink = make("appsink");
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
+  g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
+  gst_caps_unref(caps);
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = [](GstAppSink* appsink, gpointer data) {
+    GstSample* sample = gst_app_sink_pull_sample(appsink);
+    if (!sample) return GST_FLOW_OK;
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+      static_cast<GstStream*>(data)->deliver(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                                             GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                                             GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+      gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+  };
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &stream, nullptr);
+  return sink;
+}
+
+void linkOrWarn(GstPad* source, GstPad* sink) {
+  if (gst_pad_link(source, sink) != GST_PAD_LINK_OK) qDebug("tavio: could not link a received pad");
+  gst_object_unref(sink);
+}
+
+PeerConnectionState stateOf(GstWebRTCPeerConnectionState state) {
+  switch (state) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING: return PeerConnectionState::connecting;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: return PeerConnectionState::connected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED: return PeerConnectionState::disconnected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: return PeerConnectionState::failed;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: return PeerConnectionState::closed;
+    default: return PeerConnectionState::new_;
+  }
+}
+
+GstSDPMessage* parseSdp(const std::string& text) {
+  GstSDPMessage* sdp = nullptr;
+  gst_sdp_message_new(&sdp);
+  if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(text.data()), static_cast<guint>(text.size()),
+                                   sdp) != GST_SDP_OK) {
+    gst_sdp_message_free(sdp);
+    throw EngineError("unreadable SDP");
+  }
+  return sdp;
+}
+
+// "bytes-received" -> "bytesReceived", the W3C spelling.
+std::string camelCase(std::string_view name) {
+  std::string out;
+  bool upper = false;
+  for (char c : name) {
+    if (c == '-') {
+      upper = true;
+      continue;
+    }
+    out.push_back(upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
+    upper = false;
+  }
+  return out;
+}
+
+const char* statsTypeName(GstWebRTCStatsType type) {
+  switch (type) {
+    case GST_WEBRTC_STATS_CODEC: return "codec";
+    case GST_WEBRTC_STATS_INBOUND_RTP: return "inbound-rtp";
+    case GST_WEBRTC_STATS_OUTBOUND_RTP: return "outbound-rtp";
+    case GST_WEBRTC_STATS_REMOTE_INBOUND_RTP: return "remote-inbound-rtp";
+    case GST_WEBRTC_STATS_REMOTE_OUTBOUND_RTP: return "remote-outbound-rtp";
+    case GST_WEBRTC_STATS_PEER_CONNECTION: return "peer-connection";
+    case GST_WEBRTC_STATS_TRANSPORT: return "transport";
+    case GST_WEBRTC_STATS_CANDIDATE_PAIR: return "candidate-pair";
+    case GST_WEBRTC_STATS_LOCAL_CANDIDATE: return "local-candidate";
+    case GST_WEBRTC_STATS_REMOTE_CANDIDATE: return "remote-candidate";
+    case GST_WEBRTC_STATS_CERTIFICATE: return "certificate";
+    default: return "other";
+  }
+}
+
+nlohmann::json jsonOf(const GValue* value) {
+  if (G_VALUE_HOLDS_STRING(value)) return g_value_get_string(value) ? g_value_get_string(value) : "";
+  if (G_VALUE_HOLDS_BOOLEAN(value)) return static_cast<bool>(g_value_get_boolean(value));
+  GValue number = G_VALUE_INIT;
+  g_value_init(&number, G_TYPE_DOUBLE);
+  nlohmann::json out;
+  if (g_value_type_transformable(G_VALUE_TYPE(value), G_TYPE_DOUBLE) && g_value_transform(value, &number)) {
+    out = g_value_get_double(&number);
+  }
+  g_value_unset(&number);
+  return out;
+}
+
+StatsReport reportOf(const GstStructure* structure) {
+  StatsReport report;
+  GstWebRTCStatsType type{};
+  gst_structure_get(structure, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr);
+  report.type = statsTypeName(type);
+  if (const char* id = gst_structure_get_string(structure, "id")) report.id = id;
+  for (int i = 0; i < gst_structure_n_fields(structure); ++i) {
+    const char* name = gst_structure_nth_field_name(structure, i);
+    if (std::string_view(name) == "type" || std::string_view(name) == "id") continue;
+    auto value = jsonOf(gst_structure_get_value(structure, name));
+    if (!value.is_null()) report.values[camelCase(name)] = std::move(value);
+  }
+  return report;
+}
+
+}  // namespace
+
+void MainLoopPost::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (context_) QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+}
+
+void MainLoopPost::shut() {
+  std::lock_guard lock(mutex_);
+  context_ = nullptr;
+}
+
+GstPeerConnection::GstPeerConnection(const GstEngine::Options& options, const RtcConfiguration& configuration)
+    : post_(std::make_shared<MainLoopPost>(&context_)),
+      stream_(std::make_shared<GstStream>("remote")),
+      audioOutput_(options.audioOutput) {
+  pipeline_ = gst_pipeline_new(nullptr);
+  webrtc_ = make("webrtcbin");
+  gst_bin_add(GST_BIN(pipeline_), webrtc_);
+  gst_util_set_object_arg(G_OBJECT(webrtc_), "bundle-policy", configuration.bundlePolicy.c_str());
+  if (!options.localIpAddresses.empty()) {
+    GObject* agent = nullptr;
+    g_object_get(webrtc_, "ice-agent", &agent, nullptr);
+    for (const auto& address : options.localIpAddresses) {
+      gboolean added = FALSE;
+      g_signal_emit_by_name(agent, "add-local-ip-address", address.c_str(), &added);
+    }
+    g_object_unref(agent);
+  }
+  g_signal_connect(webrtc_, "on-ice-candidate", G_CALLBACK(&GstPeerConnection::onIceCandidate), this);
+  g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(&GstPeerConnection::onConnectionState), this);
+  g_signal_connect(webrtc_, "pad-added", G_CALLBACK(&GstPeerConnection::onPadAdded), this);
+  g_signal_connect(webrtc_, "on-new-transceiver", G_CALLBACK(&GstPeerConnection::onNewTransceiver), this);
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    shutDown();
+    gst_object_unref(pipeline_);
+    throw EngineError("the WebRTC pipeline does not start");
+  }
+}
+
+GstPeerConnection::~GstPeerConnection() {
+  shutDown();
+  gst_object_unref(pipeline_);
+  for (GstCaps* caps : preferences_) gst_caps_unref(caps);
+}
+
+void GstPeerConnection::shutDown() {
+  if (closed_) return;
+  closed_ = true;
+  post_->shut();
+  g_signal_handlers_disconnect_by_data(webrtc_, this);
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+}
+
+void GstPeerConnection::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+  auto* self = static_cast<GstPeerConnection*>(data);
+  std::optional<std::string> text;
+  if (candidate && *candidate) text = candidate;
+  self->post_->post([self, mline, text] {
+    if (!self->handlers_.onIceCandidate) return;
+    std::optional<std::string> mid;
+    if (mline < self->mids_.size()) mid = self->mids_[mline];
+    self->handlers_.onIceCandidate(IceCandidate{text, mid, mline});
+  });
+}
+
+void GstPeerConnection::onConnectionState(GObject* webrtc, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GstPeerConnection*>(data);
+  GstWebRTCPeerConnectionState state{};
+  g_object_get(webrtc, "connection-state", &state, nullptr);
+  self->post_->post([self, state] {
+    self->lastState_ = stateOf(state);
+    if (self->handlers_.onConnectionState) self->handlers_.onConnectionState(stateOf(state));
+  });
+}
+
+// Streaming thread. Every pad gets linked, or the shared transport stalls: RTP to a decoder,
+// anything else to a fake sink.
+void GstPeerConnection::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+  auto* self = static_cast<GstPeerConnection*>(data);
+  if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+  // webrtcbin's thread: the kind and codec of each source, which its statistics mix up
+  // between streams of one transport.
+  Source source;
+  guint ssrc = 0;
+  if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+    const GstStructure* rtp = gst_caps_get_structure(caps, 0);
+    gst_structure_get_uint(rtp, "ssrc", &ssrc);
+    if (const char* media = gst_structure_get_string(rtp, "media")) source.kind = media;
+    if (const char* encoding = gst_structure_get_string(rtp, "encoding-name")) source.encoding = encoding;
+    gst_caps_unref(caps);
+  }
+  if (!decodable(source.encoding)) {
+    linkOrWarn(pad, chain(self->pipeline_, {make("fakesink")}));
+    return;
+  }
+  GstElement* decoder = make("decodebin");
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* decoded, gpointer data) {
+                     auto* self = static_cast<GstPeerConnection*>(data);
+                     GstCaps* caps = gst_pad_get_current_caps(decoded);
+                     const std::string name = caps ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
+                     if (caps) gst_caps_unref(caps);
+                     if (name == "video/x-raw") {
+                       linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("videoconvert"),
+                                                                   bgraSink(*self->stream_)}));
+                     } else if (name == "audio/x-raw") {
+                       GstElement* volume = make("volume");
+                       GstElement* sink = audio_output::makeSink(self->audioOutput_);
+                       auto track = std::make_shared<GstAudioTrack>(GST_PAD_NAME(decoded), volume);
+                       linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("audioconvert"), volume, sink}));
+                       self->post_->post([self, track] { self->stream_->addAudio(track); });
+                     } else {
+                       linkOrWarn(decoded, chain(self->pipeline_, {make("fakesink")}));
+                     }
+                   }),
+                   self);
+  linkOrWarn(pad, chain(self->pipeline_, {decoder}));
+  self->post_->post([self, ssrc, source] {
+    self->sources_[ssrc] = source;
+    if (self->handlers_.onTrack) self->handlers_.onTrack({self->stream_});
+  });
+}
+
+QCoro::Task<> GstPeerConnection::setRemoteDescription(SessionDescription description) {
+  GstSDPMessage* sdp = parseSdp(description.sdp);
+  std::vector<std::string> mids;
+  for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+    const char* mid = gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(sdp, i), "mid");
+    mids.push_back(mid ? mid : std::to_string(i));
+  }
+  const auto type = description.type == "offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
+  preferDecodableCodecs(sdp);
+  GstWebRTCSessionDescription* remote = gst_webrtc_session_description_new(type, sdp);
+  Reply reply;
+  g_signal_emit_by_name(webrtc_, "set-remote-description", remote, reply.promise());
+  gst_webrtc_session_description_free(remote);
+  co_await reply.wait();
+  mids_ = std::move(mids);
+  remote_ = std::move(description);
+}
+
+// webrtcbin would otherwise answer the offer's first codec even when nothing here decodes it.
+// The congestion-control extension stays: without its feedback senders keep a low resolution.
+void GstPeerConnection::preferDecodableCodecs(const GstSDPMessage* offer) {
+  std::vector<GstCaps*> preferences;
+  for (guint m = 0; m < gst_sdp_message_medias_len(offer); ++m) {
+    const GstSDPMedia* media = gst_sdp_message_get_media(offer, m);
+    GstCaps* preferred = gst_caps_new_empty();
+    for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
+      const int payload = std::atoi(gst_sdp_media_get_format(media, f));
+      GstCaps* caps = gst_sdp_media_get_caps_from_media(media, payload);
+      if (!caps) continue;
+      GstStructure* s = gst_caps_get_structure(caps, 0);
+      const char* encoding = gst_structure_get_string(s, "encoding-name");
+      if (!encoding || !decodable(encoding)) {
+        gst_caps_unref(caps);
+        continue;
+      }
+      gst_structure_set_name(s, "application/x-rtp");
+      for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+        const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, a);
+        if (g_strcmp0(attribute->key, "extmap") != 0 || !attribute->value) continue;
+        const std::string_view value = attribute->value;
+        const auto space = value.find(' ');
+        if (space == std::string_view::npos || value.substr(space + 1) != kTransportCc) continue;
+        const std::string field = "extmap-" + std::string(value.substr(0, space));
+        gst_structure_set(s, field.c_str(), G_TYPE_STRING, std::string(kTransportCc).c_str(), nullptr);
+      }
+      gst_caps_append(preferred, caps);
+    }
+    preferences.push_back(preferred);
+  }
+  std::lock_guard lock(preferencesMutex_);
+  for (GstCaps* caps : preferences_) gst_caps_unref(caps);
+  preferences_ = std::move(preferences);
+}
+
+// webrtcbin's thread, while it builds the answer: it makes one transceiver per offered section.
+void GstPeerConnection::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* transceiver, gpointer data) {
+  auto* self = static_cast<GstPeerConnection*>(data);
+  guint mline = 0;
+  g_object_get(transceiver, "mlineindex", &mline, nullptr);
+  std::lock_guard lock(self->preferencesMutex_);
+  if (mline < self->preferences_.size()) g_object_set(transceiver, "codec-preferences", self->preferences_[mline], nullptr);
+}
+
+QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::getRemoteDescription() {
+  co_return std::optional<SessionDescription>(remote_);
+}
+
+QCoro::Task<> GstPeerConnection::addCandidate(IceCandidate candidate) {
+  if (!remote_) throw EngineError("a candidate before the remote description");
+  const guint mline = static_cast<guint>(candidate.sdpMLineIndex.value_or(0));
+  g_signal_emit_by_name(webrtc_, "add-ice-candidate", mline, candidate.candidate.value_or("").c_str());
+  co_return;
+}
+
+QCoro::Task<SessionDescription> GstPeerConnection::createAnswer() {
+  Reply reply;
+  g_signal_emit_by_name(webrtc_, "create-answer", nullptr, reply.promise());
+  const GstStructure* structure = co_await reply.wait();
+  GstWebRTCSessionDescription* answer = nullptr;
+  if (!structure || !gst_structure_get(structure, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr)) {
+    throw EngineError("webrtcbin made no answer");
+  }
+  gchar* text = gst_sdp_message_as_text(answer->sdp);
+  SessionDescription result{text, "answer"};
+  g_free(text);
+  gst_webrtc_session_description_free(answer);
+  co_return result;
+}
+
+QCoro::Task<> GstPeerConnection::setLocalDescription(SessionDescription description) {
+  GstSDPMessage* sdp = parseSdp(description.sdp);
+  const auto type = description.type == "answer" ? GST_WEBRTC_SDP_TYPE_ANSWER : GST_WEBRTC_SDP_TYPE_OFFER;
+  GstWebRTCSessionDescription* local = gst_webrtc_session_description_new(type, sdp);
+  Reply reply;
+  g_signal_emit_by_name(webrtc_, "set-local-description", local, reply.promise());
+  gst_webrtc_session_description_free(local);
+  co_await reply.wait();
+}
+
+QCoro::Task<std::vector<StatsReport>> GstPeerConnection::getStats() {
+  Reply reply;
+  g_signal_emit_by_name(webrtc_, "get-stats", nullptr, reply.promise());
+  const GstStructure* structure = co_await reply.wait();
+  std::vector<StatsReport> reports;
+  for (int i = 0; structure && i < gst_structure_n_fields(structure); ++i) {
+    const GValue* value = gst_structure_get_value(structure, gst_structure_nth_field_name(structure, i));
+    if (GST_VALUE_HOLDS_STRUCTURE(value)) reports.push_back(reportOf(gst_value_get_structure(value)));
+  }
+  completeStats(reports);
+  co_return reports;
+}
+
+// Packets lost per received source, from the RTP session's own source statistics (one
+// session: everything is bundled).
+std::map<guint, gint> GstPeerConnection::lossBySsrc() const {
+  std::map<guint, gint> loss;
+  GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc_), "rtpbin");
+  if (!rtpbin) return loss;
+  GObject* session = nullptr;
+  g_signal_emit_by_name(rtpbin, "get-internal-session", 0u, &session);
+  if (session) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // "sources" is a GValueArray
+    GValueArray* sources = nullptr;
+    g_object_get(session, "sources", &sources, nullptr);
+    for (guint i = 0; sources && i < sources->n_values; ++i) {
+      GstStructure* stats = nullptr;
+      g_object_get(g_value_get_object(g_value_array_get_nth(sources, i)), "stats", &stats, nullptr);
+      guint ssrc = 0;
+      gint lost = 0;
+      if (stats && gst_structure_get_uint(stats, "ssrc", &ssrc) && gst_structure_get_int(stats, "packets-lost", &lost)) {
+        loss[ssrc] = lost;
+      }
+      if (stats) gst_structure_free(stats);
+    }
+    if (sources) g_value_array_free(sources);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(session);
+  }
+  gst_object_unref(rtpbin);
+  return loss;
+}
+
+// Fills in what webrtcbin 1.22 leaves out or gets wrong: each inbound source's kind and codec
+// from its caps, its loss from the RTP session, frame size and rate from the decoded frames, and
+// the pair state from the connection state (webrtcbin reports only the candidate ids).
+void GstPeerConnection::completeStats(std::vector<StatsReport>& reports) const {
+  const auto figures = stream_->videoFigures();
+  const auto loss = lossBySsrc();
+  std::vector<StatsReport> codecs;
+  for (auto& report : reports) {
+    if (report.type == "candidate-pair") {
+      const bool connected = lastState_ == PeerConnectionState::connected;
+      report.values["state"] = connected ? "succeeded" : "in-progress";
+      report.values["nominated"] = connected;
+      continue;
+    }
+    if (report.type != "inbound-rtp" || !report.values.contains("ssrc")) continue;
+    const auto found = sources_.find(report.values["ssrc"].get<guint>());
+    if (found == sources_.end()) continue;
+    const Source& source = found->second;
+    report.values["kind"] = source.kind;
+    if (const auto lost = loss.find(found->first); lost != loss.end()) report.values["packetsLost"] = lost->second;
+    report.values.erase("mediaType");
+    const std::string codecId = "codec-" + report.id;
+    report.values["codecId"] = codecId;
+    codecs.push_back(StatsReport{codecId, "codec", {{"mimeType", source.kind + "/" + source.encoding}}});
+    if (source.kind == "video" && figures) {
+      report.values["frameWidth"] = figures->width;
+      report.values["frameHeight"] = figures->height;
+      report.values["framesPerSecond"] = figures->framesPerSecond;
+      report.values["framesDecoded"] = figures->framesDecoded;
+    }
+  }
+  reports.insert(reports.end(), codecs.begin(), codecs.end());
+}
+
+QCoro::Task<> GstPeerConnection::close() {
+  shutDown();
+  co_return;
+}
+
+}  // namespace lumacast
