@@ -10,28 +10,20 @@
 #include <random>
 #include <vector>
 
+#include "bench_frame.h"
 #include "tavio/image/image_ops.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kOutWidth = 1280;
-constexpr int kOutHeight = 720;
+using bench::Frame;
+using bench::kHeight;
+using bench::kOutHeight;
+using bench::kOutWidth;
+using bench::kWidth;
+
 constexpr float kSharpness = 0.6f;
 constexpr float kVignette = 0.7f;
 constexpr float kGain = 1.8f;
-
-const tavio::Image& Frame() {
-  static const tavio::Image frame = [] {
-    tavio::Image img;
-    img.Resize(kWidth, kHeight);
-    std::mt19937 rng(42);
-    for (auto& b : img.pixels) b = static_cast<uint8_t>(rng());
-    return img;
-  }();
-  return frame;
-}
 
 void UseThreads(const benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));

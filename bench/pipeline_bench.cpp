@@ -13,25 +13,16 @@
 
 #include "pipeline.h"
 #include "pipeline_probe.h"
+#include "bench_frame.h"
 #include "tavio/image/image_ops.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kOutWidth = 1280;
-constexpr int kOutHeight = 720;
-
-const tavio::Image& Frame() {
-  static const tavio::Image frame = [] {
-    tavio::Image img;
-    img.Resize(kWidth, kHeight);
-    std::mt19937 rng(7);
-    for (auto& b : img.pixels) b = static_cast<uint8_t>(rng());
-    return img;
-  }();
-  return frame;
-}
+using bench::Frame;
+using bench::kHeight;
+using bench::kOutHeight;
+using bench::kOutWidth;
+using bench::kWidth;
 
 void EveryOption(tavio::PipelineConfig& config) {
   tavio::Adjustments& a = config.adjust;
