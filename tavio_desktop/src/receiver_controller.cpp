@@ -30,10 +30,37 @@ QString refusalKey(lumacast::RejectReason reason) {
   }
 }
 
+// Stand-ins when no media is given: offers fail to be answered and no frames are shown.
+class NoEngine : public lumacast::WebRtcEngine {
+ public:
+  std::shared_ptr<lumacast::PeerConnection> createPeerConnection(const lumacast::RtcConfiguration&) override {
+    throw lumacast::EngineError("no WebRTC engine");
+  }
+};
+
+class NoRenderer : public lumacast::VideoRenderer {
+ public:
+  std::int64_t initialize() override { return -1; }
+  void setSource(std::shared_ptr<lumacast::MediaStream>) override {}
+  void dispose() override {}
+};
+
 }  // namespace
 
-ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions server, AdbBridge::Options adb)
-    : store_(store), serverOptions_(server), adbOptions_(std::move(adb)) {}
+ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions server, AdbBridge::Options adb,
+                                       ReceiverMedia media)
+    : store_(store), media_(std::move(media)), serverOptions_(server), adbOptions_(std::move(adb)) {
+  if (!media_.engine) {
+    ownEngine_ = std::make_unique<NoEngine>();
+    media_.engine = ownEngine_.get();
+  }
+  if (!media_.native) {
+    ownMessenger_ = std::make_unique<toolkit::QtMessenger>();
+    ownNative_ = std::make_unique<TavioNative>(*ownMessenger_);
+    media_.native = ownNative_.get();
+  }
+  if (!media_.renderer) media_.renderer = [] { return std::make_unique<NoRenderer>(); };
+}
 
 ReceiverController::~ReceiverController() {
   if (server_) server_->disconnect(this);
@@ -131,7 +158,8 @@ QCoro::Task<> ReceiverController::closeAllSlots() {
   for (const auto& slot : current) {
     slot->disconnect(this);
     slot->session().disconnect(this);
-    co_await slot->close("shutdown");
+    co_await slot->session().close("shutdown");
+    co_await slot->close();
   }
 }
 
@@ -151,10 +179,12 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
     co_await slot->close();
   }
 
-  auto slot = std::make_shared<PhoneSlot>(session);
+  auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine);
+  auto slot = std::make_shared<PhoneSlot>(std::move(peer), media_.renderer(), *media_.native);
   connect(slot.get(), &PhoneSlot::changed, this, &ReceiverController::changed);
   slots_.push_back(slot);
   std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
+  co_await slot->init();
 
   const bool activeWasStale = active_ && std::find(stale.begin(), stale.end(), active_) != stale.end();
   if (!active_ || activeWasStale) co_await setActive(slot);
@@ -191,9 +221,22 @@ void ReceiverController::onReject(const lumacast::HelloMessage& hello, lumacast:
 }
 
 QCoro::Task<> ReceiverController::setActive(std::shared_ptr<PhoneSlot> slot) {
-  active_ = std::move(slot);
+  active_ = slot;
   Q_EMIT changed();
-  co_return;
+  if (!slot) co_return;
+  try {
+    const bool tapped = co_await slot->ensureFrameTap();
+    const auto id = slot->attachedTextureId();
+    // Another phone may have been made active while the tap was under way.
+    if (tapped && id && active_ == slot) {
+      const std::int64_t textureId = *id;
+      co_await media_.native->setActiveSource(textureId);
+      activeTextureId_ = textureId;
+    }
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("making a phone active failed: ") + QString::fromUtf8(e.what()));
+  }
+  Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiverController::disconnect(std::shared_ptr<PhoneSlot> slot) {

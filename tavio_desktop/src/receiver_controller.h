@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,14 +15,27 @@
 #include <qcoro/qcorotask.h>
 
 #include "adb_bridge.h"
+#include "lumacast_engine/peer_connection.h"
+#include "lumacast_engine/video_renderer.h"
 #include "lumacast_webrtc/discovery.h"
 #include "lumacast_webrtc/net.h"
 #include "lumacast_webrtc/signaling_server.h"
 #include "notice.h"
 #include "phone_slot.h"
 #include "store.h"
+#include "tavio_native/tavio_native.h"
+#include "toolkit/qt_messenger.h"
 
 namespace tavio::app {
+
+// What a phone's media needs. Missing parts fall back to no engine (offers go unanswered), a
+// renderer without frames and a native client without a plug-in, so the signalling side works
+// on its own.
+struct ReceiverMedia {
+  lumacast::WebRtcEngine* engine = nullptr;
+  TavioNative* native = nullptr;
+  std::function<std::unique_ptr<lumacast::VideoRenderer>()> renderer;
+};
 
 class ReceiverController : public QObject {
   Q_OBJECT
@@ -29,7 +43,8 @@ class ReceiverController : public QObject {
  public:
   // `server` overrides the signalling timings and port range, `adb` the USB bridge's polling and
   // where it looks for adb (tests).
-  explicit ReceiverController(Store& store, lumacast::SignalingOptions server = {}, AdbBridge::Options adb = {});
+  explicit ReceiverController(Store& store, lumacast::SignalingOptions server = {}, AdbBridge::Options adb = {},
+                              ReceiverMedia media = {});
   ~ReceiverController() override;
 
   QCoro::Task<> start();
@@ -59,6 +74,7 @@ class ReceiverController : public QObject {
   const std::vector<lumacast::LocalAddress>& addresses() const { return addresses_; }
   const std::vector<std::shared_ptr<PhoneSlot>>& slots() const { return slots_; }
   std::shared_ptr<PhoneSlot> active() const { return active_; }
+  std::optional<std::int64_t> activeTextureId() const { return activeTextureId_; }
 
  Q_SIGNALS:
   void changed();
@@ -76,6 +92,10 @@ class ReceiverController : public QObject {
   void post(Notice notice);
 
   Store& store_;
+  std::unique_ptr<lumacast::WebRtcEngine> ownEngine_;
+  std::unique_ptr<toolkit::QtMessenger> ownMessenger_;
+  std::unique_ptr<TavioNative> ownNative_;
+  ReceiverMedia media_;
   lumacast::SignalingOptions serverOptions_;
   AdbBridge::Options adbOptions_;
   std::unique_ptr<lumacast::SignalingServer> server_;
@@ -85,6 +105,7 @@ class ReceiverController : public QObject {
   std::vector<lumacast::LocalAddress> addresses_;
   std::vector<std::shared_ptr<PhoneSlot>> slots_;
   std::shared_ptr<PhoneSlot> active_;
+  std::optional<std::int64_t> activeTextureId_;
 };
 
 }  // namespace tavio::app

@@ -1,0 +1,232 @@
+#include "phone_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "event_loop.h"
+#include "test_phone.h"
+#include "toolkit/method_channel.h"
+#include "toolkit/qt_messenger.h"
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+using tavio::app::PhoneSlot;
+using tavio::app::TavioNative;
+using testsupport::await;
+using testsupport::TestPhone;
+using testsupport::waitUntil;
+
+namespace {
+
+struct FakeTrack : lumacast::MediaStreamTrack {
+  std::string id() const override { return "audio-1"; }
+  std::string kind() const override { return "audio"; }
+  bool enabled() const override { return on; }
+  void setEnabled(bool value) override { on = value; }
+  bool on = true;
+};
+
+struct FakeStream : lumacast::MediaStream {
+  std::string id() const override { return "s"; }
+  std::vector<std::shared_ptr<lumacast::MediaStreamTrack>> audioTracks() const override { return {track}; }
+  std::shared_ptr<FakeTrack> track = std::make_shared<FakeTrack>();
+};
+
+// Answers every offer at once; the test delivers the phone's stream through the handlers.
+struct FakeConnection : lumacast::PeerConnection {
+  void setHandlers(Handlers h) override { handlers = std::move(h); }
+  QCoro::Task<> setRemoteDescription(lumacast::SessionDescription d) override {
+    remote = std::move(d);
+    co_return;
+  }
+  QCoro::Task<std::optional<lumacast::SessionDescription>> getRemoteDescription() override {
+    co_return std::optional<lumacast::SessionDescription>(remote);
+  }
+  QCoro::Task<> addCandidate(lumacast::IceCandidate) override { co_return; }
+  QCoro::Task<lumacast::SessionDescription> createAnswer() override {
+    co_return lumacast::SessionDescription{"answer", "answer"};
+  }
+  QCoro::Task<> setLocalDescription(lumacast::SessionDescription) override { co_return; }
+  QCoro::Task<std::vector<lumacast::StatsReport>> getStats() override { co_return std::vector<lumacast::StatsReport>{}; }
+  QCoro::Task<> close() override { co_return; }
+  Handlers handlers;
+  std::optional<lumacast::SessionDescription> remote;
+};
+
+struct FakeEngine : lumacast::WebRtcEngine {
+  std::shared_ptr<lumacast::PeerConnection> createPeerConnection(const lumacast::RtcConfiguration&) override {
+    connections.push_back(std::make_shared<FakeConnection>());
+    return connections.back();
+  }
+  std::vector<std::shared_ptr<FakeConnection>> connections;
+};
+
+struct FakeRenderer : lumacast::VideoRenderer {
+  explicit FakeRenderer(std::vector<std::string>& log) : log(log) {}
+  std::int64_t initialize() override {
+    log.push_back("initialize");
+    return 7;
+  }
+  void setSource(std::shared_ptr<lumacast::MediaStream> stream) override {
+    log.push_back(stream ? "source" : "no source");
+  }
+  void dispose() override { log.push_back("dispose"); }
+  std::vector<std::string>& log;
+};
+
+// The native plug-in's channel, answered here: records each call as "method(argument)".
+struct FakePlugin {
+  explicit FakePlugin(toolkit::Messenger& messenger) : channel(messenger, "tavio_native") {
+    channel.setMethodCallHandler([this](const toolkit::MethodCall& call, std::unique_ptr<toolkit::MethodResult> r) {
+      const toolkit::Value* id = call.arguments.isMap() ? call.arguments.asMap().find("textureId") : nullptr;
+      calls.push_back(call.method + "(" + (id && id->isInt() ? std::to_string(id->asInt()) : std::string()) + ")");
+      if (call.method == "attachSource") {
+        r->success(toolkit::Value(attachAnswer));
+      } else {
+        r->success();
+      }
+    });
+  }
+  ~FakePlugin() { channel.setMethodCallHandler(nullptr); }
+  toolkit::MethodChannel channel;
+  std::vector<std::string> calls;
+  bool attachAnswer = true;
+};
+
+// One phone on a real server, wrapped in a slot over the fake engine, renderer and plug-in.
+struct Rig {
+  Rig() {
+    lumacast::SignalingOptions options;
+    options.firstPort = 47980;
+    options.lastPort = 47999;
+    options.closeGrace = 1000ms;
+    server = std::make_unique<lumacast::SignalingServer>([](const lumacast::HelloMessage&) { return true; },
+                                                         [](const lumacast::HelloMessage&) { return json::object(); },
+                                                         "r-slot", "Desk", options);
+    QObject::connect(server.get(), &lumacast::SignalingServer::onSession, server.get(),
+                     [this](std::shared_ptr<lumacast::SenderSession> s) { session = std::move(s); });
+    const int port = await(server->start());
+    EXPECT_TRUE(phone.open(port));
+    EXPECT_TRUE(phone.hello("phone-1", "", "Pixel"));
+    EXPECT_TRUE(waitUntil([&] { return session != nullptr; }));
+    slot = std::make_unique<PhoneSlot>(std::make_unique<lumacast::ReceiverPeer>(session, engine),
+                                       std::make_unique<FakeRenderer>(rendererLog), native);
+  }
+  ~Rig() {
+    if (slot) await(slot->close());
+    await(server->stop());
+  }
+
+  // The phone offers and the engine reports its stream.
+  std::shared_ptr<FakeStream> deliverStream() {
+    phone.sendJson({{"t", "offer"}, {"sdp", "v=0"}});
+    EXPECT_TRUE(phone.waitFor("answer"));
+    auto stream = std::make_shared<FakeStream>();
+    engine.connections.back()->handlers.onTrack({stream});
+    return stream;
+  }
+
+  FakeEngine engine;
+  toolkit::QtMessenger messenger;
+  FakePlugin plugin{messenger};
+  TavioNative native{messenger};
+  std::vector<std::string> rendererLog;
+  std::unique_ptr<lumacast::SignalingServer> server;
+  std::shared_ptr<lumacast::SenderSession> session;
+  TestPhone phone;
+  std::unique_ptr<PhoneSlot> slot;
+};
+
+}  // namespace
+
+TEST(PhoneSlotTest, FrameTapCallsTheNativeSideOnlyWhenSomethingChanged) {
+  struct Case {
+    const char* name;
+    bool init;
+    bool stream;
+    bool attachAccepted;
+    bool expected;
+    std::vector<std::string> calls;  // after both ensureFrameTap calls
+  } cases[] = {
+      {"before init", false, true, true, false, {}},
+      {"no stream yet", true, false, true, false, {}},
+      {"declined attach is retried", true, true, false, false, {"attachSource(7)", "attachSource(7)", "attachSource(7)"}},
+      {"tapped once", true, true, true, true, {"attachSource(7)", "setActiveSource(7)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.plugin.attachAnswer = c.attachAccepted;
+    if (c.stream) {
+      rig.deliverStream();
+      ASSERT_TRUE(waitUntil([&] { return rig.slot->peer().remoteStream() != nullptr; }));
+    }
+    // With the stream present, init's stream handling taps once on its own.
+    if (c.init) await(rig.slot->init());
+    EXPECT_EQ(await(rig.slot->ensureFrameTap()), c.expected);
+    EXPECT_EQ(await(rig.slot->ensureFrameTap()), c.expected);
+    EXPECT_EQ(rig.plugin.calls, c.calls);
+    EXPECT_EQ(rig.slot->tapped(), c.expected);
+    EXPECT_EQ(rig.slot->attachedTextureId(), c.expected ? std::optional<std::int64_t>(7) : std::nullopt);
+  }
+}
+
+TEST(PhoneSlotTest, MuteSetBeforeTheStreamAppliesWhenItArrives) {
+  for (const bool muted : {true, false}) {
+    SCOPED_TRACE(muted);
+    Rig rig;
+    await(rig.slot->init());
+    rig.slot->setAudioMuted(muted);
+    const auto stream = rig.deliverStream();
+    ASSERT_TRUE(waitUntil([&] { return rig.slot->tapped(); }));
+    EXPECT_EQ(stream->track->on, !muted);
+    rig.slot->setAudioMuted(!muted);
+    EXPECT_EQ(stream->track->on, muted);
+  }
+}
+
+TEST(PhoneSlotTest, CapsComeFromTheHelloUntilAStateBringsSome) {
+  Rig rig;
+  const int helloFps = rig.session->hello().caps.maxFps;
+  EXPECT_EQ(rig.slot->caps().maxFps, helloFps);
+  const int stateFps = helloFps + 30;
+  struct Step {
+    json state;
+    int expectedFps;
+  } steps[] = {
+      {{{"t", "state"}, {"settings", json::object()}, {"battery", 50}, {"caps", {{"lenses", json::array()}, {"maxResolution", "p1080"}, {"maxFps", stateFps}}}},
+       stateFps},
+      // A state without capabilities keeps the last known ones.
+      {{{"t", "state"}, {"settings", json::object()}, {"battery", 40}}, stateFps},
+  };
+  for (const auto& step : steps) {
+    const int battery = step.state["battery"];
+    rig.phone.sendJson(step.state);
+    ASSERT_TRUE(waitUntil([&] { return rig.slot->state() && rig.slot->state()->battery == battery; }));
+    EXPECT_EQ(rig.slot->caps().maxFps, step.expectedFps);
+  }
+}
+
+TEST(PhoneSlotTest, ActionWithoutArgumentsSendsAnEmptyMap) {
+  Rig rig;
+  rig.slot->action("nextLens");
+  const auto message = rig.phone.waitFor("action");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->dump(), json({{"t", "action"}, {"name", "nextLens"}, {"args", json::object()}}).dump());
+}
+
+TEST(PhoneSlotTest, CloseDetachesDisposesAndClosesTheSession) {
+  Rig rig;
+  await(rig.slot->init());
+  rig.deliverStream();
+  ASSERT_TRUE(waitUntil([&] { return rig.slot->tapped(); }));
+  await(rig.slot->close());
+  EXPECT_EQ(rig.plugin.calls, (std::vector<std::string>{"attachSource(7)", "setActiveSource(7)", "detachSource(7)"}));
+  EXPECT_EQ(rig.rendererLog, (std::vector<std::string>{"initialize", "no source", "source", "no source", "dispose"}));
+  EXPECT_FALSE(rig.slot->tapped());
+  EXPECT_TRUE(rig.phone.waitClosed());
+  rig.slot.reset();
+}
