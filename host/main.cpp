@@ -1,31 +1,16 @@
 // The tavio executable: starts Qt, loads and registers the native plug-in, hands over to the app
-// and stops it in order on SIGINT/SIGTERM.
-#include <QDir>
+// and stops it in order on SIGINT/SIGTERM. The WebRTC engine library is linked, so its frame-sink
+// entry point is globally visible to the plug-in.
 #include <QGuiApplication>
 
 #include <csignal>
 #include <cstdlib>
 
 #include "log.h"
+#include "native_plugin.h"
 #include "signal_watcher.h"
 #include "tavio_app.h"
-#include "toolkit/plugin_loader.h"
 #include "toolkit/qt_plugin_registrar.h"
-
-namespace {
-
-// The native plug-in lives in lib/tavio/ next to bin/. Without it the app still runs: its channel
-// calls then complete with their absent results.
-void registerNativePlugin(toolkit::PluginRegistrar& registrar) {
-  const QString path =
-      QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tavio/libtavio_native.so"));
-  std::string error;
-  if (!toolkit::loadPlugin(path.toStdString(), "TavioNativePluginRegisterWithRegistrar", registrar, &error)) {
-    tavio::app::logLine(QStringLiteral("native plug-in not loaded: ") + QString::fromStdString(error));
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Writes to sockets whose peer has gone must fail with an error, not end the process.
@@ -43,7 +28,7 @@ int main(int argc, char** argv) {
 
   // Plug-ins end with the registrar, after the app and before the Qt application.
   toolkit::QtPluginRegistrar registrar(toolkit::QtMessenger::instance(), toolkit::QtTextureRegistry::instance());
-  registerNativePlugin(registrar);
+  tavio::host::registerNativePlugin(registrar);
 
   tavio::app::TavioApp app;
   SignalWatcher signalWatcher;

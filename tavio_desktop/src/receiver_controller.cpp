@@ -49,7 +49,11 @@ class NoRenderer : public lumacast::VideoRenderer {
 
 ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions server, AdbBridge::Options adb,
                                        ReceiverMedia media)
-    : store_(store), media_(std::move(media)), serverOptions_(server), adbOptions_(std::move(adb)) {
+    : store_(store),
+      media_(std::move(media)),
+      serverOptions_(server),
+      adbOptions_(std::move(adb)),
+      requestedOutput_(store.output()) {
   if (!media_.engine) {
     ownEngine_ = std::make_unique<NoEngine>();
     media_.engine = ownEngine_.get();
@@ -60,6 +64,11 @@ ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions 
     media_.native = ownNative_.get();
   }
   if (!media_.renderer) media_.renderer = [] { return std::make_unique<NoRenderer>(); };
+  pollTimer_.setInterval(1000);
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(600);
+  connect(&saveTimer_, &QTimer::timeout, this, [this] { store_.setOutput(requestedOutput_); });
 }
 
 ReceiverController::~ReceiverController() {
@@ -103,10 +112,14 @@ QString ReceiverController::pairingUri() const {
 QCoro::Task<> ReceiverController::start() {
   addresses_ = co_await lumacast::localIPv4Addresses();
   co_await startServer();
-  // The preview, output, camera and audio steps join the start-up here as they arrive.
+  previewTextureId_ = co_await media_.native->createPreviewTexture();
+  co_await applyPreviewMode();
+  co_await applyOutput();
+  // The placeholder picture, stored images, camera and audio steps join here as they arrive.
   adb_ = std::make_unique<AdbBridge>(port_, adbOptions_);
   connect(adb_.get(), &AdbBridge::changed, this, &ReceiverController::changed);
   adb_->start();
+  pollTimer_.start();
   Q_EMIT changed();
 }
 
@@ -153,6 +166,7 @@ QCoro::Task<> ReceiverController::restartServer() {
 QCoro::Task<> ReceiverController::closeAllSlots() {
   const auto current = slots_;
   slots_.clear();
+  knownTaps_.clear();
   active_.reset();
   // Phones leave because the receiver stops (or restarts): they are told so.
   for (const auto& slot : current) {
@@ -174,6 +188,7 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
   }
   for (const auto& slot : stale) {
     slots_.erase(std::find(slots_.begin(), slots_.end(), slot));
+    knownTaps_.erase(slot.get());
     slot->disconnect(this);
     slot->session().disconnect(this);
     co_await slot->close();
@@ -181,7 +196,7 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
 
   auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine);
   auto slot = std::make_shared<PhoneSlot>(std::move(peer), media_.renderer(), *media_.native);
-  connect(slot.get(), &PhoneSlot::changed, this, &ReceiverController::changed);
+  connect(slot.get(), &PhoneSlot::changed, this, [this, raw = slot.get()] { onSlotChanged(raw); });
   slots_.push_back(slot);
   std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
   co_await slot->init();
@@ -205,12 +220,25 @@ QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) 
   auto it = std::find(slots_.begin(), slots_.end(), slot);
   if (it == slots_.end()) co_return;
   slots_.erase(it);
+  knownTaps_.erase(slot.get());
   slot->disconnect(this);
   slot->session().disconnect(this);
   co_await slot->close();
   if (active_ == slot) {
     active_.reset();
+    // The pipeline drops the detached source itself; nothing is shown as active until the
+    // next phone's tap is attached.
+    activeTextureId_.reset();
     if (!slots_.empty()) co_await setActive(slots_.front());
+  }
+  const std::int64_t pip = requestedOutput_.pipSource;
+  const bool pipStays = std::any_of(slots_.begin(), slots_.end(), [pip](const auto& s) {
+    return s->rendererReady() && s->textureId() == pip;
+  });
+  if (pip >= 0 && !pipStays) {
+    OutputSettings::Changes changes;
+    changes.pipSource = -1;
+    co_await updateOutput(requestedOutput_.copyWith(changes));
   }
   post({QStringLiteral("disconnected"), {}, false, slot->name()});
   Q_EMIT changed();
@@ -230,8 +258,9 @@ QCoro::Task<> ReceiverController::setActive(std::shared_ptr<PhoneSlot> slot) {
     // Another phone may have been made active while the tap was under way.
     if (tapped && id && active_ == slot) {
       const std::int64_t textureId = *id;
-      co_await media_.native->setActiveSource(textureId);
       activeTextureId_ = textureId;
+      co_await media_.native->setActiveSource(textureId);
+      co_await media_.native->setPreviewEnabled(true);
     }
   } catch (const std::exception& e) {
     logLine(QStringLiteral("making a phone active failed: ") + QString::fromUtf8(e.what()));
@@ -273,6 +302,7 @@ QCoro::Task<> ReceiverController::refreshAddresses() {
 }
 
 QCoro::Task<> ReceiverController::shutdown() {
+  pollTimer_.stop();
   if (adb_) adb_->stop();
   if (server_) server_->disconnect(this);
   co_await closeAllSlots();
@@ -282,5 +312,61 @@ QCoro::Task<> ReceiverController::shutdown() {
 }
 
 void ReceiverController::post(Notice notice) { Q_EMIT notices(notice); }
+
+void ReceiverController::onSlotChanged(PhoneSlot* slot) {
+  const std::optional<std::int64_t> attached = slot->tapped() ? slot->attachedTextureId() : std::nullopt;
+  std::optional<std::int64_t>& known = knownTaps_[slot];
+  const bool newTap = attached && attached != known;
+  known = attached;
+  if (active_ && active_->rendererReady() && active_->tapped() && active_->textureId() &&
+      active_->attachedTextureId() == active_->textureId()) {
+    const std::int64_t id = *active_->textureId();
+    // Another phone's fresh tap has just made itself the pipeline's source: the active phone
+    // is put back, or the output would show a phone the user did not choose.
+    const bool takenOver = newTap && slot != active_.get();
+    if (activeTextureId_ != id || takenOver) {
+      activeTextureId_ = id;
+      switchActiveSource(id, false);
+    }
+  }
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::switchActiveSource(std::int64_t textureId, bool enablePreview) {
+  try {
+    co_await media_.native->setActiveSource(textureId);
+    if (enablePreview) co_await media_.native->setPreviewEnabled(true);
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("switching the pipeline's source failed: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<> ReceiverController::poll() {
+  // A slow native side must not pile up polls.
+  if (polling_) co_return;
+  polling_ = true;
+  try {
+    stats_ = co_await media_.native->stats();
+    recording_ = stats_.recording();
+    const auto rate = stats_.map().find("inFps");
+    const bool noFrames = rate != nullptr && rate->isNumber() && stats_.inFps() <= 0;
+    if (noFrames) {
+      for (const auto& slot : std::vector(slots_)) {
+        if (!slot->peer().remoteStream()) continue;
+        const bool tapped = co_await slot->ensureFrameTap();
+        if (tapped && slot == active_ && slot->textureId()) {
+          const std::int64_t id = *slot->textureId();
+          activeTextureId_ = id;
+          co_await media_.native->setActiveSource(id);
+          co_await media_.native->setPreviewEnabled(true);
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("poll failed: ") + QString::fromUtf8(e.what()));
+  }
+  polling_ = false;
+  Q_EMIT changed();
+}
 
 }  // namespace tavio::app

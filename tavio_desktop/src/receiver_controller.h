@@ -6,8 +6,10 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +59,12 @@ class ReceiverController : public QObject {
   QCoro::Task<> forgetDevice(const QString& deviceId);
   QCoro::Task<> refreshAddresses();
 
+  // Output (receiver_output.cpp).
+  // The requested settings with an output taller than 2160 lines scaled down to 2160.
+  OutputSettings output() const;
+  // Applies at once and saves 600 ms after the last of a burst of changes.
+  QCoro::Task<> updateOutput(OutputSettings settings);
+
   QString pairingUri() const;
   QString receiverName() const;
   QString pin() const;
@@ -75,6 +83,10 @@ class ReceiverController : public QObject {
   const std::vector<std::shared_ptr<PhoneSlot>>& slots() const { return slots_; }
   std::shared_ptr<PhoneSlot> active() const { return active_; }
   std::optional<std::int64_t> activeTextureId() const { return activeTextureId_; }
+  const OutputSettings& requestedOutput() const { return requestedOutput_; }
+  std::optional<std::int64_t> previewTextureId() const { return previewTextureId_; }
+  const PipelineStats& stats() const { return stats_; }
+  bool recording() const { return recording_; }
 
  Q_SIGNALS:
   void changed();
@@ -90,6 +102,11 @@ class ReceiverController : public QObject {
   void onReject(const lumacast::HelloMessage& hello, lumacast::RejectReason reason);
   QCoro::Task<> closeAllSlots();
   void post(Notice notice);
+  void onSlotChanged(PhoneSlot* slot);
+  QCoro::Task<> switchActiveSource(std::int64_t textureId, bool enablePreview);
+  QCoro::Task<> poll();
+  QCoro::Task<> applyOutput();
+  QCoro::Task<> applyPreviewMode();
 
   Store& store_;
   std::unique_ptr<lumacast::WebRtcEngine> ownEngine_;
@@ -106,6 +123,16 @@ class ReceiverController : public QObject {
   std::vector<std::shared_ptr<PhoneSlot>> slots_;
   std::shared_ptr<PhoneSlot> active_;
   std::optional<std::int64_t> activeTextureId_;
+  // The texture each slot had attached when it last changed: a new attachment switches the
+  // pipeline to that slot, so the active phone's source is put back afterwards.
+  std::map<const PhoneSlot*, std::optional<std::int64_t>> knownTaps_;
+  QTimer pollTimer_;
+  bool polling_ = false;
+  OutputSettings requestedOutput_;
+  QTimer saveTimer_;
+  std::optional<std::int64_t> previewTextureId_;
+  PipelineStats stats_;
+  bool recording_ = false;
 };
 
 }  // namespace tavio::app

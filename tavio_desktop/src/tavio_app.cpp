@@ -1,15 +1,40 @@
 #include "tavio_app.h"
 
 #include "log.h"
+#include "toolkit/qt_texture_registry.h"
 
 namespace tavio::app {
 
-TavioApp::TavioApp() = default;
+namespace {
+
+TavioApp::Options defaultOptions() {
+  TavioApp::Options options;
+  options.engine.withLoopback = true;
+  return options;
+}
+
+}  // namespace
+
+TavioApp::TavioApp() : TavioApp(defaultOptions()) {}
+
+TavioApp::TavioApp(Options options) : options_(std::move(options)) {}
 TavioApp::~TavioApp() = default;
 
 QCoro::Task<> TavioApp::run() {
   store_ = Store::open();
-  controller_ = std::make_unique<ReceiverController>(*store_);
+  ReceiverMedia media;
+  media.native = &TavioNative::instance();
+  try {
+    engine_ = std::make_unique<lumacast::GstEngine>(options_.engine);
+    media.engine = engine_.get();
+    media.renderer = [engine = engine_.get()] {
+      return engine->createVideoRenderer(toolkit::QtTextureRegistry::instance());
+    };
+  } catch (const std::exception& e) {
+    // Phones still connect and are controlled; their offers go unanswered.
+    logLine(QStringLiteral("WebRTC engine unavailable: ") + QString::fromUtf8(e.what()));
+  }
+  controller_ = std::make_unique<ReceiverController>(*store_, options_.server, AdbBridge::Options{}, media);
   // The window, tray and interface come up here once they exist; the app runs headless until then.
   try {
     co_await controller_->start();

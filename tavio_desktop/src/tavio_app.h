@@ -1,5 +1,6 @@
-// The app's entry: opens the settings, creates the receiver controller and starts it. The host
-// executable creates one TavioApp once Qt runs and asks it to quit on the way out.
+// The app's entry: opens the settings, creates the WebRTC engine and the receiver controller and
+// starts it. The host executable creates one TavioApp once Qt runs and asks it to quit on the
+// way out.
 #pragma once
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "lumacast_engine/gst_engine.h"
 #include "receiver_controller.h"
 #include "store.h"
 
@@ -17,7 +19,14 @@ class TavioApp : public QObject {
   Q_OBJECT
 
  public:
+  struct Options {
+    lumacast::GstEngine::Options engine;
+    lumacast::SignalingOptions server;
+  };
+
+  // Gathers ICE candidates on every interface, loopback included.
   TavioApp();
+  explicit TavioApp(Options options);
   ~TavioApp() override;
 
   // The start-up sequence; a failed step is logged and ends it, the process keeps running.
@@ -28,7 +37,9 @@ class TavioApp : public QObject {
   ReceiverController* controller() const { return controller_.get(); }
 
  private:
+  Options options_;
   std::unique_ptr<Store> store_;
+  std::unique_ptr<lumacast::GstEngine> engine_;
   std::unique_ptr<ReceiverController> controller_;
 };
 

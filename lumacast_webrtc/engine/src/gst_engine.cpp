@@ -8,6 +8,8 @@
 
 namespace lumacast {
 
+GstEngine::GstEngine() : GstEngine(Options{}) {}
+
 GstEngine::GstEngine(Options options) : options_(std::move(options)) {
   gst_init(nullptr, nullptr);
   GstElementFactory* factory = gst_element_factory_find("webrtcbin");

@@ -9,6 +9,11 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -23,6 +28,30 @@ namespace {
 constexpr std::string_view kTransportCc = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
 // What the receiver decodes, by RTP encoding name.
 constexpr std::array<std::string_view, 5> kDecodable = {"VP8", "VP9", "H264", "H265", "OPUS"};
+
+// Addresses of the interfaces that are up, loopback included; IPv6 link-local ones are left out
+// because their candidates need a scope the peer cannot use.
+std::vector<std::string> interfaceAddresses() {
+  std::vector<std::string> addresses;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return addresses;
+  for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0) continue;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (entry->ifa_addr->sa_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+    } else if (entry->ifa_addr->sa_family == AF_INET6) {
+      const auto* address = &reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr)->sin6_addr;
+      if (IN6_IS_ADDR_LINKLOCAL(address)) continue;
+      inet_ntop(AF_INET6, address, text, sizeof text);
+    } else {
+      continue;
+    }
+    addresses.emplace_back(text);
+  }
+  freeifaddrs(list);
+  return addresses;
+}
 
 // A GstPromise whose reply a coroutine awaits on the Qt loop.
 class Reply {
@@ -223,10 +252,14 @@ GstPeerConnection::GstPeerConnection(const GstEngine::Options& options, const Rt
   webrtc_ = make("webrtcbin");
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   gst_util_set_object_arg(G_OBJECT(webrtc_), "bundle-policy", configuration.bundlePolicy.c_str());
-  if (!options.localIpAddresses.empty()) {
+  const std::vector<std::string> addresses =
+      !options.localIpAddresses.empty() ? options.localIpAddresses
+      : options.withLoopback            ? interfaceAddresses()
+                                        : std::vector<std::string>{};
+  if (!addresses.empty()) {
     GObject* agent = nullptr;
     g_object_get(webrtc_, "ice-agent", &agent, nullptr);
-    for (const auto& address : options.localIpAddresses) {
+    for (const auto& address : addresses) {
       gboolean added = FALSE;
       g_signal_emit_by_name(agent, "add-local-ip-address", address.c_str(), &added);
     }

@@ -24,11 +24,16 @@ class GstEngine : public WebRtcEngine {
     // Addresses the ICE agent gathers on; empty means every interface. Loopback links (tests)
     // need "127.0.0.1" here, which libnice never picks by itself.
     std::vector<std::string> localIpAddresses;
+    // Gathers on every local address including loopback, read afresh for each connection, for
+    // phones that reach the receiver through this machine (emulators, local test phones).
+    // Ignored when localIpAddresses is given.
+    bool withLoopback = false;
     std::string audioOutput;  // device id; empty for the first device
   };
 
   // Initialises GStreamer on first use; throws EngineError when webrtcbin is missing.
-  explicit GstEngine(Options options = {});
+  GstEngine();
+  explicit GstEngine(Options options);
 
   std::shared_ptr<PeerConnection> createPeerConnection(const RtcConfiguration& configuration) override;
   // The registry must outlive the renderer.

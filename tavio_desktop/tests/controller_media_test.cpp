@@ -1,0 +1,176 @@
+// The controller with phones whose media is faked: the poll, the output settings and the
+// picture-in-picture source when phones leave.
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "event_loop.h"
+#include "fake_adb.h"
+#include "media_fakes.h"
+#include "receiver_controller.h"
+#include "test_phone.h"
+#include "toolkit/qt_messenger.h"
+
+using namespace std::chrono_literals;
+using tavio::app::OutputSettings;
+using tavio::app::ReceiverController;
+using tavio::app::ReceiverMedia;
+using tavio::app::Store;
+using tavio::app::TavioNative;
+using testsupport::await;
+using testsupport::TestPhone;
+using testsupport::waitUntil;
+
+namespace {
+
+class ControllerMediaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    sdk.install("platform-tools/adb", "adb");
+    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
+        {"ANDROID_HOME", sdk.root()},
+        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
+    });
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    store = Store::open();
+    lumacast::SignalingOptions options;
+    options.firstPort = 47960;
+    options.lastPort = 47979;
+    options.closeGrace = 500ms;
+    ReceiverMedia media;
+    media.engine = &engine;
+    media.native = &native;
+    // Each phone's renderer gets the next texture id: 7, 8, ...
+    media.renderer = [this] { return std::make_unique<FakeRenderer>(rendererLog, nextTexture++); };
+    controller = std::make_unique<ReceiverController>(*store, options, tavio::app::AdbBridge::Options{}, media);
+    await(controller->start());
+  }
+
+  void TearDown() override { await(controller->shutdown()); }
+
+  // A phone joins, offers, and the engine reports its stream.
+  std::unique_ptr<TestPhone> joinWithStream(const std::string& deviceId) {
+    auto phone = std::make_unique<TestPhone>();
+    EXPECT_TRUE(phone->open(controller->port()));
+    EXPECT_TRUE(phone->hello(deviceId, store->pin(), deviceId));
+    const std::size_t before = engine.connections.size();
+    phone->sendJson({{"t", "offer"}, {"sdp", "v=0"}});
+    EXPECT_TRUE(phone->waitFor("answer"));
+    EXPECT_EQ(engine.connections.size(), before + 1);
+    engine.connections.back()->handlers.onTrack({std::make_shared<FakeStream>()});
+    return phone;
+  }
+
+  int count(const std::string& call) const {
+    return static_cast<int>(std::count(plugin.calls.begin(), plugin.calls.end(), call));
+  }
+
+  QTemporaryDir dir;
+  fakeadb::Sdk sdk;
+  std::unique_ptr<fakeadb::Environment> env;
+  std::unique_ptr<Store> store;
+  FakeEngine engine;
+  toolkit::QtMessenger messenger;
+  FakePlugin plugin{messenger};
+  TavioNative native{messenger};
+  std::vector<std::string> rendererLog;
+  std::int64_t nextTexture = 7;
+  std::unique_ptr<ReceiverController> controller;
+};
+
+TEST_F(ControllerMediaTest, StartCreatesThePreviewAndAppliesTheOutput) {
+  EXPECT_EQ(count("createPreviewTexture()"), 1);
+  EXPECT_EQ(count("setPreviewMaxSide()"), 1);
+  EXPECT_EQ(count("configure()"), 1);
+}
+
+TEST_F(ControllerMediaTest, PollRetapsOnlyWhileNoFramesArrive) {
+  plugin.attachAnswer = false;
+  auto phone = joinWithStream("a");
+  ASSERT_TRUE(waitUntil([&] { return count("attachSource(7)") == 1; }));
+  const auto slot = controller->active();
+  ASSERT_TRUE(slot);
+  EXPECT_FALSE(slot->tapped());
+
+  // Frames arrive (from wherever): the poll leaves the taps alone.
+  plugin.attachAnswer = true;
+  plugin.statsReply.set("inFps", 30.0);
+  ASSERT_TRUE(waitUntil([&] { return count("stats()") >= 2; }, 5s));
+  testsupport::pump(1500ms);
+  EXPECT_EQ(count("attachSource(7)"), 1);
+  EXPECT_EQ(controller->stats().inFps(), 30.0);
+
+  // None arrive: the next poll taps the phone and makes it the pipeline's source with a preview.
+  plugin.statsReply.set("inFps", 0.0);
+  ASSERT_TRUE(waitUntil([&] { return slot->tapped(); }, 5s));
+  EXPECT_EQ(count("attachSource(7)"), 2);
+  ASSERT_TRUE(waitUntil([&] { return count("setPreviewEnabled()") >= 1; }, 5s));
+  EXPECT_GE(count("setActiveSource(7)"), 1);
+  EXPECT_EQ(controller->activeTextureId(), std::optional<std::int64_t>(7));
+}
+
+TEST_F(ControllerMediaTest, AnotherPhonesTapDoesNotTakeTheOutput) {
+  auto a = joinWithStream("a");
+  ASSERT_TRUE(waitUntil([&] { return controller->activeTextureId() == std::optional<std::int64_t>(7); }));
+  auto b = joinWithStream("b");
+  ASSERT_TRUE(waitUntil([&] { return count("attachSource(8)") == 1; }));
+  // The second phone's tap points the pipeline at it; the active phone's source is sent again after.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto last = std::find_if(plugin.calls.rbegin(), plugin.calls.rend(),
+                                   [](const std::string& c) { return c.rfind("setActiveSource", 0) == 0; });
+    return last != plugin.calls.rend() && *last == "setActiveSource(7)" && count("setActiveSource(8)") == 1;
+  }));
+  EXPECT_EQ(controller->active()->deviceId(), "a");
+}
+
+TEST_F(ControllerMediaTest, PictureInPictureResetsWhenItsPhoneLeaves) {
+  auto a = joinWithStream("a");
+  auto b = joinWithStream("b");
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 2; }));
+  OutputSettings::Changes pip;
+  pip.pipSource = 8;  // phone b's texture
+  await(controller->updateOutput(controller->requestedOutput().copyWith(pip)));
+
+  a->socket().close();
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 1; }));
+  testsupport::pump(200ms);
+  EXPECT_EQ(controller->requestedOutput().pipSource, 8);
+
+  const int configured = count("configure()");
+  b->socket().close();
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().pipSource == -1; }));
+  EXPECT_EQ(count("configure()"), configured + 1);
+}
+
+TEST_F(ControllerMediaTest, OutputIsCappedAt2160LinesAndSavedOnceAfterABurst) {
+  struct Case {
+    int width, height, effectiveWidth, effectiveHeight;
+  };
+  for (const Case& c : {Case{7680, 4320, 3840, 2160}, Case{1280, 720, 1280, 720}, Case{1001, 4000, 540, 2160}}) {
+    OutputSettings::Changes size;
+    size.width = c.width;
+    size.height = c.height;
+    await(controller->updateOutput(controller->requestedOutput().copyWith(size)));
+    EXPECT_EQ(controller->output().width, c.effectiveWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(controller->output().height, c.effectiveHeight) << c.width << "x" << c.height;
+    EXPECT_EQ(controller->requestedOutput().width, c.width);
+  }
+  // The three changes above came within 600 ms of each other: nothing is saved yet.
+  EXPECT_EQ(store->output().width, 1280);
+  EXPECT_EQ(store->output().height, 720);
+  OutputSettings::Changes last;
+  last.fps = 24;
+  await(controller->updateOutput(controller->requestedOutput().copyWith(last)));
+  EXPECT_NE(store->output().fps, 24);
+  ASSERT_TRUE(waitUntil([&] { return store->output().fps == 24; }, 3s));
+  EXPECT_EQ(store->output().width, 1001);
+}
+
+}  // namespace

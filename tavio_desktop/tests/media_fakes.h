@@ -1,0 +1,93 @@
+// Stand-ins for a phone's media: an engine whose connections the test drives, a renderer with a
+// fixed texture id and the native plug-in's channel answered in the test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumacast_engine/peer_connection.h"
+#include "lumacast_engine/video_renderer.h"
+#include "toolkit/method_channel.h"
+
+struct FakeTrack : lumacast::MediaStreamTrack {
+  std::string id() const override { return "audio-1"; }
+  std::string kind() const override { return "audio"; }
+  bool enabled() const override { return on; }
+  void setEnabled(bool value) override { on = value; }
+  bool on = true;
+};
+
+struct FakeStream : lumacast::MediaStream {
+  std::string id() const override { return "s"; }
+  std::vector<std::shared_ptr<lumacast::MediaStreamTrack>> audioTracks() const override { return {track}; }
+  std::shared_ptr<FakeTrack> track = std::make_shared<FakeTrack>();
+};
+
+// Answers every offer at once; the test delivers the phone's stream through the handlers.
+struct FakeConnection : lumacast::PeerConnection {
+  void setHandlers(Handlers h) override { handlers = std::move(h); }
+  QCoro::Task<> setRemoteDescription(lumacast::SessionDescription d) override {
+    remote = std::move(d);
+    co_return;
+  }
+  QCoro::Task<std::optional<lumacast::SessionDescription>> getRemoteDescription() override {
+    co_return std::optional<lumacast::SessionDescription>(remote);
+  }
+  QCoro::Task<> addCandidate(lumacast::IceCandidate) override { co_return; }
+  QCoro::Task<lumacast::SessionDescription> createAnswer() override {
+    co_return lumacast::SessionDescription{"answer", "answer"};
+  }
+  QCoro::Task<> setLocalDescription(lumacast::SessionDescription) override { co_return; }
+  QCoro::Task<std::vector<lumacast::StatsReport>> getStats() override { co_return std::vector<lumacast::StatsReport>{}; }
+  QCoro::Task<> close() override { co_return; }
+  Handlers handlers;
+  std::optional<lumacast::SessionDescription> remote;
+};
+
+struct FakeEngine : lumacast::WebRtcEngine {
+  std::shared_ptr<lumacast::PeerConnection> createPeerConnection(const lumacast::RtcConfiguration&) override {
+    connections.push_back(std::make_shared<FakeConnection>());
+    return connections.back();
+  }
+  std::vector<std::shared_ptr<FakeConnection>> connections;
+};
+
+struct FakeRenderer : lumacast::VideoRenderer {
+  explicit FakeRenderer(std::vector<std::string>& log, std::int64_t id = 7) : log(log), id(id) {}
+  std::int64_t initialize() override {
+    log.push_back("initialize");
+    return id;
+  }
+  void setSource(std::shared_ptr<lumacast::MediaStream> stream) override {
+    log.push_back(stream ? "source" : "no source");
+  }
+  void dispose() override { log.push_back("dispose"); }
+  std::vector<std::string>& log;
+  std::int64_t id;
+};
+
+// The native plug-in's channel, answered here: records each call as "method(argument)".
+struct FakePlugin {
+  explicit FakePlugin(toolkit::Messenger& messenger) : channel(messenger, "tavio_native") {
+    channel.setMethodCallHandler([this](const toolkit::MethodCall& call, std::unique_ptr<toolkit::MethodResult> r) {
+      const toolkit::Value* id = call.arguments.isMap() ? call.arguments.asMap().find("textureId") : nullptr;
+      calls.push_back(call.method + "(" + (id && id->isInt() ? std::to_string(id->asInt()) : std::string()) + ")");
+      if (call.method == "attachSource") {
+        r->success(toolkit::Value(attachAnswer));
+      } else if (call.method == "stats") {
+        r->success(toolkit::Value(statsReply));
+      } else {
+        r->success();
+      }
+    });
+  }
+  ~FakePlugin() { channel.setMethodCallHandler(nullptr); }
+  toolkit::MethodChannel channel;
+  std::vector<std::string> calls;
+  bool attachAnswer = true;
+  toolkit::Map statsReply;
+};
+

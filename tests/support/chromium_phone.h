@@ -1,0 +1,33 @@
+// Headless Chromium playing the phone: loads the test phone page with a fake camera and
+// microphone. Runs inside the test's private network namespace.
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+
+struct ChromiumPhoneOptions {
+  std::string codec;  // "VP8", "VP9", "H264"; empty leaves Chromium's own order
+  std::string deviceId = "test-phone";
+  std::string name = "Test Phone";
+  std::string pin;
+  int width = 1280;  // the size asked of the fake camera
+  int height = 720;
+};
+
+class ChromiumPhone {
+ public:
+  ChromiumPhone(int port, const std::string& codec);
+  ChromiumPhone(int port, const ChromiumPhoneOptions& options);
+  ~ChromiumPhone();
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  // Ends the browser at once, as a phone that goes away without saying goodbye.
+  void kill();
+  // The browser's processes (Chromium runs several), for CPU accounting.
+  qint64 processId() const { return process_.processId(); }
+
+ private:
+  QTemporaryDir profile_;
+  QProcess process_;
+};
