@@ -115,7 +115,9 @@ QCoro::Task<> ReceiverController::start() {
   previewTextureId_ = co_await media_.native->createPreviewTexture();
   co_await applyPreviewMode();
   co_await applyOutput();
-  // The placeholder picture, stored images, camera and audio steps join here as they arrive.
+  // The placeholder picture and stored images join here as they arrive.
+  co_await startVirtualCamera();
+  // The audio outputs join here as they arrive.
   adb_ = std::make_unique<AdbBridge>(port_, adbOptions_);
   connect(adb_.get(), &AdbBridge::changed, this, &ReceiverController::changed);
   adb_->start();
@@ -304,6 +306,12 @@ QCoro::Task<> ReceiverController::refreshAddresses() {
 QCoro::Task<> ReceiverController::shutdown() {
   pollTimer_.stop();
   if (adb_) adb_->stop();
+  try {
+    if (recording_) co_await media_.native->stopRecording();
+    co_await media_.native->stopVirtualCamera();
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("stopping the output failed: ") + QString::fromUtf8(e.what()));
+  }
   if (server_) server_->disconnect(this);
   co_await closeAllSlots();
   co_await advertiser_.stop();
@@ -348,6 +356,7 @@ QCoro::Task<> ReceiverController::poll() {
   try {
     stats_ = co_await media_.native->stats();
     recording_ = stats_.recording();
+    co_await followVirtualCamera();
     const auto rate = stats_.map().find("inFps");
     const bool noFrames = rate != nullptr && rate->isNumber() && stats_.inFps() <= 0;
     if (noFrames) {

@@ -65,6 +65,13 @@ class ReceiverController : public QObject {
   // Applies at once and saves 600 ms after the last of a burst of changes.
   QCoro::Task<> updateOutput(OutputSettings settings);
 
+  // System camera (receiver_camera.cpp).
+  // Installs the camera extension; once it is there, the camera is switched on.
+  QCoro::Task<> installVirtualCamera();
+  // `quiet` keeps a failure from becoming a notice.
+  QCoro::Task<> setVirtualCamera(bool on, bool quiet = false);
+  QCoro::Task<> unregisterVirtualCamera();
+
   QString pairingUri() const;
   QString receiverName() const;
   QString pin() const;
@@ -86,6 +93,7 @@ class ReceiverController : public QObject {
   const OutputSettings& requestedOutput() const { return requestedOutput_; }
   std::optional<std::int64_t> previewTextureId() const { return previewTextureId_; }
   const PipelineStats& stats() const { return stats_; }
+  const VirtualCameraStatus& vcam() const { return vcam_; }
   bool recording() const { return recording_; }
 
  Q_SIGNALS:
@@ -107,6 +115,8 @@ class ReceiverController : public QObject {
   QCoro::Task<> poll();
   QCoro::Task<> applyOutput();
   QCoro::Task<> applyPreviewMode();
+  QCoro::Task<> startVirtualCamera();
+  QCoro::Task<> followVirtualCamera();
 
   Store& store_;
   std::unique_ptr<lumacast::WebRtcEngine> ownEngine_;
@@ -132,6 +142,9 @@ class ReceiverController : public QObject {
   QTimer saveTimer_;
   std::optional<std::int64_t> previewTextureId_;
   PipelineStats stats_;
+  VirtualCameraStatus vcam_;
+  // An installation was asked for and its camera has not appeared yet.
+  bool vcamInstallPending_ = false;
   bool recording_ = false;
 };
 

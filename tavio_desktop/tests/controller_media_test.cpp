@@ -49,7 +49,23 @@ class ControllerMediaTest : public ::testing::Test {
     // Each phone's renderer gets the next texture id: 7, 8, ...
     media.renderer = [this] { return std::make_unique<FakeRenderer>(rendererLog, nextTexture++); };
     controller = std::make_unique<ReceiverController>(*store, options, tavio::app::AdbBridge::Options{}, media);
+    QObject::connect(controller.get(), &ReceiverController::notices, controller.get(),
+                     [this](const tavio::app::Notice& n) { notices.push_back(n); });
+    prepare();
     await(controller->start());
+  }
+
+  // What the plug-in answers from the start on.
+  virtual void prepare() {}
+
+  static toolkit::Map cameraStatus(bool registered, bool running) {
+    toolkit::Map status;
+    status.set("loaded", true);
+    status.set("registered", registered);
+    status.set("running", running);
+    status.set("connected", false);
+    status.set("awaitingApproval", false);
+    return status;
   }
 
   void TearDown() override { await(controller->shutdown()); }
@@ -82,6 +98,7 @@ class ControllerMediaTest : public ::testing::Test {
   std::vector<std::string> rendererLog;
   std::int64_t nextTexture = 7;
   std::unique_ptr<ReceiverController> controller;
+  std::vector<tavio::app::Notice> notices;
 };
 
 TEST_F(ControllerMediaTest, StartCreatesThePreviewAndAppliesTheOutput) {
@@ -171,6 +188,61 @@ TEST_F(ControllerMediaTest, OutputIsCappedAt2160LinesAndSavedOnceAfterABurst) {
   EXPECT_NE(store->output().fps, 24);
   ASSERT_TRUE(waitUntil([&] { return store->output().fps == 24; }, 3s));
   EXPECT_EQ(store->output().width, 1001);
+}
+
+// A first run: the camera is not installed yet.
+class FirstRunCameraTest : public ControllerMediaTest {
+ protected:
+  void prepare() override {
+    plugin.replies["virtualCameraStatus"] = cameraStatus(false, false);
+    plugin.replies["registerVirtualCamera"] = toolkit::Value(std::int64_t{1});
+  }
+};
+
+TEST_F(FirstRunCameraTest, InstallsAndSwitchesOnOnceTheCameraAppears) {
+  EXPECT_EQ(count("registerVirtualCamera()"), 1);
+  testsupport::pump(1500ms);
+  EXPECT_EQ(count("startVirtualCamera()"), 0);
+
+  // The extension is up: the next poll finds the camera and switches it on, without a notice.
+  plugin.replies["virtualCameraStatus"] = cameraStatus(true, false);
+  ASSERT_TRUE(waitUntil([&] { return count("startVirtualCamera()") == 1; }, 5s));
+  plugin.replies["virtualCameraStatus"] = cameraStatus(true, true);
+  testsupport::pump(2500ms);
+  EXPECT_EQ(count("startVirtualCamera()"), 1);
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(FirstRunCameraTest, FailuresBecomeNoticesUnlessQuiet) {
+  plugin.replies["registerVirtualCamera"] = toolkit::Value(std::int64_t{-2});
+  await(controller->installVirtualCamera());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].key, "vcamFailed");
+  EXPECT_TRUE(notices[0].error);
+  EXPECT_EQ(notices[0].detail, std::nullopt);
+
+  plugin.errors["startVirtualCamera"] = "Tavio Camera is already in use by another Tavio window";
+  await(controller->setVirtualCamera(true, true));
+  EXPECT_EQ(notices.size(), 1u);
+  await(controller->setVirtualCamera(true));
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].detail, QString("Tavio Camera is already in use by another Tavio window"));
+
+  await(controller->unregisterVirtualCamera());
+  EXPECT_EQ(plugin.calls.back(), "virtualCameraStatus()");
+  EXPECT_EQ(count("stopVirtualCamera()"), 1);
+  EXPECT_EQ(count("registerVirtualCamera()"), 3);
+}
+
+// A later run: the camera is installed and switched on quietly by itself.
+class InstalledCameraTest : public ControllerMediaTest {
+ protected:
+  void prepare() override { plugin.replies["virtualCameraStatus"] = cameraStatus(true, false); }
+};
+
+TEST_F(InstalledCameraTest, StartsTheCameraWithoutInstalling) {
+  EXPECT_EQ(count("registerVirtualCamera()"), 0);
+  EXPECT_EQ(count("startVirtualCamera()"), 1);
 }
 
 }  // namespace

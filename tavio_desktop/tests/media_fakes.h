@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,7 +76,11 @@ struct FakePlugin {
     channel.setMethodCallHandler([this](const toolkit::MethodCall& call, std::unique_ptr<toolkit::MethodResult> r) {
       const toolkit::Value* id = call.arguments.isMap() ? call.arguments.asMap().find("textureId") : nullptr;
       calls.push_back(call.method + "(" + (id && id->isInt() ? std::to_string(id->asInt()) : std::string()) + ")");
-      if (call.method == "attachSource") {
+      if (const auto error = errors.find(call.method); error != errors.end()) {
+        r->error("test", error->second);
+      } else if (const auto reply = replies.find(call.method); reply != replies.end()) {
+        r->success(reply->second);
+      } else if (call.method == "attachSource") {
         r->success(toolkit::Value(attachAnswer));
       } else if (call.method == "stats") {
         r->success(toolkit::Value(statsReply));
@@ -89,5 +94,8 @@ struct FakePlugin {
   std::vector<std::string> calls;
   bool attachAnswer = true;
   toolkit::Map statsReply;
+  // Per method: a reply, or an error reply with this message.
+  std::map<std::string, toolkit::Value> replies;
+  std::map<std::string, std::string> errors;
 };
 

@@ -94,10 +94,12 @@ TEST_F(ReceiverControllerTest, PhonesBecomeSlotsAndTheFirstIsActive) {
 
   EXPECT_EQ(store->trusted(), (std::vector<std::string>{"dev-a", "dev-b"}));
   EXPECT_EQ(store->deviceNames().front(), (std::pair<std::string, std::string>{"dev-a", "Pixel 8"}));
-  ASSERT_GE(notices.size(), 2u);
-  EXPECT_EQ(notices[0].key, "connectedTo");
-  EXPECT_EQ(notices[0].args.value("name").toString(), "  Pixel 8 ");
-  EXPECT_FALSE(notices[0].error);
+  // Without the native plug-in the start-up's camera installation failed first.
+  ASSERT_GE(notices.size(), 3u);
+  EXPECT_EQ(notices[0].key, "vcamFailed");
+  EXPECT_EQ(notices[1].key, "connectedTo");
+  EXPECT_EQ(notices[1].args.value("name").toString(), "  Pixel 8 ");
+  EXPECT_FALSE(notices[1].error);
 }
 
 TEST_F(ReceiverControllerTest, ActivePhoneLeavingHandsOverToTheLowestSlot) {
