@@ -1,122 +1,24 @@
-// The receiver as the tavio executable assembles it (the native plug-in loaded from its library,
-// the GStreamer engine, the app with fresh settings) with headless Chromium phones, all inside a
-// private network namespace. What the pipeline sees is read through the native channel.
+// The assembled receiver with headless Chromium phones, all inside a private network namespace:
+// pictures reach the pipeline, four phones share it, a fifth is refused, phones leave and return.
 #include <QImage>
-#include <QSettings>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
-#include <memory>
 
-#include "chromium_phone.h"
-#include "event_loop.h"
-#include "fake_adb.h"
-#include "native_plugin.h"
-#include "tavio_app.h"
+#include "receiver_harness.h"
 #include "test_phone.h"
-#include "toolkit/qt_plugin_registrar.h"
 
 using namespace std::chrono_literals;
-using tavio::app::PhoneSlot;
 using tavio::app::PipelineStats;
-using tavio::app::ReceiverController;
-using tavio::app::TavioApp;
 using tavio::app::TavioNative;
 using testsupport::await;
 using testsupport::waitUntil;
 
 namespace {
 
-// One plug-in for the whole run, as in the app; it ends while Qt still runs.
-class NativePlugin : public ::testing::Environment {
- public:
-  void SetUp() override {
-    registrar_ = std::make_unique<toolkit::QtPluginRegistrar>(toolkit::QtMessenger::instance(),
-                                                              toolkit::QtTextureRegistry::instance());
-    ASSERT_TRUE(tavio::host::registerNativePlugin(*registrar_, QStringLiteral(TAVIO_NATIVE_PLUGIN_PATH)));
-  }
-  void TearDown() override { registrar_.reset(); }
+using receivertest::ReceiverHarness;
+const auto* const nativePlugin = ::testing::AddGlobalTestEnvironment(new receivertest::NativePlugin);
 
- private:
-  std::unique_ptr<toolkit::QtPluginRegistrar> registrar_;
-};
-
-const auto* const nativePlugin = ::testing::AddGlobalTestEnvironment(new NativePlugin);
-
-class ReceiverSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
-    // No adb server and no mDNS from a test.
-    sdk.install("platform-tools/adb", "adb");
-    sdk.setDevices("List of devices attached\n");
-    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
-        {"ANDROID_HOME", sdk.root()},
-        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
-        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
-    });
-    app = std::make_unique<TavioApp>();
-    await(app->run());
-    ASSERT_NE(controller()->server(), nullptr);
-  }
-
-  void TearDown() override {
-    phones.clear();
-    await(app->quit());
-    app.reset();
-  }
-
-  ReceiverController* controller() const { return app->controller(); }
-
-  ChromiumPhone& phone(const std::string& device, int width = 1280, int height = 720) {
-    ChromiumPhoneOptions options;
-    options.deviceId = device;
-    options.name = "Phone " + device;
-    options.pin = controller()->pin().toStdString();
-    options.width = width;
-    options.height = height;
-    phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
-    return *phones.back();
-  }
-
-  std::shared_ptr<PhoneSlot> slotOf(const std::string& device) const {
-    for (const auto& slot : controller()->slots()) {
-      if (slot->deviceId() == device) return slot;
-    }
-    return nullptr;
-  }
-
-  static PipelineStats nativeStats() { return await(TavioNative::instance().stats()); }
-
-  static std::int64_t pipelineSource() {
-    const auto* value = nativeStats().map().find("activeSource");
-    return value != nullptr && value->isInt() ? value->asInt() : -2;
-  }
-
-  // The pipeline shows this slot's phone: its texture is the active source and frames arrive.
-  bool showing(const std::shared_ptr<PhoneSlot>& slot, std::chrono::milliseconds limit = 60s) const {
-    return waitUntil(
-        [&] {
-          if (!slot || !slot->textureId()) return false;
-          const PipelineStats stats = nativeStats();
-          const auto* source = stats.map().find("activeSource");
-          return source != nullptr && source->isInt() && source->asInt() == *slot->textureId() &&
-                 stats.inFps() > 0 && controller()->activeTextureId() == slot->textureId();
-        },
-        limit);
-  }
-
-  QTemporaryDir dir;
-  fakeadb::Sdk sdk;
-  std::unique_ptr<fakeadb::Environment> env;
-  std::unique_ptr<TavioApp> app;
-  std::vector<std::unique_ptr<ChromiumPhone>> phones;
-};
+class ReceiverSystemTest : public ReceiverHarness {};
 
 TEST_F(ReceiverSystemTest, PhonePictureReachesThePipelineAndSnapshots) {
   phone("green");

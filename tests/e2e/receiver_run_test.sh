@@ -5,7 +5,13 @@ set -euo pipefail
 tavio=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+# The receiver starts the camera extension as a detached process; it goes with the test.
+cleanup() {
+  kill "${pid:-}" 2>/dev/null || true
+  [ -s "$work/run/tavio-camera.pid" ] && kill "$(cat "$work/run/tavio-camera.pid")" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run HOME=$work/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"

@@ -2,6 +2,7 @@
 # Runs a command against the real camera stack in a fresh private runtime directory: a private
 # session bus, PipeWire, WirePlumber and the camera extension. Everything started here is
 # stopped on the way out. Usage: with_camera_services.sh TAVIO_CAMERA COMMAND [ARGS...]
+# An empty TAVIO_CAMERA starts no extension: the command brings its own.
 set -euo pipefail
 extension=$1
 shift
@@ -36,10 +37,7 @@ wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 10 s
   local what=$1
   shift
   for _ in $(seq 100); do
-    # GStreamer builds its plug-in registry in the fresh HOME on first use: do it before timing starts.
-gst-inspect-1.0 pipewiresrc >/dev/null
-
-"$@" >/dev/null 2>&1 && return 0
+    "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
   echo "timed out waiting for $what" >&2
@@ -52,11 +50,13 @@ pids+=($!)
 wait_for "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
 wireplumber >"$work/wireplumber.log" 2>&1 &
 pids+=($!)
-"$extension" >"$work/extension.log" 2>&1 &
-pids+=($!)
-export TAVIO_CAMERA_PID=$! TAVIO_CAMERA_EXTENSION=$extension
-wait_for "the camera service" test -S "$XDG_RUNTIME_DIR/tavio-camera/8F3A6C2E-4B1D-4E7A-9C55-1D2E3F4A5B60.sock"
-wait_for "the Tavio Camera node" sh -c 'pw-cli ls Node | grep -q "node.name = \"tavio-camera\""'
+if [ -n "$extension" ]; then
+  "$extension" >"$work/extension.log" 2>&1 &
+  pids+=($!)
+  export TAVIO_CAMERA_PID=$! TAVIO_CAMERA_EXTENSION=$extension
+  wait_for "the camera service" test -S "$XDG_RUNTIME_DIR/tavio-camera/8F3A6C2E-4B1D-4E7A-9C55-1D2E3F4A5B60.sock"
+  wait_for "the Tavio Camera node" sh -c 'pw-cli ls Node | grep -q "node.name = \"tavio-camera\""'
+fi
 
 # GStreamer builds its plug-in registry in the fresh HOME on first use: do it before timing starts.
 gst-inspect-1.0 pipewiresrc >/dev/null

@@ -30,7 +30,8 @@ Image FromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) 
 }
 
 constexpr int64_t kStaleSourceNanos = 1500LL * 1000 * 1000;
-constexpr int64_t kMissingExtension = -2;
+// The camera extension has been asked to start and is not serving yet.
+constexpr char kVirtualCameraSettingUp[] = "Tavio Camera is being set up; start it again in a moment";
 
 }  // namespace
 
@@ -40,9 +41,14 @@ void Normalize(PipelineConfig& config) {
   config.fps = std::clamp(config.fps, 1, 120);
 }
 
-Pipeline::Pipeline() : worker_([this] { Loop(); }) {}
+Pipeline::Pipeline(TavioExtensionInstaller::Post post_to_main, std::string extension_path)
+    : vcam_(std::move(post_to_main), std::move(extension_path)), worker_([this] { Loop(); }) {}
 
-Pipeline::~Pipeline() { StopWorker(); }
+Pipeline::~Pipeline() {
+  StopWorker();
+  std::lock_guard guard(vcam_lock_);
+  vcam_.Stop();
+}
 
 void Pipeline::StopWorker() {
   {
@@ -112,10 +118,23 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
 }
 
 void Pipeline::Update(const std::function<void(PipelineConfig&)>& fn) {
-  std::lock_guard guard(config_lock_);
-  fn(config_);
-  Normalize(config_);
-  ++config_version_;
+  int32_t width = 0;
+  int32_t height = 0;
+  {
+    std::lock_guard guard(config_lock_);
+    fn(config_);
+    Normalize(config_);
+    ++config_version_;
+    width = config_.width;
+    height = config_.height;
+  }
+  // A session's size is fixed: a new output size means a new session. A failed restart leaves
+  // the camera stopped until it is started again.
+  std::lock_guard guard(vcam_lock_);
+  if (vcam_wanted_ && vcam_.running() && (vcam_.width != width || vcam_.height != height)) {
+    vcam_.Stop();
+    vcam_.Start(width, height);
+  }
 }
 
 PipelineConfig Pipeline::config() const {
@@ -195,26 +214,61 @@ void Pipeline::ReadPreview(const std::function<void(const Image&)>& reader) cons
 VirtualCameraStatus Pipeline::virtual_camera_status() const {
   VirtualCameraStatus status;
   std::lock_guard guard(vcam_lock_);
-  status.error = vcam_error_;
+  status.registered = vcam_.IsRegistered();
+  status.loaded = vcam_.Load();
+  status.running = vcam_.running();
+  status.connected = vcam_.running() && vcam_.connected();
+  status.awaiting_approval = !status.registered && vcam_.awaiting_approval();
+  status.extension_path = vcam_.extension_path;
+  status.error = vcam_.error;
   return status;
 }
 
-int64_t Pipeline::RegisterVirtualCamera(bool) {
+int64_t Pipeline::RegisterVirtualCamera(bool install) {
   std::lock_guard guard(vcam_lock_);
-  vcam_error_ = "Camera extension is missing from the app bundle";
-  return kMissingExtension;
+  return vcam_.Register(install);
 }
 
 bool Pipeline::StartVirtualCamera(std::string* error) {
-  const int64_t code = RegisterVirtualCamera(true);
-  char text[64];
-  std::snprintf(text, sizeof text, "Tavio Camera registration failed (0x%08llX)",
-                static_cast<unsigned long long>(code));
-  if (error != nullptr) *error = text;
+  int32_t width = 0;
+  int32_t height = 0;
+  {
+    std::lock_guard guard(config_lock_);
+    width = config_.width;
+    height = config_.height;
+  }
+  std::string message;
+  {
+    std::lock_guard guard(vcam_lock_);
+    if (!vcam_.IsRegistered()) {
+      const int64_t code = vcam_.Register(true);
+      if (code < 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Tavio Camera registration failed (0x%08llX)",
+                      static_cast<unsigned long long>(code));
+        message = text;
+      } else if (!vcam_.IsRegistered()) {
+        // Nothing waits for the extension: the user starts again once the device exists.
+        message = kVirtualCameraSettingUp;
+      }
+    }
+    if (message.empty() && !vcam_.Start(width, height)) {
+      message = "Tavio Camera is already in use by another Tavio window";
+    }
+    if (message.empty()) {
+      vcam_wanted_ = true;
+      return true;
+    }
+  }
+  if (error != nullptr) *error = message;
   return false;
 }
 
-void Pipeline::StopVirtualCamera() {}
+void Pipeline::StopVirtualCamera() {
+  std::lock_guard guard(vcam_lock_);
+  vcam_wanted_ = false;
+  vcam_.Stop();
+}
 
 bool Pipeline::StartRecording(const RecordOptions&, std::string* error) {
   if (error != nullptr) *error = "Recording is not available in this build";
@@ -259,7 +313,8 @@ PipelineStats Pipeline::stats() const {
   }
   {
     std::lock_guard guard(vcam_lock_);
-    stats.vcam_running = vcam_running_;
+    stats.vcam_running = vcam_.running();
+    stats.vcam_connected = vcam_.running() && vcam_.connected();
   }
   return stats;
 }

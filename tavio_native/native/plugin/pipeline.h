@@ -1,11 +1,12 @@
 // The native frame pipeline: the attached frame sources (one per phone video renderer), the
 // output configuration, the assets drawn into the output, and one worker thread that turns the
-// active source's frames into output frames for the preview and the snapshot slot.
+// active source's frames into output frames for the virtual camera, the preview and the snapshot
+// slot.
 // The plug-in calls every public operation on the main thread; the WebRTC engine calls OnFrame
 // on its delivery threads. No operation holds two of the locks below at once.
 //
-// Not here yet: person segmentation, keying, beautify and auto-framing, the virtual camera client
-// and the recorder. Until they exist the operations that need them fail with a message.
+// Not here yet: person segmentation, keying, beautify and auto-framing, and the recorder. Until
+// they exist the operations that need them fail with a message.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "record_options.h"
 #include "tavio/image/color_processor.h"
 #include "tavio/image/image.h"
+#include "virtual_camera.h"
 
 namespace tavio {
 
@@ -65,9 +67,10 @@ struct VirtualCameraStatus {
 
 class Pipeline {
  public:
-  // Starts the worker thread.
-  Pipeline();
-  // Stops and joins the worker thread.
+  // Starts the worker thread. `post_to_main` carries the virtual camera installer's outcomes to
+  // the main thread; `extension_path` replaces the installed extension's path (for tests).
+  explicit Pipeline(TavioExtensionInstaller::Post post_to_main = {}, std::string extension_path = {});
+  // Stops and joins the worker thread, then ends the virtual camera session.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
@@ -176,8 +179,9 @@ class Pipeline {
   Image last_emitted_;
 
   mutable std::mutex vcam_lock_;
-  bool vcam_running_ = false;  // set by the virtual camera client once it exists
-  std::string vcam_error_;
+  // Mutable: the status and statistics reads ask the extension through it.
+  mutable VirtualCamera vcam_;
+  bool vcam_wanted_ = false;  // the user asked for the system camera
 
   std::atomic<bool> preview_enabled_{true};
   std::atomic<int32_t> preview_max_side_{0};

@@ -92,7 +92,7 @@ void Pipeline::Loop() {
       bool vcam_running = false;
       {
         std::lock_guard guard(vcam_lock_);
-        vcam_running = vcam_running_;
+        vcam_running = vcam_.running();
       }
       if (vcam_running) {
         RenderPlaceholder(config);
@@ -159,7 +159,7 @@ void Pipeline::ComposePip(const PipelineConfig& config) {
   ScaleInto(pip_oriented_, output_, px, py, pw, ph);
 }
 
-// The configuration is for the virtual camera and recorder steps, which arrive with them.
+// The configuration is for the recorder step, which arrives with the recorder.
 void Pipeline::Emit(const PipelineConfig& /*config*/) {
   {
     std::lock_guard guard(assets_lock_);
@@ -167,6 +167,11 @@ void Pipeline::Emit(const PipelineConfig& /*config*/) {
       BlendRgba(overlay_.rgba.data(), overlay_.width, overlay_.height, overlay_.x, overlay_.y, overlay_.opacity,
                 output_);
     }
+  }
+
+  {
+    std::lock_guard guard(vcam_lock_);
+    if (vcam_.running()) vcam_.Send(output_);
   }
 
   if (preview_enabled_.load()) {

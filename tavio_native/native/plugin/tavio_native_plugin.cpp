@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -25,7 +26,8 @@ void TavioNativePlugin::RegisterWithRegistrar(toolkit::PluginRegistrar& registra
 TavioNativePlugin::TavioNativePlugin(toolkit::PluginRegistrar& registrar)
     : _registrar(registrar),
       _textures(registrar.textures()),
-      _pipeline(std::make_unique<Pipeline>()),
+      _pipeline(std::make_unique<Pipeline>(
+          [&registrar](std::function<void()> task) { registrar.postToMainThread(std::move(task)); })),
       _framePending(std::make_shared<std::atomic<bool>>(false)),
       _channel(registrar.messenger(), kChannelName) {
   _channel.setMethodCallHandler([this](const toolkit::MethodCall& call, std::unique_ptr<toolkit::MethodResult> result) {

@@ -101,32 +101,6 @@ TEST(PipelineOutputTest, StalledSourceKeepsTheOutputAliveWithNewSettings) {
   Engine::Get().Detach(pipeline, 8);
 }
 
-TEST(PipelineOutputTest, PlaceholderOrBlackWhileTheVirtualCameraRunsWithoutFrames) {
-  struct Case {
-    bool has_placeholder;
-  };
-  for (const Case& c : {Case{true}, Case{false}}) {
-    Pipeline pipeline;
-    PreviewWatch watch(pipeline);
-    SetSize(pipeline, 128, 64);
-    // R, G, B, A in: the placeholder is a 2 x 2 picture of one colour.
-    const std::vector<uint8_t> rgba{10, 120, 230, 255, 10, 120, 230, 255, 10, 120, 230, 255, 10, 120, 230, 255};
-    if (c.has_placeholder) pipeline.SetPlaceholder(rgba, 2, 2);
-    Engine::Get().Attach(pipeline, 4);  // attached but silent
-    tavio::PipelineProbe::SetVirtualCameraRunning(pipeline, true);
-    ASSERT_TRUE(testframes::WaitFor([&] { return watch.frames() >= 3; }));  // sent again and again
-    const Image preview = watch.Latest();
-    ASSERT_EQ(preview.width, 128);
-    ASSERT_EQ(preview.height, 64);
-    // Fitted: a square picture in the middle 64 columns, black bars beside it.
-    const Bgra centre = c.has_placeholder ? Bgra{230, 120, 10, 255} : kBlack;
-    EXPECT_EQ(PixelAt(preview, 64, 32), centre);
-    EXPECT_EQ(PixelAt(preview, 5, 32), kBlack);
-    EXPECT_EQ(PixelAt(preview, 122, 32), kBlack);
-    Engine::Get().Detach(pipeline, 4);
-  }
-}
-
 TEST(PipelineOutputTest, PictureInPicture) {
   const int W = 640, H = 360;
   struct Case {

@@ -1,6 +1,5 @@
-// Reaches into the pipeline where its public surface cannot yet: the virtual camera's running
-// flag (its client arrives later) and, for the benchmark, the worker's steps run by hand once the
-// worker thread has been stopped.
+// Reaches into the pipeline where its public surface cannot: for the benchmark, the worker's steps
+// run by hand once the worker thread has been stopped.
 #pragma once
 
 #include "pipeline.h"
@@ -8,11 +7,6 @@
 namespace tavio {
 
 struct PipelineProbe {
-  static void SetVirtualCameraRunning(Pipeline& pipeline, bool running) {
-    std::lock_guard guard(pipeline.vcam_lock_);
-    pipeline.vcam_running_ = running;
-  }
-
   // After this the caller is the only thread running the steps below.
   static void StopWorker(Pipeline& pipeline) { pipeline.StopWorker(); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "plugin_harness.h"
@@ -234,24 +236,36 @@ TEST(PluginChannelTest, SnapshotAndSegmenterErrors) {
   EXPECT_NE(segmenter.error.message.value_or(""), "");
 }
 
-TEST(PluginChannelTest, VirtualCameraWithoutItsClient) {
-  PluginHarness h;
-  const Map status = h.result("virtualCameraStatus").asMap();
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : status) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"loaded", "registered", "running", "connected", "dllPath",
-                                             "awaitingApproval", "error"}));
-  for (const char* key : {"loaded", "registered", "running", "connected", "awaitingApproval"}) {
-    EXPECT_EQ(*status.find(key), Value(false)) << key;
+TEST(PluginChannelTest, VirtualCameraStatusWithoutTheDevice) {
+  // An empty runtime directory of its own: no camera device is served there.
+  char dir[] = "/tmp/tavio-plugin-channel-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char* old = getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  setenv("XDG_RUNTIME_DIR", dir, 1);
+  {
+    PluginHarness h;
+    const Map status = h.result("virtualCameraStatus").asMap();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : status) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"loaded", "registered", "running", "connected", "dllPath",
+                                               "awaitingApproval", "error"}));
+    EXPECT_EQ(*status.find("loaded"), Value(true));
+    for (const char* key : {"registered", "running", "connected", "awaitingApproval"}) {
+      EXPECT_EQ(*status.find(key), Value(false)) << key;
+    }
+    // The extension installed beside the running executable.
+    const std::string path = status.find("dllPath")->asString();
+    EXPECT_EQ(path.substr(path.rfind("/libexec/")), "/libexec/tavio/tavio-camera");
+    EXPECT_EQ(*status.find("error"), Value(""));
+    EXPECT_TRUE(h.result("stopVirtualCamera").isNull());
   }
-  EXPECT_EQ(h.result("registerVirtualCamera", Value(Map{{"install", false}})), Value(std::int64_t{-2}));
-  EXPECT_EQ(h.result("virtualCameraStatus").asMap().find("error")->asString(),
-            "Camera extension is missing from the app bundle");
-  MethodReply start = h.call("startVirtualCamera");
-  ASSERT_EQ(start.kind, Kind::error);
-  EXPECT_EQ(start.error.code, "vcam");
-  EXPECT_EQ(start.error.message, std::optional<std::string>("Tavio Camera registration failed (0xFFFFFFFFFFFFFFFE)"));
-  EXPECT_TRUE(h.result("stopVirtualCamera").isNull());
+  if (saved) {
+    setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PluginChannelTest, StatsKeysAndTypes) {

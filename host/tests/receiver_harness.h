@@ -1,0 +1,135 @@
+// The receiver as the tavio executable assembles it (the native plug-in loaded from its library,
+// the GStreamer engine, the app with fresh settings), for tests that bring headless Chromium
+// phones. What the pipeline sees is read through the native channel.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chromium_phone.h"
+#include "event_loop.h"
+#include "fake_adb.h"
+#include "native_plugin.h"
+#include "tavio_app.h"
+#include "toolkit/qt_plugin_registrar.h"
+
+namespace receivertest {
+
+using namespace std::chrono_literals;
+
+// One plug-in for the whole run, as in the app; it ends while Qt still runs.
+class NativePlugin : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    registrar_ = std::make_unique<toolkit::QtPluginRegistrar>(toolkit::QtMessenger::instance(),
+                                                              toolkit::QtTextureRegistry::instance());
+    ASSERT_TRUE(tavio::host::registerNativePlugin(*registrar_, QStringLiteral(TAVIO_NATIVE_PLUGIN_PATH)));
+  }
+  void TearDown() override { registrar_.reset(); }
+
+ private:
+  std::unique_ptr<toolkit::QtPluginRegistrar> registrar_;
+};
+
+
+class ReceiverHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    if (ownRuntimeDirectory()) {
+      // The camera extension the app starts keeps its socket and pid file here.
+      QDir().mkpath(dir.filePath("run"));
+      QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath("run")));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+    // No adb server and no mDNS from a test.
+    sdk.install("platform-tools/adb", "adb");
+    sdk.setDevices("List of devices attached\n");
+    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
+        {"ANDROID_HOME", sdk.root()},
+        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
+    });
+    app = std::make_unique<tavio::app::TavioApp>();
+    testsupport::await(app->run());
+    ASSERT_NE(controller()->server(), nullptr);
+  }
+
+  void TearDown() override {
+    phones.clear();
+    testsupport::await(app->quit());
+    app.reset();
+    // An extension the app started and the test did not remove goes with the test.
+    QFile pidFile(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/tavio-camera.pid"));
+    if (pidFile.open(QIODevice::ReadOnly)) {
+      bool ok = false;
+      const int pid = QString::fromLatin1(pidFile.readAll()).trimmed().toInt(&ok);
+      if (ok && pid > 0) ::kill(pid, SIGTERM);
+    }
+  }
+
+  // False when a wrapper provides the runtime directory (with PipeWire in it).
+  virtual bool ownRuntimeDirectory() const { return true; }
+
+  tavio::app::ReceiverController* controller() const { return app->controller(); }
+
+  ChromiumPhone& phone(const std::string& device, int width = 1280, int height = 720) {
+    ChromiumPhoneOptions options;
+    options.deviceId = device;
+    options.name = "Phone " + device;
+    options.pin = controller()->pin().toStdString();
+    options.width = width;
+    options.height = height;
+    phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
+    return *phones.back();
+  }
+
+  std::shared_ptr<tavio::app::PhoneSlot> slotOf(const std::string& device) const {
+    for (const auto& slot : controller()->slots()) {
+      if (slot->deviceId() == device) return slot;
+    }
+    return nullptr;
+  }
+
+  static tavio::app::PipelineStats nativeStats() { return testsupport::await(tavio::app::TavioNative::instance().stats()); }
+
+  static std::int64_t pipelineSource() {
+    const auto* value = nativeStats().map().find("activeSource");
+    return value != nullptr && value->isInt() ? value->asInt() : -2;
+  }
+
+  // The pipeline shows this slot's phone: its texture is the active source and frames arrive.
+  bool showing(const std::shared_ptr<tavio::app::PhoneSlot>& slot, std::chrono::milliseconds limit = 60s) const {
+    return testsupport::waitUntil(
+        [&] {
+          if (!slot || !slot->textureId()) return false;
+          const tavio::app::PipelineStats stats = nativeStats();
+          const auto* source = stats.map().find("activeSource");
+          return source != nullptr && source->isInt() && source->asInt() == *slot->textureId() &&
+                 stats.inFps() > 0 && controller()->activeTextureId() == slot->textureId();
+        },
+        limit);
+  }
+
+  QTemporaryDir dir;
+  fakeadb::Sdk sdk;
+  std::unique_ptr<fakeadb::Environment> env;
+  std::unique_ptr<tavio::app::TavioApp> app;
+  std::vector<std::unique_ptr<ChromiumPhone>> phones;
+};
+
+}  // namespace receivertest

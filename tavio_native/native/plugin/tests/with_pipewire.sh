@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a command with a private session bus, PipeWire and WirePlumber in a fresh directory, and
+# stops them afterwards. The camera extension itself is left to the command. PIPEWIRE_RUNTIME_DIR
+# keeps PipeWire reachable when a test moves XDG_RUNTIME_DIR to a directory of its own.
+# Usage: with_pipewire.sh COMMAND [ARGS...]
+set -euo pipefail
+
+work=$(mktemp -d /tmp/tavio-vcam-XXXXXX)
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR
+unset PIPEWIRE_REMOTE
+
+pids=()
+dbus_pid=
+cleanup() {
+  local status=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null || true
+  if [ "$status" -ne 0 ]; then
+    for log in pipewire wireplumber; do
+      [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
+    done
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 10 s
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for $what" >&2
+  return 1
+}
+
+dbus_pid=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --fork --print-pid)
+pipewire >"$work/pipewire.log" 2>&1 &
+pids+=($!)
+wait_for "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+wireplumber >"$work/wireplumber.log" 2>&1 &
+pids+=($!)
+wait_for "WirePlumber" sh -c 'pw-cli ls Client | grep -qi wireplumber'
+
+# GStreamer builds its plug-in registry in the fresh HOME on first use: do it before timing starts.
+gst-inspect-1.0 pipewiresrc >/dev/null
+
+"$@"

@@ -1,0 +1,65 @@
+// The plug-in's end of the system camera: finds the "Tavio Camera" device that the camera
+// extension (tavio-camera) serves, opens a session on its input stream and pushes every output
+// frame into that stream's buffer queue. It also installs and removes the extension.
+//
+// There is no lock here: the pipeline serialises Start, Stop, Send, connected and Register under
+// its virtual camera lock. Register, the status reads and the installer's outcomes belong to the
+// main thread; Send runs on the pipeline's worker.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "extension_installer.h"
+#include "tavio/image/image.h"
+
+namespace tavio {
+
+class VirtualCamera {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultDeviceTimeout{10000};
+
+  // `post_to_main` carries the installer's outcomes to the main thread (empty: recorded on the
+  // installer's own thread). `extension_path` empty means the installed extension beside the
+  // running executable, <exe dir>/../libexec/tavio/tavio-camera; tests pass another one.
+  explicit VirtualCamera(TavioExtensionInstaller::Post post_to_main = {}, std::string extension_path = {},
+                         std::chrono::milliseconds device_timeout = kDefaultDeviceTimeout);
+  ~VirtualCamera();
+  VirtualCamera(const VirtualCamera&) = delete;
+  VirtualCamera& operator=(const VirtualCamera&) = delete;
+
+  // Always true: the camera service needs nothing loaded.
+  bool Load() const { return true; }
+  // The device is served (by unique ID, or else by name).
+  bool IsRegistered() const;
+  // 1: a request is on its way; 0: the device exists already; -2: no extension at
+  // extension_path. Failure texts land in `error`.
+  int64_t Register(bool install);
+  bool awaiting_approval() const;
+
+  // Opens a session of this frame size on the device's input stream; true at once (size
+  // unchanged) when one runs already.
+  bool Start(int32_t width, int32_t height);
+  bool running() const;
+  // At least one application reads the system camera.
+  bool connected();
+  // Pushes one frame without waiting; frames of another size, or with the queue full, are dropped.
+  void Send(const Image& frame);
+  // Ends the session; harmless without one.
+  void Stop();
+
+  const std::string extension_path;
+  // The last registration error; never cleared.
+  std::string error;
+  // The running session's frame size; 0 while stopped.
+  int32_t width = 0;
+  int32_t height = 0;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavio
