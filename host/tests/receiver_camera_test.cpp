@@ -12,53 +12,19 @@
 #include <thread>
 
 #include "extension_installer.h"
-#include "frame_reader.h"
+#include "camera_colour.h"
 #include "receiver_harness.h"
 
 using namespace std::chrono_literals;
 using tavio::app::OutputSettings;
-using tavio::camera::testing::at;
 using tavio::camera::testing::GstFrameReader;
+using namespace cameracolour;
 using testsupport::await;
 using testsupport::waitUntil;
 
 namespace {
 
 const auto* const nativePlugin = ::testing::AddGlobalTestEnvironment(new receivertest::NativePlugin);
-
-// The fake camera's picture is dark green with a light-green wedge; the pipeline's placeholder
-// (none was sent) is black.
-struct Colour {
-  double red = 0, green = 0, blue = 0;
-};
-
-Colour average(const GstFrameReader::Frame& frame, int width, int height) {
-  Colour sum;
-  int samples = 0;
-  for (int y = 4; y < height; y += 16) {
-    for (int x = 4; x < width; x += 16) {
-      const uint8_t* pixel = at(frame, width, x, y);
-      sum.blue += pixel[0];
-      sum.green += pixel[1];
-      sum.red += pixel[2];
-      ++samples;
-    }
-  }
-  return {sum.red / samples, sum.green / samples, sum.blue / samples};
-}
-
-bool isGreen(const Colour& c) { return c.green > 40 && c.green > 1.5 * c.red && c.green > 1.5 * c.blue; }
-bool isBlack(const Colour& c) { return c.red < 4 && c.green < 4 && c.blue < 4; }
-
-// Reads the camera until a frame satisfies the predicate or the limit passes.
-bool readUntil(GstFrameReader& reader, bool (*wanted)(const Colour&), std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto frame = reader.next(2s);
-    if (frame && wanted(average(*frame, reader.width(), reader.height()))) return true;
-  }
-  return false;
-}
 
 // Reads on a thread of its own while the app's loop keeps running here; with `whileStreaming`,
 // the reader keeps streaming after the wanted frame until that holds as well.

@@ -21,18 +21,21 @@ std::string deviceId(GstDevice* device) {
   return id;
 }
 
-// Calls visit for every audio sink until it returns true.
+// Calls visit for every audio sink until it returns true. The sinks are probed through the
+// PulseAudio provider, which also lists PipeWire's sinks (pipewire-pulse): PipeWire's own device
+// provider corrupts the heap when it is stopped (Debian 12's gstreamer1.0-pipewire), and the
+// receiver would start and stop it for every phone.
 void forEachSink(const std::function<bool(GstDevice*)>& visit) {
-  GstDeviceMonitor* monitor = gst_device_monitor_new();
-  gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
-  if (gst_device_monitor_start(monitor)) {
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    bool stop = false;
-    for (GList* item = devices; item && !stop; item = item->next) stop = visit(GST_DEVICE(item->data));
-    g_list_free_full(devices, gst_object_unref);
-    gst_device_monitor_stop(monitor);
+  GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("pulsedeviceprovider");
+  if (!provider) return;
+  GList* devices = gst_device_provider_get_devices(provider);
+  bool stop = false;
+  for (GList* item = devices; item && !stop; item = item->next) {
+    GstDevice* device = GST_DEVICE(item->data);
+    if (gst_device_has_classes(device, "Audio/Sink")) stop = visit(device);
   }
-  gst_object_unref(monitor);
+  g_list_free_full(devices, gst_object_unref);
+  gst_object_unref(provider);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# CPU cost of receiving a phone: the real tavio receiving a 1280 x 720, 30 fps stream from headless
+# Chromium with the fake camera (decode, frame tap, default pipeline), against headless Chromium
+# receiving and playing the same stream. Prints ms of CPU per second of wall time for both and their
+# ratio. Everything runs in a private network namespace with only loopback and is stopped afterwards.
+# Usage: bench/receiver_cpu_bench.sh [RUNS (default 1)] [WINDOW_SECONDS (default 20)]
+# Environment: TAVIO (default build/bin/tavio), CODEC (VP8, VP9 or H264; default VP8),
+#              KEEP=1 keeps the run directories (logs, JSON readings).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+runs=${1:-1}
+window=${2:-20}
+tavio=${TAVIO:-$here/../build/bin/tavio}
+codec=${CODEC:-VP8}
+[ "$(id -u)" = 0 ] || { echo "needs root (unshare -n)" >&2; exit 1; }
+[ -x "$tavio" ] || { echo "no tavio at $tavio" >&2; exit 1; }
+/usr/bin/python3 -c 'import websockets' 2>/dev/null || { echo "needs python3-websockets" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/tavio-receiver-cpu.XXXXXX)
+# Every process of the benchmark inherits this mark, even ones that detach themselves; the sweep at
+# the end stops whatever carries it.
+tag=TAVIO_BENCH_RUN=$(basename "$work")
+inner=
+
+sweep() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = $$ ] && continue
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qx "$tag"; then kill -KILL "$pid" 2>/dev/null || true; fi
+  done
+}
+finish() {
+  if [ -n "$inner" ] && kill -0 "$inner" 2>/dev/null; then
+    kill -TERM "$inner" 2>/dev/null || true
+    wait "$inner" 2>/dev/null || true
+  fi
+  sweep
+  if [ "${KEEP:-0}" = 1 ]; then echo "run directories kept in $work"; else rm -rf "$work"; fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+dirs=()
+for run in $(seq "$runs"); do
+  out=$work/run-$run
+  mkdir -p "$out"
+  # Alternate which side goes first, so load that drifts during a run favours neither.
+  order="tavio reference"
+  [ $((run % 2)) = 0 ] && order="reference tavio"
+  echo "run $run of $runs ($codec, ${window} s window, $order): $(uptime)" >&2
+  env "$tag" unshare -n "$here/receiver_cpu/inner.sh" "$tavio" "$out" "$window" "$codec" "$order" &
+  inner=$!
+  wait "$inner"
+  inner=
+  sweep
+  dirs+=("$out")
+done
+/usr/bin/python3 "$here/receiver_cpu/summarise.py" "${dirs[@]}"
