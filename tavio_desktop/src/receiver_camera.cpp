@@ -45,6 +45,13 @@ QCoro::Task<> ReceiverController::unregisterVirtualCamera() {
   Q_EMIT changed();
 }
 
+QCoro::Task<> ReceiverController::loadCameraDriver(bool askAgain) {
+  const std::int64_t result = co_await media_.native->loadCameraDriver(askAgain);
+  vcam_ = co_await media_.native->virtualCameraStatus();
+  if (result < 0) post({QStringLiteral("vcamFailed"), {}, true, std::nullopt});
+  Q_EMIT changed();
+}
+
 QCoro::Task<> ReceiverController::followVirtualCamera() {
   const bool changedState = stats_.vcamRunning() != vcam_.running || stats_.vcamConnected() != vcam_.connected;
   if (!changedState && !vcam_.awaitingApproval && !vcamInstallPending_) co_return;

@@ -71,6 +71,9 @@ class ReceiverController : public QObject {
   // `quiet` keeps a failure from becoming a notice.
   QCoro::Task<> setVirtualCamera(bool on, bool quiet = false);
   QCoro::Task<> unregisterVirtualCamera();
+  // The user asks for the kernel camera driver that V4L2-only applications need: the one step
+  // that prompts for a password. A refusal is not asked again unless `askAgain`.
+  QCoro::Task<> loadCameraDriver(bool askAgain = false);
 
   QString pairingUri() const;
   QString receiverName() const;

@@ -228,6 +228,16 @@ TEST_F(FirstRunCameraTest, FailuresBecomeNoticesUnlessQuiet) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[1].detail, QString("Tavio Camera is already in use by another Tavio window"));
 
+  // The driver step: a remembered refusal is reported, an asked one is not.
+  plugin.replies["loadCameraDriver"] = toolkit::Value(std::int64_t{-3});
+  await(controller->loadCameraDriver());
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[2].key, "vcamFailed");
+  plugin.replies["loadCameraDriver"] = toolkit::Value(std::int64_t{1});
+  await(controller->loadCameraDriver(true));
+  EXPECT_EQ(notices.size(), 3u);
+  EXPECT_EQ(count("loadCameraDriver()"), 2);
+
   await(controller->unregisterVirtualCamera());
   EXPECT_EQ(plugin.calls.back(), "virtualCameraStatus()");
   EXPECT_EQ(count("stopVirtualCamera()"), 1);

@@ -23,6 +23,12 @@ bool isTrue(const Map& map, const char* key) {
   return value != nullptr && value->isBool() && value->asBool();
 }
 
+// A numeric result code; -2 when no plug-in answers (or the reply is not a number).
+std::int64_t resultCode(const std::optional<Value>& reply) {
+  if (!reply || !reply->isNumber()) return -2;
+  return reply->isInt() ? reply->asInt() : static_cast<std::int64_t>(reply->asDouble());
+}
+
 }  // namespace
 
 TavioNativeException::TavioNativeException(std::string code, std::optional<std::string> message)
@@ -135,9 +141,12 @@ QCoro::Task<VirtualCameraStatus> TavioNative::virtualCameraStatus() {
 
 QCoro::Task<std::int64_t> TavioNative::registerVirtualCamera(bool install) {
   Map arguments{{"install", install}};
-  std::optional<Value> reply = co_await _call("registerVirtualCamera", std::move(arguments));
-  if (!reply || !reply->isNumber()) co_return -2;
-  co_return reply->isInt() ? reply->asInt() : static_cast<std::int64_t>(reply->asDouble());
+  co_return resultCode(co_await _call("registerVirtualCamera", std::move(arguments)));
+}
+
+QCoro::Task<std::int64_t> TavioNative::loadCameraDriver(bool askAgain) {
+  Map arguments{{"askAgain", askAgain}};
+  co_return resultCode(co_await _call("loadCameraDriver", std::move(arguments)));
 }
 
 QCoro::Task<> TavioNative::startVirtualCamera() { co_await _call("startVirtualCamera"); }

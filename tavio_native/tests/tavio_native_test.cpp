@@ -55,6 +55,8 @@ TEST_F(ClientTest, WithoutAPluginCallsGiveTheirAbsentResults) {
   EXPECT_FALSE(await(native.virtualCameraStatus()).running);
   EXPECT_EQ(await(native.virtualCameraStatus()), VirtualCameraStatus{});
   EXPECT_EQ(await(native.createPreviewTexture()), std::nullopt);
+  EXPECT_EQ(await(native.registerVirtualCamera()), -2);
+  EXPECT_EQ(await(native.loadCameraDriver()), -2);
   const PipelineStats stats = await(native.stats());
   EXPECT_EQ(stats.inFps(), 0);
   EXPECT_EQ(stats.outFps(), 0);
@@ -127,6 +129,8 @@ TEST_F(ClientTest, ArgumentsSent) {
   await(native.virtualCameraStatus());
   await(native.registerVirtualCamera());
   await(native.registerVirtualCamera(false));
+  await(native.loadCameraDriver());
+  await(native.loadCameraDriver(true));
   await(native.startVirtualCamera());
   await(native.stopVirtualCamera());
   await(native.startRecording(RecordingRequest{
@@ -152,6 +156,8 @@ TEST_F(ClientTest, ArgumentsSent) {
       {"virtualCameraStatus", Value()},
       {"registerVirtualCamera", Map{{"install", true}}},
       {"registerVirtualCamera", Map{{"install", false}}},
+      {"loadCameraDriver", Map{{"askAgain", false}}},
+      {"loadCameraDriver", Map{{"askAgain", true}}},
       {"startVirtualCamera", Value()},
       {"stopVirtualCamera", Value()},
       {"startRecording", Map{{"path", "/tmp/m.mp4"},
@@ -193,6 +199,10 @@ TEST_F(ClientTest, RepliesAreDecoded) {
   EXPECT_EQ(await(native.registerVirtualCamera()), 0);
   next = Value(std::int64_t{-1});
   EXPECT_EQ(await(native.registerVirtualCamera()), -1);
+  next = Value(std::int64_t{-3});
+  EXPECT_EQ(await(native.loadCameraDriver()), -3);
+  next = Value(std::int64_t{1});
+  EXPECT_EQ(await(native.loadCameraDriver(true)), 1);
   next = Value();
   EXPECT_FALSE(await(native.virtualCameraStatus()).running);
 

@@ -118,6 +118,10 @@ class TavioNative {
   QCoro::Task<> setPlaceholder(QByteArray rgba, int width, int height);
   QCoro::Task<VirtualCameraStatus> virtualCameraStatus();
   QCoro::Task<std::int64_t> registerVirtualCamera(bool install = true);
+  // Only when the user asks: loads the v4l2loopback driver behind a system password prompt. 1 asked
+  // (awaitingApproval while the prompt is up), 0 the driver's device exists, -3 refused before
+  // and not asked again (`askAgain` asks anyway), -2 no plug-in.
+  QCoro::Task<std::int64_t> loadCameraDriver(bool askAgain = false);
   QCoro::Task<> startVirtualCamera();
   QCoro::Task<> stopVirtualCamera();
   QCoro::Task<> startRecording(RecordingRequest request);

@@ -1,6 +1,7 @@
 #include "extension_installer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "extension_unit.h"
 #include "tavio/camera/device_client.h"
+#include "tavio/camera/identifiers.h"
 #include "tavio/camera/runtime_dir.h"
 
 extern char** environ;
@@ -30,6 +32,11 @@ namespace fs = std::filesystem;
 
 constexpr char kUnitName[] = "tavio-camera.service";
 constexpr auto kPollInterval = 50ms;
+constexpr char kVideo4Linux[] = "/sys/class/video4linux";
+constexpr char kModprobe[] = "/usr/sbin/modprobe";
+// pkexec's own statuses: the user dismissed the prompt, or is not authorised.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorised = 127;
 
 std::string RuntimeDir() {
   std::string dir, error;
@@ -72,9 +79,23 @@ std::string UnitText(const std::string& extension_path) {
   return text;
 }
 
+// An executable file called `name` in one of PATH's directories; empty when there is none.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 // Runs a command found on PATH, with its standard output and error collected; its exit status,
-// or -1 when it cannot be started.
-int RunCommand(const std::vector<std::string>& args, std::string* output) {
+// or -1 when it cannot be started. Once `cancelled` is set the command is asked to end.
+int RunCommand(const std::vector<std::string>& args, std::string* output,
+               const std::atomic<bool>* cancelled = nullptr) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
     *output = std::strerror(errno);
@@ -99,7 +120,18 @@ int RunCommand(const std::vector<std::string>& args, std::string* output) {
   }
   output->clear();
   char chunk[512];
-  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) != 0;) {
+  bool signalled = false;
+  for (;;) {
+    if (cancelled != nullptr && cancelled->load() && !signalled) {
+      ::kill(pid, SIGTERM);
+      signalled = true;
+    }
+    pollfd ready{pipe_fds[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, cancelled != nullptr ? static_cast<int>(kPollInterval.count()) : -1);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    if (polled < 0) break;
+    const ssize_t got = ::read(pipe_fds[0], chunk, sizeof chunk);
+    if (got == 0) break;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;
     output->append(chunk, static_cast<size_t>(got));
@@ -177,17 +209,28 @@ bool Gone(pid_t pid) {
   return reaped < 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+std::string StateDir() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && *state != '\0') return state;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/state";
+}
+
 }  // namespace
 
 std::shared_ptr<TavioExtensionInstaller> TavioExtensionInstaller::Create(std::string extension_path, Post post,
-                                                                         std::chrono::milliseconds device_timeout) {
-  return std::shared_ptr<TavioExtensionInstaller>(
-      new TavioExtensionInstaller(std::move(extension_path), std::move(post), device_timeout));
+                                                                         std::chrono::milliseconds device_timeout,
+                                                                         std::string video4linux_root) {
+  return std::shared_ptr<TavioExtensionInstaller>(new TavioExtensionInstaller(
+      std::move(extension_path), std::move(post), device_timeout, std::move(video4linux_root)));
 }
 
 TavioExtensionInstaller::TavioExtensionInstaller(std::string extension_path, Post post,
-                                                 std::chrono::milliseconds device_timeout)
-    : extension_path_(std::move(extension_path)), post_(std::move(post)), device_timeout_(device_timeout) {}
+                                                 std::chrono::milliseconds device_timeout, std::string video4linux_root)
+    : extension_path_(std::move(extension_path)),
+      post_(std::move(post)),
+      device_timeout_(device_timeout),
+      video4linux_root_(video4linux_root.empty() ? kVideo4Linux : std::move(video4linux_root)) {}
 
 TavioExtensionInstaller::~TavioExtensionInstaller() {
   cancelled_.store(true);
@@ -211,15 +254,48 @@ std::string TavioExtensionInstaller::PidPath() {
   return runtime.empty() ? std::string() : runtime + "/tavio-camera.pid";
 }
 
+std::string TavioExtensionInstaller::RefusalPath() { return StateDir() + "/tavio/camera-driver-refused"; }
+
 void TavioExtensionInstaller::Submit(bool activate) {
-  // The previous request has recorded its outcome (state is not 1), so its thread is ending.
+  Begin([this, activate] { return activate ? Activate() : Deactivate(); });
+}
+
+bool TavioExtensionInstaller::SubmitDriver(bool ask_again) {
+  std::error_code ec;
+  if (ask_again) {
+    fs::remove(RefusalPath(), ec);
+  } else if (fs::exists(RefusalPath(), ec)) {
+    {
+      std::lock_guard guard(error_lock_);
+      error_ = kDriverRefused;
+    }
+    state_.store(kFailed);
+    return false;
+  }
+  Begin([this] { return LoadDriver(); });
+  return true;
+}
+
+bool TavioExtensionInstaller::LoopbackPresent() const {
+  std::error_code ec;
+  for (fs::directory_iterator it(video4linux_root_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind("video", 0) != 0) continue;
+    std::ifstream label(it->path() / "name");
+    std::string line;
+    if (std::getline(label, line) && line == camera::kDeviceName) return true;
+  }
+  return false;
+}
+
+void TavioExtensionInstaller::Begin(std::function<Outcome()> request) {
+  // The previous request has recorded its outcome (state is neither 1 nor 2), so its thread is ending.
   if (worker_.joinable()) worker_.join();
   {
     std::lock_guard guard(error_lock_);
     error_.clear();
   }
   state_.store(kSubmitted);
-  worker_ = std::thread([this, activate] { Record(activate ? Activate() : Deactivate()); });
+  worker_ = std::thread([this, request = std::move(request)] { Record(request()); });
 }
 
 void TavioExtensionInstaller::Record(const Outcome& outcome) {
@@ -237,6 +313,48 @@ void TavioExtensionInstaller::Record(const Outcome& outcome) {
   post_([weak = weak_from_this(), outcome, apply] {
     if (auto self = weak.lock()) apply(*self, outcome);
   });
+}
+
+void TavioExtensionInstaller::RecordApprovalWait() {
+  if (!post_) {
+    state_.store(kNeedsApproval);
+    return;
+  }
+  post_([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->state_.store(kNeedsApproval);
+  });
+}
+
+TavioExtensionInstaller::Outcome TavioExtensionInstaller::LoadDriver() {
+  const std::string pkexec = FindOnPath("pkexec");
+  if (pkexec.empty()) return {false, kNoPkexec};
+  RecordApprovalWait();
+  // The label is what the extension looks for; exclusive_caps makes browsers list the device.
+  std::string output;
+  const int status = RunCommand(
+      {pkexec, kModprobe, "v4l2loopback", "card_label=" + std::string(camera::kDeviceName), "exclusive_caps=1"},
+      &output, &cancelled_);
+  if (cancelled_.load()) return {false, "Cancelled"};
+  if (status == kPkexecDismissed || status == kPkexecNotAuthorised) {
+    // Remembered so that nothing asks the user again until they do so themselves.
+    std::error_code ec;
+    fs::create_directories(fs::path(RefusalPath()).parent_path(), ec);
+    std::ofstream(RefusalPath(), std::ios::trunc) << output << '\n';
+    return {false, kDriverRefused};
+  }
+  if (status != 0) {
+    return {false, output.empty() ? "Loading the camera driver failed with status " + std::to_string(status) : output};
+  }
+  // modprobe succeeds without doing anything when v4l2loopback is loaded already, maybe unlabelled.
+  const auto deadline = std::chrono::steady_clock::now() + device_timeout_;
+  while (!LoopbackPresent()) {
+    if (cancelled_.load()) return {false, "Cancelled"};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return {false, "v4l2loopback is loaded, but without a device labelled \"Tavio Camera\""};
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return {true, {}};
 }
 
 TavioExtensionInstaller::Outcome TavioExtensionInstaller::Activate() {

@@ -1,8 +1,11 @@
 // Installs and removes the camera extension (tavio-camera) as a user service. With a systemd user
 // manager the extension becomes the unit tavio-camera.service in the user's unit directory;
 // without one it runs as a detached process whose pid is kept in the runtime directory so that a
-// later deactivation can stop it. The slow steps (systemctl, waiting for the device) run on a
-// worker thread; the outcome is handed to the main thread through the post function.
+// later deactivation can stop it. It also loads the v4l2loopback driver that browsers reading only
+// V4L2 devices need: that is the one privileged step, taken only when the user asks, through
+// pkexec, whose prompt is the approval (state 2). The slow steps (systemctl, the prompt, waiting
+// for the device) run on a worker thread; the outcome is handed to the main thread through the
+// post function.
 #pragma once
 
 #include <sys/types.h>
@@ -25,16 +28,24 @@ class TavioExtensionInstaller : public std::enable_shared_from_this<TavioExtensi
   using Post = std::function<void(std::function<void()>)>;
 
   // `device_timeout`: how long an activation waits for the device to appear (and a deactivation
-  // for it to go) before it fails.
+  // for it to go, and a loaded driver for its device) before it fails. `video4linux_root` replaces
+  // /sys/class/video4linux (for tests).
   static std::shared_ptr<TavioExtensionInstaller> Create(std::string extension_path, Post post,
-                                                         std::chrono::milliseconds device_timeout);
-  // Waits for a request still in progress to give up.
+                                                         std::chrono::milliseconds device_timeout,
+                                                         std::string video4linux_root = {});
+  // Waits for a request still in progress to give up; a prompt still up is ended.
   ~TavioExtensionInstaller();
   TavioExtensionInstaller(const TavioExtensionInstaller&) = delete;
   TavioExtensionInstaller& operator=(const TavioExtensionInstaller&) = delete;
 
   // Starts an activation (or deactivation); state 1 until its outcome is recorded.
   void Submit(bool activate);
+  // Loads v4l2loopback with a "Tavio Camera" device: state 1, then 2 while pkexec asks the user,
+  // then 3 once the device is there, or 4. A refusal is remembered and ends later requests at once
+  // (state 4, false returned) without asking; `ask_again` forgets it first.
+  bool SubmitDriver(bool ask_again);
+  // A v4l2loopback device labelled "Tavio Camera" exists.
+  bool LoopbackPresent() const;
 
   int state() const { return state_.load(); }
   std::string error() const;
@@ -42,6 +53,11 @@ class TavioExtensionInstaller : public std::enable_shared_from_this<TavioExtensi
   // Where the unit goes and where the detached process's pid is kept.
   static std::string UnitPath();
   static std::string PidPath();
+  // Marks a refused driver request: $XDG_STATE_HOME/tavio/camera-driver-refused.
+  static std::string RefusalPath();
+
+  static constexpr char kDriverRefused[] = "Loading the camera driver was refused";
+  static constexpr char kNoPkexec[] = "pkexec is not installed";
 
  private:
   struct Outcome {
@@ -49,18 +65,25 @@ class TavioExtensionInstaller : public std::enable_shared_from_this<TavioExtensi
     std::string error;
   };
 
-  TavioExtensionInstaller(std::string extension_path, Post post, std::chrono::milliseconds device_timeout);
+  TavioExtensionInstaller(std::string extension_path, Post post, std::chrono::milliseconds device_timeout,
+                          std::string video4linux_root);
+  // Starts `request` on the worker thread in state 1.
+  void Begin(std::function<Outcome()> request);
   Outcome Activate();
   Outcome Deactivate();
   Outcome StartDetached();
   Outcome StopDetached();
+  Outcome LoadDriver();
   // Waits until the device's presence equals `present`; false on timeout or cancellation.
   bool AwaitDevice(bool present, pid_t child, Outcome* early_exit);
   void Record(const Outcome& outcome);
+  // State 2, on the main thread like every outcome.
+  void RecordApprovalWait();
 
   const std::string extension_path_;
   const Post post_;
   const std::chrono::milliseconds device_timeout_;
+  const std::string video4linux_root_;
   std::atomic<int> state_{kIdle};
   mutable std::mutex error_lock_;
   std::string error_;

@@ -229,6 +229,11 @@ int64_t Pipeline::RegisterVirtualCamera(bool install) {
   return vcam_.Register(install);
 }
 
+int64_t Pipeline::RequestCameraDriver(bool ask_again) {
+  std::lock_guard guard(vcam_lock_);
+  return vcam_.RequestDriver(ask_again);
+}
+
 bool Pipeline::StartVirtualCamera(std::string* error) {
   int32_t width = 0;
   int32_t height = 0;

@@ -118,6 +118,8 @@ class Pipeline {
   // Virtual camera, recording, segmentation, snapshots: false with `error` set on failure.
   VirtualCameraStatus virtual_camera_status() const;
   int64_t RegisterVirtualCamera(bool install);
+  // VirtualCamera::RequestDriver under the virtual camera lock.
+  int64_t RequestCameraDriver(bool ask_again);
   bool StartVirtualCamera(std::string* error);
   void StopVirtualCamera();
   bool StartRecording(const RecordOptions& options, std::string* error);

@@ -132,6 +132,8 @@ void TavioNativePlugin::HandleMethodCall(const toolkit::MethodCall& call,
     result->success(std::move(reply));
   } else if (method == "registerVirtualCamera") {
     result->success(_pipeline->RegisterVirtualCamera(GetBool(args, "install", true)));
+  } else if (method == "loadCameraDriver") {
+    result->success(_pipeline->RequestCameraDriver(GetBool(args, "askAgain", false)));
   } else if (method == "startVirtualCamera") {
     std::string error;
     if (_pipeline->StartVirtualCamera(&error)) {

@@ -17,6 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kMissingExtension = -2;
+constexpr int64_t kDriverRefusedBefore = -3;
+
+bool Outstanding(int state) {
+  return state == TavioExtensionInstaller::kSubmitted || state == TavioExtensionInstaller::kNeedsApproval;
+}
+
+// The installer's failure text, or a general one when it has none.
+std::string FailureText(const TavioExtensionInstaller& installer) {
+  const std::string cause = installer.error();
+  return cause.empty() ? "System extension request failed" : cause;
+}
 
 std::string InstalledExtensionPath() {
   std::error_code ec;
@@ -47,9 +58,10 @@ struct VirtualCamera::Impl {
 };
 
 VirtualCamera::VirtualCamera(TavioExtensionInstaller::Post post_to_main, std::string path,
-                             std::chrono::milliseconds device_timeout)
+                             std::chrono::milliseconds device_timeout, std::string video4linux_root)
     : extension_path(path.empty() ? InstalledExtensionPath() : std::move(path)), impl_(std::make_unique<Impl>()) {
-  impl_->installer = TavioExtensionInstaller::Create(extension_path, std::move(post_to_main), device_timeout);
+  impl_->installer = TavioExtensionInstaller::Create(extension_path, std::move(post_to_main), device_timeout,
+                                                     std::move(video4linux_root));
 }
 
 VirtualCamera::~VirtualCamera() {
@@ -62,11 +74,9 @@ bool VirtualCamera::IsRegistered() const { return camera::findDevice().has_value
 int64_t VirtualCamera::Register(bool install) {
   TavioExtensionInstaller& installer = *impl_->installer;
   const int state = installer.state();
-  if (state == TavioExtensionInstaller::kSubmitted) return 1;
-  if (state == TavioExtensionInstaller::kFailed) {
-    const std::string cause = installer.error();
-    error = cause.empty() ? "System extension request failed" : cause;
-  }
+  // A prompt still up is outstanding too: a new request would wait for its answer.
+  if (Outstanding(state)) return 1;
+  if (state == TavioExtensionInstaller::kFailed) error = FailureText(installer);
   if (install && IsRegistered()) return 0;
   std::error_code ec;
   if (extension_path.empty() || !fs::exists(extension_path, ec)) {
@@ -74,6 +84,19 @@ int64_t VirtualCamera::Register(bool install) {
     return kMissingExtension;
   }
   installer.Submit(install);
+  return 1;
+}
+
+int64_t VirtualCamera::RequestDriver(bool ask_again) {
+  TavioExtensionInstaller& installer = *impl_->installer;
+  const int state = installer.state();
+  if (Outstanding(state)) return 1;
+  if (state == TavioExtensionInstaller::kFailed) error = FailureText(installer);
+  if (installer.LoopbackPresent()) return 0;
+  if (!installer.SubmitDriver(ask_again)) {
+    error = installer.error();
+    return kDriverRefusedBefore;
+  }
   return 1;
 }
 
