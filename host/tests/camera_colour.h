@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "frame_reader.h"
 
@@ -42,6 +45,17 @@ inline bool readUntil(GstFrameReader& reader, bool (*wanted)(const Colour&), std
     if (frame && wanted(average(*frame, reader.width(), reader.height()))) return true;
   }
   return false;
+}
+
+// Reads "Tavio Camera" at that size until a frame satisfies the predicate or the limit passes.
+inline bool readsAs(int width, int height, bool (*wanted)(const Colour&), std::chrono::seconds limit) {
+  GstFrameReader reader("tavio-camera", width, height);
+  std::string error;
+  if (!reader.start(&error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  return readUntil(reader, wanted, limit);
 }
 
 }  // namespace cameracolour

@@ -11,7 +11,6 @@
 #include <functional>
 #include <thread>
 
-#include "extension_installer.h"
 #include "camera_colour.h"
 #include "receiver_harness.h"
 
@@ -51,14 +50,6 @@ bool readFromCamera(int width, int height, bool (*wanted)(const Colour&), std::c
 class ReceiverCameraTest : public receivertest::ReceiverHarness {
  protected:
   bool ownRuntimeDirectory() const override { return false; }
-
-  static std::optional<pid_t> extensionPid() {
-    QFile file(QString::fromStdString(tavio::TavioExtensionInstaller::PidPath()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    bool ok = false;
-    const pid_t pid = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
-    return ok ? std::optional<pid_t>(pid) : std::nullopt;
-  }
 };
 
 TEST_F(ReceiverCameraTest, PhonePictureIsTheSystemCamera) {

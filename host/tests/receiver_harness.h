@@ -20,6 +20,7 @@
 
 #include "chromium_phone.h"
 #include "event_loop.h"
+#include "extension_installer.h"
 #include "fake_adb.h"
 #include "native_plugin.h"
 #include "tavio_app.h"
@@ -59,11 +60,7 @@ class ReceiverHarness : public ::testing::Test {
     // No adb server and no mDNS from a test.
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\n");
-    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
-        {"ANDROID_HOME", sdk.root()},
-        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
-        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
-    });
+    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
     app = std::make_unique<tavio::app::TavioApp>();
     testsupport::await(app->run());
     ASSERT_NE(controller()->server(), nullptr);
@@ -74,12 +71,16 @@ class ReceiverHarness : public ::testing::Test {
     testsupport::await(app->quit());
     app.reset();
     // An extension the app started and the test did not remove goes with the test.
-    QFile pidFile(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/tavio-camera.pid"));
-    if (pidFile.open(QIODevice::ReadOnly)) {
-      bool ok = false;
-      const int pid = QString::fromLatin1(pidFile.readAll()).trimmed().toInt(&ok);
-      if (ok && pid > 0) ::kill(pid, SIGTERM);
-    }
+    if (const std::optional<pid_t> pid = extensionPid()) ::kill(*pid, SIGTERM);
+  }
+
+  // The camera extension the app started as a detached process.
+  static std::optional<pid_t> extensionPid() {
+    QFile file(QString::fromStdString(tavio::TavioExtensionInstaller::PidPath()));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    bool ok = false;
+    const pid_t pid = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
+    return ok && pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
   }
 
   // False when a wrapper provides the runtime directory (with PipeWire in it).

@@ -50,16 +50,6 @@ std::optional<pid_t> readPid(const QString& path) {
   return ok && pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
 }
 
-bool readsAs(int width, int height, bool (*wanted)(const Colour&), std::chrono::seconds limit) {
-  GstFrameReader reader("tavio-camera", width, height);
-  std::string error;
-  if (!reader.start(&error)) {
-    ADD_FAILURE() << error;
-    return false;
-  }
-  return readUntil(reader, wanted, limit);
-}
-
 TEST(TavioCameraRun, PhonePictureBecomesTheSystemCameraWithoutAPrompt) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

@@ -97,6 +97,7 @@ QCoro::Task<bool> PhoneSlot::ensureFrameTap() {
     attachedTextureId_ = ok ? std::optional<std::int64_t>(next) : std::nullopt;
     if (ok) {
       co_await native_.setActiveSource(next);
+      Q_EMIT tapAttached();
       Q_EMIT changed();
     }
   } catch (...) {

@@ -57,6 +57,8 @@ class PhoneSlot : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The tap has just been attached and made the pipeline's active source.
+  void tapAttached();
 
  private:
   QCoro::Task<> handleStream();

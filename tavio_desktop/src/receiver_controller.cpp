@@ -168,7 +168,6 @@ QCoro::Task<> ReceiverController::restartServer() {
 QCoro::Task<> ReceiverController::closeAllSlots() {
   const auto current = slots_;
   slots_.clear();
-  knownTaps_.clear();
   active_.reset();
   // Phones leave because the receiver stops (or restarts): they are told so.
   for (const auto& slot : current) {
@@ -190,7 +189,6 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
   }
   for (const auto& slot : stale) {
     slots_.erase(std::find(slots_.begin(), slots_.end(), slot));
-    knownTaps_.erase(slot.get());
     slot->disconnect(this);
     slot->session().disconnect(this);
     co_await slot->close();
@@ -198,7 +196,8 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
 
   auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine);
   auto slot = std::make_shared<PhoneSlot>(std::move(peer), media_.renderer(), *media_.native);
-  connect(slot.get(), &PhoneSlot::changed, this, [this, raw = slot.get()] { onSlotChanged(raw); });
+  connect(slot.get(), &PhoneSlot::changed, this, &ReceiverController::onSlotChanged);
+  connect(slot.get(), &PhoneSlot::tapAttached, this, [this, raw = slot.get()] { onTapAttached(raw); });
   slots_.push_back(slot);
   std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
   co_await slot->init();
@@ -222,7 +221,6 @@ QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) 
   auto it = std::find(slots_.begin(), slots_.end(), slot);
   if (it == slots_.end()) co_return;
   slots_.erase(it);
-  knownTaps_.erase(slot.get());
   slot->disconnect(this);
   slot->session().disconnect(this);
   co_await slot->close();
@@ -321,23 +319,29 @@ QCoro::Task<> ReceiverController::shutdown() {
 
 void ReceiverController::post(Notice notice) { Q_EMIT notices(notice); }
 
-void ReceiverController::onSlotChanged(PhoneSlot* slot) {
-  const std::optional<std::int64_t> attached = slot->tapped() ? slot->attachedTextureId() : std::nullopt;
-  std::optional<std::int64_t>& known = knownTaps_[slot];
-  const bool newTap = attached && attached != known;
-  known = attached;
-  if (active_ && active_->rendererReady() && active_->tapped() && active_->textureId() &&
-      active_->attachedTextureId() == active_->textureId()) {
-    const std::int64_t id = *active_->textureId();
-    // Another phone's fresh tap has just made itself the pipeline's source: the active phone
-    // is put back, or the output would show a phone the user did not choose.
-    const bool takenOver = newTap && slot != active_.get();
-    if (activeTextureId_ != id || takenOver) {
-      activeTextureId_ = id;
-      switchActiveSource(id, false);
-    }
+std::optional<std::int64_t> ReceiverController::activeAttachedTexture() const {
+  if (!active_ || !active_->rendererReady() || !active_->tapped() || !active_->textureId()) return std::nullopt;
+  if (active_->attachedTextureId() != active_->textureId()) return std::nullopt;
+  return active_->textureId();
+}
+
+void ReceiverController::onSlotChanged() {
+  const std::optional<std::int64_t> id = activeAttachedTexture();
+  if (id && activeTextureId_ != id) {
+    activeTextureId_ = id;
+    switchActiveSource(*id, false);
   }
   Q_EMIT changed();
+}
+
+void ReceiverController::onTapAttached(const PhoneSlot* slot) {
+  // A phone's fresh tap makes itself the pipeline's source; when it is not the active phone, the
+  // active one is put back, or the output would show a phone the user did not choose.
+  const std::optional<std::int64_t> id = activeAttachedTexture();
+  if (slot != active_.get() && id) {
+    activeTextureId_ = id;
+    switchActiveSource(*id, false);
+  }
 }
 
 QCoro::Task<> ReceiverController::switchActiveSource(std::int64_t textureId, bool enablePreview) {

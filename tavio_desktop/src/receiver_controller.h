@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,7 +112,10 @@ class ReceiverController : public QObject {
   void onReject(const lumacast::HelloMessage& hello, lumacast::RejectReason reason);
   QCoro::Task<> closeAllSlots();
   void post(Notice notice);
-  void onSlotChanged(PhoneSlot* slot);
+  // The active phone's texture when its tap is attached.
+  std::optional<std::int64_t> activeAttachedTexture() const;
+  void onSlotChanged();
+  void onTapAttached(const PhoneSlot* slot);
   QCoro::Task<> switchActiveSource(std::int64_t textureId, bool enablePreview);
   QCoro::Task<> poll();
   QCoro::Task<> applyOutput();
@@ -136,9 +138,6 @@ class ReceiverController : public QObject {
   std::vector<std::shared_ptr<PhoneSlot>> slots_;
   std::shared_ptr<PhoneSlot> active_;
   std::optional<std::int64_t> activeTextureId_;
-  // The texture each slot had attached when it last changed: a new attachment switches the
-  // pipeline to that slot, so the active phone's source is put back afterwards.
-  std::map<const PhoneSlot*, std::optional<std::int64_t>> knownTaps_;
   QTimer pollTimer_;
   bool polling_ = false;
   OutputSettings requestedOutput_;

@@ -32,11 +32,7 @@ class ControllerMediaTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
     sdk.install("platform-tools/adb", "adb");
-    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
-        {"ANDROID_HOME", sdk.root()},
-        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
-        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
-    });
+    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     store = Store::open();
     lumacast::SignalingOptions options;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace fakeadb {
@@ -102,5 +103,15 @@ class Environment {
  private:
   std::map<QByteArray, std::optional<QByteArray>> saved_;
 };
+
+// For tests that run a whole receiver: the fake adb installed under `sdk` comes first (so no real
+// adb server starts) and the system bus is a socket that does not exist (so nothing is advertised).
+inline std::unique_ptr<Environment> offlineEnvironment(const Sdk& sdk, const QString& missingBus) {
+  return std::make_unique<Environment>(std::map<QString, std::optional<QString>>{
+      {"ANDROID_HOME", sdk.root()},
+      {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + missingBus},
+  });
+}
 
 }  // namespace fakeadb

@@ -27,11 +27,7 @@ class ReceiverControllerTest : public ::testing::Test {
     // A fake adb with one phone attached, and no system bus: no adb server and no mDNS here.
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\nCTRL1\tdevice\n");
-    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{
-        {"ANDROID_HOME", sdk.root()},
-        {"PATH", sdk.root() + "/platform-tools:" + qEnvironmentVariable("PATH")},
-        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus")},
-    });
+    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     store = Store::open();
     store->setReceiverName("Studio");

@@ -2,7 +2,8 @@
 # Runs a command against the real camera stack in a fresh private runtime directory: a private
 # session bus, PipeWire, WirePlumber and the camera extension. Everything started here is
 # stopped on the way out. Usage: with_camera_services.sh TAVIO_CAMERA COMMAND [ARGS...]
-# An empty TAVIO_CAMERA starts no extension: the command brings its own.
+# An empty TAVIO_CAMERA starts no extension: the command brings its own. PIPEWIRE_RUNTIME_DIR
+# keeps PipeWire reachable when a test moves XDG_RUNTIME_DIR to a directory of its own.
 set -euo pipefail
 extension=$1
 shift
@@ -10,8 +11,8 @@ shift
 work=$(mktemp -d /tmp/tavio-camera-system-XXXXXX)
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR
+unset PIPEWIRE_REMOTE
 
 pids=()
 dbus_pid=
@@ -50,6 +51,7 @@ pids+=($!)
 wait_for "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
 wireplumber >"$work/wireplumber.log" 2>&1 &
 pids+=($!)
+wait_for "WirePlumber" sh -c 'pw-cli ls Client | grep -qi wireplumber'
 if [ -n "$extension" ]; then
   "$extension" >"$work/extension.log" 2>&1 &
   pids+=($!)

@@ -133,7 +133,7 @@ GstElement* bgraSink(GstStream& stream) {
     GstVideoFrame frame;
     if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
         gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-      static_cast<GstStream*>(data)->deliver(static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+      static_cast<GstStream*>(data)->deliver(sample, static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
                                              GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
                                              GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
       gst_video_frame_unmap(&frame);

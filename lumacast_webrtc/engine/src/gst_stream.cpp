@@ -24,7 +24,7 @@ void GstStream::removeListener(FrameListener* listener) {
   std::erase(listeners_, listener);
 }
 
-void GstStream::deliver(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+void GstStream::deliver(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                         std::int32_t bytesPerRow) {
   std::lock_guard guard(mutex_);
   const auto now = std::chrono::steady_clock::now();
@@ -34,7 +34,7 @@ void GstStream::deliver(const std::uint8_t* pixels, std::int32_t width, std::int
   figures_.height = height;
   ++figures_.framesDecoded;
   figures_.framesPerSecond = static_cast<double>(lastSecond_.size());
-  for (FrameListener* listener : listeners_) listener->onFrame(pixels, width, height, bytesPerRow);
+  for (FrameListener* listener : listeners_) listener->onFrame(sample, pixels, width, height, bytesPerRow);
 }
 
 std::optional<GstStream::VideoFigures> GstStream::videoFigures() const {

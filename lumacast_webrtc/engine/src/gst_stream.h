@@ -20,8 +20,9 @@ namespace lumacast {
 class FrameListener {
  public:
   virtual ~FrameListener() = default;
-  // Streaming thread; BGRA rows, valid only during the call.
-  virtual void onFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+  // Streaming thread; BGRA rows, valid only during the call. `sample` holds the same frame; a
+  // listener that needs it later keeps a reference instead of copying the pixels.
+  virtual void onFrame(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                        std::int32_t bytesPerRow) = 0;
 };
 
@@ -58,7 +59,8 @@ class GstStream : public MediaStream {
   void addListener(FrameListener* listener);
   void removeListener(FrameListener* listener);
   // Streaming thread.
-  void deliver(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t bytesPerRow);
+  void deliver(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+               std::int32_t bytesPerRow);
   std::optional<VideoFigures> videoFigures() const;
 
  private:

@@ -1,12 +1,18 @@
 #include "gst_video_renderer.h"
 
+#include <gst/video/video.h>
+
 #include <cstring>
+#include <utility>
 
 #include "frame_tap.h"
 
 namespace lumacast {
 
-GstVideoRenderer::~GstVideoRenderer() { dispose(); }
+GstVideoRenderer::~GstVideoRenderer() {
+  dispose();
+  if (latest_) gst_sample_unref(latest_);
+}
 
 std::int64_t GstVideoRenderer::initialize() {
   if (textureId_ == 0) textureId_ = registry_.registerTexture(this);
@@ -25,30 +31,47 @@ void GstVideoRenderer::dispose() {
   textureId_ = 0;
 }
 
-void GstVideoRenderer::onFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                               std::int32_t bytesPerRow) {
+void GstVideoRenderer::onFrame(GstSample* sample, const std::uint8_t* pixels, std::int32_t width,
+                               std::int32_t height, std::int32_t bytesPerRow) {
+  GstSample* previous = nullptr;
   {
     std::lock_guard guard(mutex_);
-    latest_.width = width;
-    latest_.height = height;
-    latest_.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::int32_t row = 0; row < height; ++row) {
-      std::memcpy(latest_.pixels.data() + static_cast<std::size_t>(row) * width * 4,
-                  pixels + static_cast<std::size_t>(row) * bytesPerRow, static_cast<std::size_t>(width) * 4);
-    }
+    previous = std::exchange(latest_, gst_sample_ref(sample));
   }
+  if (previous) gst_sample_unref(previous);
   // The answer leaves out the orientation extension, so senders rotate before encoding.
   frame_tap::deliver(textureId_, pixels, width, height, bytesPerRow, 0);
   registry_.markTextureFrameAvailable(textureId_);
 }
 
 bool GstVideoRenderer::copyPixels(toolkit::PixelBuffer& buffer) {
-  std::lock_guard guard(mutex_);
-  if (latest_.pixels.empty()) return false;
-  buffer.width = latest_.width;
-  buffer.height = latest_.height;
-  buffer.pixels.assign(latest_.pixels.begin(), latest_.pixels.end());
-  return true;
+  GstSample* sample = nullptr;
+  {
+    std::lock_guard guard(mutex_);
+    if (!latest_) return false;
+    sample = gst_sample_ref(latest_);
+  }
+  GstVideoInfo info;
+  GstVideoFrame frame;
+  bool copied = false;
+  if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+      gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    const std::int32_t width = GST_VIDEO_FRAME_WIDTH(&frame);
+    const std::int32_t height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    const std::int32_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    buffer.width = width;
+    buffer.height = height;
+    buffer.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    for (std::int32_t row = 0; row < height; ++row) {
+      std::memcpy(buffer.pixels.data() + static_cast<std::size_t>(row) * width * 4,
+                  pixels + static_cast<std::size_t>(row) * stride, static_cast<std::size_t>(width) * 4);
+    }
+    gst_video_frame_unmap(&frame);
+    copied = true;
+  }
+  gst_sample_unref(sample);
+  return copied;
 }
 
 }  // namespace lumacast

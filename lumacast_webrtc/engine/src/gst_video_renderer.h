@@ -19,7 +19,7 @@ class GstVideoRenderer : public VideoRenderer, public FrameListener, public tool
   void setSource(std::shared_ptr<MediaStream> stream) override;
   void dispose() override;
 
-  void onFrame(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+  void onFrame(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                std::int32_t bytesPerRow) override;
   bool copyPixels(toolkit::PixelBuffer& buffer) override;
 
@@ -28,7 +28,8 @@ class GstVideoRenderer : public VideoRenderer, public FrameListener, public tool
   std::int64_t textureId_ = 0;  // 0 until initialised
   std::shared_ptr<GstStream> source_;
   std::mutex mutex_;
-  toolkit::PixelBuffer latest_;
+  // The latest decoded frame, kept by reference: its pixels are copied only when a view asks.
+  GstSample* latest_ = nullptr;
 };
 
 }  // namespace lumacast
