@@ -89,7 +89,8 @@ TEST_F(ReceiverSystemTest, FourPhonesFifthRefusedAndTheLowestSlotTakesOver) {
   ASSERT_TRUE(waitUntil([&] { return slotOf("p1") == nullptr; }, 30s));
   EXPECT_EQ(controller()->slots().size(), 3u);
   ASSERT_FALSE(controller()->slots().empty());
-  ASSERT_TRUE(controller()->active());
+  // The successor is chosen once the old slot has closed.
+  ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 30s));
   EXPECT_EQ(controller()->active(), controller()->slots().front());
   EXPECT_LT(controller()->active()->slot(), controller()->slots().back()->slot());
   EXPECT_TRUE(showing(controller()->active()));
@@ -108,7 +109,7 @@ TEST_F(ReceiverSystemTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
   phone("a", 320, 180);
   ASSERT_TRUE(waitUntil([&] { return slotOf("a") != nullptr && slotOf("a") != old; }, 30s));
   EXPECT_EQ(controller()->slots().size(), 2u);
-  EXPECT_EQ(controller()->active(), slotOf("a"));
+  EXPECT_TRUE(waitUntil([&] { return controller()->active() == slotOf("a"); }, 30s));
   EXPECT_TRUE(showing(slotOf("a")));
 }
 

@@ -184,11 +184,18 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
   store_.rememberName(hello.deviceId, hello.name);
 
   std::vector<std::shared_ptr<PhoneSlot>> stale;
+  bool activeWasStale = false;
   for (const auto& slot : slots_) {
     if (slot->deviceId() == hello.deviceId) stale.push_back(slot);
   }
   for (const auto& slot : stale) {
     slots_.erase(std::find(slots_.begin(), slots_.end(), slot));
+    if (active_ == slot) {
+      // The phone's new slot takes over once it is set up.
+      activeWasStale = true;
+      active_.reset();
+      activeTextureId_.reset();
+    }
     slot->disconnect(this);
     slot->session().disconnect(this);
     co_await slot->close();
@@ -202,7 +209,6 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
   std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
   co_await slot->init();
 
-  const bool activeWasStale = active_ && std::find(stale.begin(), stale.end(), active_) != stale.end();
   if (!active_ || activeWasStale) co_await setActive(slot);
 
   std::weak_ptr<PhoneSlot> weak = slot;
@@ -223,14 +229,16 @@ QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) 
   slots_.erase(it);
   slot->disconnect(this);
   slot->session().disconnect(this);
-  co_await slot->close();
-  if (active_ == slot) {
+  // A removed slot is never reported as active, not even while it closes. The pipeline drops the
+  // detached source itself; nothing is shown as active until the next phone's tap is attached.
+  const bool wasActive = active_ == slot;
+  if (wasActive) {
     active_.reset();
-    // The pipeline drops the detached source itself; nothing is shown as active until the
-    // next phone's tap is attached.
     activeTextureId_.reset();
-    if (!slots_.empty()) co_await setActive(slots_.front());
+    Q_EMIT changed();
   }
+  co_await slot->close();
+  if (wasActive && !active_ && !slots_.empty()) co_await setActive(slots_.front());
   const std::int64_t pip = requestedOutput_.pipSource;
   const bool pipStays = std::any_of(slots_.begin(), slots_.end(), [pip](const auto& s) {
     return s->rendererReady() && s->textureId() == pip;
