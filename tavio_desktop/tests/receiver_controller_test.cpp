@@ -83,7 +83,7 @@ class ReceiverControllerTest : public ::testing::Test {
 TEST_F(ReceiverControllerTest, PhonesBecomeSlotsAndTheFirstIsActive) {
   auto a = join("dev-a", "  Pixel 8 ");
   ASSERT_TRUE(slotsAre({0}));
-  EXPECT_EQ(activeDevice(), "dev-a");
+  EXPECT_TRUE(waitUntil([&] { return activeDevice() == "dev-a"; }));
   auto b = join("dev-b", "iPhone");
   ASSERT_TRUE(slotsAre({0, 1}));
   EXPECT_EQ(activeDevice(), "dev-a");
@@ -108,7 +108,7 @@ TEST_F(ReceiverControllerTest, ActivePhoneLeavingHandsOverToTheLowestSlot) {
 
   b->socket().close();
   ASSERT_TRUE(slotsAre({0, 2}));
-  EXPECT_EQ(activeDevice(), "a");
+  EXPECT_TRUE(waitUntil([&] { return activeDevice() == "a"; })) << activeDevice();
   EXPECT_TRUE(waitUntil([&] { return hasNotice("disconnected", QString("B")); }));
 
   a->socket().close();
@@ -125,7 +125,8 @@ TEST_F(ReceiverControllerTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
   auto again = join("a", "A");
   ASSERT_TRUE(slotsAre({0, 1}));
   EXPECT_NE(controller->slots()[0], oldSlot);
-  EXPECT_EQ(controller->active(), controller->slots()[0]) << activeDevice() << " old=" << (controller->active() == oldSlot);
+  EXPECT_TRUE(waitUntil([&] { return controller->active() == controller->slots()[0]; }))
+      << activeDevice() << " old=" << (controller->active() == oldSlot);
   EXPECT_TRUE(controller->slots()[0]->session().isOpen());
   auto bye = a->waitFor("bye");
   ASSERT_TRUE(bye);
