@@ -163,18 +163,14 @@ void DeviceSource::send(const PixelBufferRef& buffer) {
 }
 
 PixelBufferRef DeviceSource::scale(const PixelBufferRef& buffer, Size size) {
-  if (!transfer) transfer = std::make_unique<PixelTransfer>();
   auto target = makeBuffer(size);
   if (!target) return nullptr;
-  if (!transfer->transfer(*buffer, *target)) return nullptr;
+  if (!transfer.transfer(*buffer, *target)) return nullptr;
   return target;
 }
 
 std::shared_ptr<PixelBuffer> DeviceSource::makeBuffer(Size size) {
-  if (!pool || poolSize != size) {
-    pool = std::make_unique<PixelBufferPool>(size);
-    poolSize = size;
-  }
+  if (!pool || pool->size() != size) pool = std::make_unique<PixelBufferPool>(size);
   return pool->take();
 }
 

@@ -62,9 +62,8 @@ class DeviceSource final : public ExtensionDeviceSource, public std::enable_shar
   uint64_t sinkGeneration = 0;  // one consume loop per start: older loops end
   uint64_t lastSinkFrame = 0;
   std::shared_ptr<TimerSource> timer;
-  std::unique_ptr<PixelTransfer> transfer;
+  PixelTransfer transfer;
   std::unique_ptr<PixelBufferPool> pool;
-  Size poolSize;
   Placeholder placeholder;
   bool forwardWithoutReaders = false;
   std::mutex countLock;

@@ -74,7 +74,7 @@ int fontWeightForTrait(double trait) {
 }
 
 PixelBufferRef Placeholder::buffer(int32_t width, int32_t height) {
-  if (cached && cachedWidth == width && cachedHeight == height) return cached;
+  if (cached && cached->width == width && cached->height == height) return cached;
   auto pixels = makePixelBuffer(width, height);
   if (!pixels) return nullptr;
   // ARGB32 is premultiplied, native-endian: B, G, R, A in memory here.
@@ -122,8 +122,6 @@ PixelBufferRef Placeholder::buffer(int32_t width, int32_t height) {
   cairo_surface_destroy(surface);
   if (!ok) return nullptr;
   cached = std::move(pixels);
-  cachedWidth = width;
-  cachedHeight = height;
   return cached;
 }
 

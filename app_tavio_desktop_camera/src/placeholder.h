@@ -21,8 +21,6 @@ class Placeholder {
 
  private:
   std::shared_ptr<PixelBuffer> cached;
-  int32_t cachedWidth = 0;
-  int32_t cachedHeight = 0;
 };
 
 }  // namespace tavio::camera

@@ -72,9 +72,10 @@ std::vector<DeviceEntry> listDevices() {
 }
 
 std::optional<DeviceEntry> findDevice(std::string_view deviceID, std::string_view localizedName) {
-  for (const auto& d : listDevices())
+  const auto devices = listDevices();  // asks every served device once
+  for (const auto& d : devices)
     if (d.deviceID == deviceID) return d;
-  for (const auto& d : listDevices())
+  for (const auto& d : devices)
     if (d.localizedName == localizedName) return d;
   return std::nullopt;
 }

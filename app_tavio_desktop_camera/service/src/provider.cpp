@@ -54,6 +54,20 @@ std::string replyMessage(uint32_t request, bool ok, const std::string& error,
   return w.take();
 }
 
+// A frame left the client's queue on that stream.
+std::string dequeuedMessage(const std::string& streamID) {
+  wire::Writer w(wire::Type::dequeued, 0);
+  w.str(streamID);
+  return w.take();
+}
+
+// The extension no longer reads that buffer.
+std::string releasedMessage(uint32_t bufferID) {
+  wire::Writer w(wire::Type::released, 0);
+  w.u32(bufferID);
+  return w.take();
+}
+
 }  // namespace
 
 struct ExtensionProvider::Listener {
@@ -336,11 +350,7 @@ void ExtensionProvider::handle(const std::shared_ptr<Connection>& connection, st
         std::weak_ptr<Connection> weak = connection;
         ExtensionStream::QueueHooks hooks;
         hooks.dequeued = [weak, id] {
-          if (auto c = weak.lock()) {
-            wire::Writer w(wire::Type::dequeued, 0);
-            w.str(id);
-            c->send(w.take());
-          }
+          if (auto c = weak.lock()) c->send(dequeuedMessage(id));
         };
         hooks.output = [weak, id](uint64_t sequence, uint64_t time) {
           if (auto c = weak.lock()) {
@@ -377,12 +387,8 @@ void ExtensionProvider::handle(const std::shared_ptr<Connection>& connection, st
         ::close(fd);
       }
       auto refuse = [&] {
-        wire::Writer d(wire::Type::dequeued, 0);
-        d.str(id);
-        connection->send(d.take());
-        wire::Writer rel(wire::Type::released, 0);
-        rel.u32(bufferID);
-        connection->send(rel.take());
+        connection->send(dequeuedMessage(id));
+        connection->send(releasedMessage(bufferID));
       };
       auto mapping = connection->buffers.find(bufferID);
       auto stream = device.stream(id);
@@ -396,17 +402,11 @@ void ExtensionProvider::handle(const std::shared_ptr<Connection>& connection, st
       auto* pixels = new PixelBuffer{width, height, stride, pixelFormat, static_cast<uint8_t*>(memory->address)};
       PixelBufferRef image(pixels, [weak, memory, bufferID](const PixelBuffer* b) {
         delete b;
-        if (auto c = weak.lock()) {
-          wire::Writer w(wire::Type::released, 0);
-          w.u32(bufferID);
-          c->send(w.take());
-        }
+        if (auto c = weak.lock()) c->send(releasedMessage(bufferID));
       });
       if (!stream->enqueue(connection->client, SampleBuffer{std::move(image), time})) {
         // The image reference is gone by now, so "released" went out; the client still needs its count back.
-        wire::Writer d(wire::Type::dequeued, 0);
-        d.str(id);
-        connection->send(d.take());
+        connection->send(dequeuedMessage(id));
       }
       return;
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../../tests/support/runtime_dir_fixture.h"
+#include "../src/wire.h"
 #include "tavio/camera/device_client.h"
 #include "tavio/camera/provider.h"
 #include "tavio/camera/runtime_dir.h"
@@ -343,32 +344,15 @@ TEST_F(CameraService, MalformedMessagesAndUnsealedMemoryAreRefused) {
   ASSERT_EQ(send(fd, truncated, sizeof(truncated), 0), ssize_t(sizeof(truncated)));
   int memory = memfd_create("unsealed", MFD_CLOEXEC);
   ASSERT_EQ(ftruncate(memory, 64 * 32 * 4), 0);
-  std::string message;
-  auto u32 = [&](uint32_t v) { message.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u64 = [&](uint64_t v) { message.append(reinterpret_cast<const char*>(&v), 8); };
-  u32(7);
-  u32(0);
-  u32(uint32_t(Tavio::sinkStreamID.size()));
-  message.append(Tavio::sinkStreamID);
-  u32(1);
-  u32(64);
-  u32(32);
-  u32(256);
-  u32(kPixelFormatBGRA);
-  u64(1);
-  iovec iov{message.data(), message.size()};
-  msghdr msg{};
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof(control);
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(c), &memory, sizeof(int));
-  ASSERT_EQ(sendmsg(fd, &msg, 0), ssize_t(message.size()));
+  wire::Writer message(wire::Type::enqueue, 0);
+  message.str(Tavio::sinkStreamID);
+  message.u32(1);  // buffer ID
+  message.i32(64);
+  message.i32(32);
+  message.i32(256);
+  message.u32(kPixelFormatBGRA);
+  message.u64(1);
+  ASSERT_TRUE(wire::send(fd, message.take(), memory));  // sent whole, the memory alongside
   close(memory);
 
   // The service still answers, and nothing reached the queue.
