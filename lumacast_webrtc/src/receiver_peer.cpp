@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "lumacast_webrtc/signaling_server.h"
@@ -16,9 +17,8 @@ ReceiverPeer::ReceiverPeer(std::shared_ptr<SenderSession> session, WebRtcEngine&
     : QObject(parent),
       session_(std::move(session)),
       engine_(engine),
-      options_(std::move(options)),
-      statsReader_(BitrateMeter{}, options_.clock) {
-  statsTimer_.setInterval(options_.statsInterval);
+      statsReader_(BitrateMeter{}, std::move(options.clock)) {
+  statsTimer_.setInterval(options.statsInterval);
   connect(&statsTimer_, &QTimer::timeout, this, [this] { pollStats(); });
   subscription_ = connect(session_.get(), &SenderSession::messages, this, &ReceiverPeer::onMessage);
 }
@@ -132,8 +132,7 @@ QCoro::Task<> ReceiverPeer::pollStats() {
 
 QCoro::Task<> ReceiverPeer::closeConnection() {
   statsTimer_.stop();
-  const auto old = std::move(connection_);
-  connection_.reset();
+  const auto old = std::exchange(connection_, nullptr);
   setRemoteStream(nullptr);
   if (!old) co_return;
   try {

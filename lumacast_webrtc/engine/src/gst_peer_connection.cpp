@@ -99,6 +99,21 @@ bool decodable(std::string_view encoding) {
   return false;
 }
 
+// The caps fields ("extmap-<id>") of the media section's transport-wide congestion-control
+// extension, the same for every codec of the section.
+std::vector<std::string> transportCcExtmapFields(const GstSDPMedia* media) {
+  std::vector<std::string> fields;
+  for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
+    const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, a);
+    if (g_strcmp0(attribute->key, "extmap") != 0 || !attribute->value) continue;
+    const std::string_view value = attribute->value;
+    const auto space = value.find(' ');
+    if (space == std::string_view::npos || value.substr(space + 1) != kTransportCc) continue;
+    fields.push_back("extmap-" + std::string(value.substr(0, space)));
+  }
+  return fields;
+}
+
 GstElement* make(const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
   if (!element) throw EngineError(std::string("GStreamer element missing: ") + factory);
@@ -383,6 +398,7 @@ void GstPeerConnection::preferDecodableCodecs(const GstSDPMessage* offer) {
   std::vector<GstCaps*> preferences;
   for (guint m = 0; m < gst_sdp_message_medias_len(offer); ++m) {
     const GstSDPMedia* media = gst_sdp_message_get_media(offer, m);
+    const std::vector<std::string> transportCcFields = transportCcExtmapFields(media);
     GstCaps* preferred = gst_caps_new_empty();
     for (guint f = 0; f < gst_sdp_media_formats_len(media); ++f) {
       const int payload = std::atoi(gst_sdp_media_get_format(media, f));
@@ -395,13 +411,7 @@ void GstPeerConnection::preferDecodableCodecs(const GstSDPMessage* offer) {
         continue;
       }
       gst_structure_set_name(s, "application/x-rtp");
-      for (guint a = 0; a < gst_sdp_media_attributes_len(media); ++a) {
-        const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, a);
-        if (g_strcmp0(attribute->key, "extmap") != 0 || !attribute->value) continue;
-        const std::string_view value = attribute->value;
-        const auto space = value.find(' ');
-        if (space == std::string_view::npos || value.substr(space + 1) != kTransportCc) continue;
-        const std::string field = "extmap-" + std::string(value.substr(0, space));
+      for (const auto& field : transportCcFields) {
         gst_structure_set(s, field.c_str(), G_TYPE_STRING, std::string(kTransportCc).c_str(), nullptr);
       }
       gst_caps_append(preferred, caps);

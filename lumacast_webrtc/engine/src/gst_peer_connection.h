@@ -68,7 +68,7 @@ class GstPeerConnection : public PeerConnection {
   std::optional<SessionDescription> remote_;
   std::vector<std::string> mids_;
   std::mutex preferencesMutex_;
-  std::vector<GstCaps*> preferences_;  // codec preferences by offered section  // of the offer's media sections, by index
+  std::vector<GstCaps*> preferences_;  // codec preferences of the offer's media sections, by index
   std::shared_ptr<GstStream> stream_;  // made up front: streaming threads reach it
   const std::string audioOutput_;
   std::map<guint, Source> sources_;  // by SSRC

@@ -64,7 +64,6 @@ class ReceiverPeer : public QObject {
 
   std::shared_ptr<SenderSession> session_;
   WebRtcEngine& engine_;
-  Options options_;
   QMetaObject::Connection subscription_;
   std::shared_ptr<PeerConnection> connection_;
   std::vector<IceCandidate> pendingIce_;
