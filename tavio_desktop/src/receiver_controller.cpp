@@ -264,12 +264,7 @@ QCoro::Task<> ReceiverController::setActive(std::shared_ptr<PhoneSlot> slot) {
     const bool tapped = co_await slot->ensureFrameTap();
     const auto id = slot->attachedTextureId();
     // Another phone may have been made active while the tap was under way.
-    if (tapped && id && active_ == slot) {
-      const std::int64_t textureId = *id;
-      activeTextureId_ = textureId;
-      co_await media_.native->setActiveSource(textureId);
-      co_await media_.native->setPreviewEnabled(true);
-    }
+    if (tapped && id && active_ == slot) co_await showSource(*id);
   } catch (const std::exception& e) {
     logLine(QStringLiteral("making a phone active failed: ") + QString::fromUtf8(e.what()));
   }
@@ -335,10 +330,7 @@ std::optional<std::int64_t> ReceiverController::activeAttachedTexture() const {
 
 void ReceiverController::onSlotChanged() {
   const std::optional<std::int64_t> id = activeAttachedTexture();
-  if (id && activeTextureId_ != id) {
-    activeTextureId_ = id;
-    switchActiveSource(*id, false);
-  }
+  if (id && activeTextureId_ != id) switchActiveSource(*id);
   Q_EMIT changed();
 }
 
@@ -346,16 +338,19 @@ void ReceiverController::onTapAttached(const PhoneSlot* slot) {
   // A phone's fresh tap makes itself the pipeline's source; when it is not the active phone, the
   // active one is put back, or the output would show a phone the user did not choose.
   const std::optional<std::int64_t> id = activeAttachedTexture();
-  if (slot != active_.get() && id) {
-    activeTextureId_ = id;
-    switchActiveSource(*id, false);
-  }
+  if (slot != active_.get() && id) switchActiveSource(*id);
 }
 
-QCoro::Task<> ReceiverController::switchActiveSource(std::int64_t textureId, bool enablePreview) {
+QCoro::Task<> ReceiverController::showSource(std::int64_t textureId) {
+  activeTextureId_ = textureId;
+  co_await media_.native->setActiveSource(textureId);
+  co_await media_.native->setPreviewEnabled(true);
+}
+
+QCoro::Task<> ReceiverController::switchActiveSource(std::int64_t textureId) {
+  activeTextureId_ = textureId;
   try {
     co_await media_.native->setActiveSource(textureId);
-    if (enablePreview) co_await media_.native->setPreviewEnabled(true);
   } catch (const std::exception& e) {
     logLine(QStringLiteral("switching the pipeline's source failed: ") + QString::fromUtf8(e.what()));
   }
@@ -375,12 +370,7 @@ QCoro::Task<> ReceiverController::poll() {
       for (const auto& slot : std::vector(slots_)) {
         if (!slot->peer().remoteStream()) continue;
         const bool tapped = co_await slot->ensureFrameTap();
-        if (tapped && slot == active_ && slot->textureId()) {
-          const std::int64_t id = *slot->textureId();
-          activeTextureId_ = id;
-          co_await media_.native->setActiveSource(id);
-          co_await media_.native->setPreviewEnabled(true);
-        }
+        if (tapped && slot == active_ && slot->textureId()) co_await showSource(*slot->textureId());
       }
     }
   } catch (const std::exception& e) {

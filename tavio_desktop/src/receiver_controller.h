@@ -116,7 +116,10 @@ class ReceiverController : public QObject {
   std::optional<std::int64_t> activeAttachedTexture() const;
   void onSlotChanged();
   void onTapAttached(const PhoneSlot* slot);
-  QCoro::Task<> switchActiveSource(std::int64_t textureId, bool enablePreview);
+  // Makes the texture the pipeline's source with the preview on; throws what the channel throws.
+  QCoro::Task<> showSource(std::int64_t textureId);
+  // Makes the texture the pipeline's source; a failure is logged.
+  QCoro::Task<> switchActiveSource(std::int64_t textureId);
   QCoro::Task<> poll();
   QCoro::Task<> applyOutput();
   QCoro::Task<> applyPreviewMode();
