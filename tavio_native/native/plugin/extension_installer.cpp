@@ -71,8 +71,8 @@ std::string UnitQuoted(const std::string& path) {
 std::string UnitText(const std::string& extension_path) {
   std::string text = kExtensionUnitTemplate;
   const std::string placeholder = kExtensionUnitExecPlaceholder;
+  const std::string quoted = UnitQuoted(extension_path);
   for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-    const std::string quoted = UnitQuoted(extension_path);
     text.replace(at, placeholder.size(), quoted);
     at += quoted.size();
   }
@@ -209,11 +209,12 @@ bool Gone(pid_t pid) {
   return reaped < 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-std::string StateDir() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && *state != '\0') return state;
+// An XDG base directory: the variable's value, or `home_relative` in $HOME when it is unset or empty.
+std::string XdgDir(const char* variable, const char* home_relative) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && *value != '\0') return value;
   const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.local/state";
+  return std::string(home ? home : "") + home_relative;
 }
 
 }  // namespace
@@ -243,10 +244,7 @@ std::string TavioExtensionInstaller::error() const {
 }
 
 std::string TavioExtensionInstaller::UnitPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string base = config != nullptr && *config != '\0' ? config : std::string(home ? home : "") + "/.config";
-  return base + "/systemd/user/" + kUnitName;
+  return XdgDir("XDG_CONFIG_HOME", "/.config") + "/systemd/user/" + kUnitName;
 }
 
 std::string TavioExtensionInstaller::PidPath() {
@@ -254,7 +252,9 @@ std::string TavioExtensionInstaller::PidPath() {
   return runtime.empty() ? std::string() : runtime + "/tavio-camera.pid";
 }
 
-std::string TavioExtensionInstaller::RefusalPath() { return StateDir() + "/tavio/camera-driver-refused"; }
+std::string TavioExtensionInstaller::RefusalPath() {
+  return XdgDir("XDG_STATE_HOME", "/.local/state") + "/tavio/camera-driver-refused";
+}
 
 void TavioExtensionInstaller::Submit(bool activate) {
   Begin([this, activate] { return activate ? Activate() : Deactivate(); });
@@ -346,15 +346,10 @@ TavioExtensionInstaller::Outcome TavioExtensionInstaller::LoadDriver() {
     return {false, output.empty() ? "Loading the camera driver failed with status " + std::to_string(status) : output};
   }
   // modprobe succeeds without doing anything when v4l2loopback is loaded already, maybe unlabelled.
-  const auto deadline = std::chrono::steady_clock::now() + device_timeout_;
-  while (!LoopbackPresent()) {
-    if (cancelled_.load()) return {false, "Cancelled"};
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return {false, "v4l2loopback is loaded, but without a device labelled \"Tavio Camera\""};
-    }
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return {true, {}};
+  Outcome outcome;
+  if (Await([this] { return LoopbackPresent(); }, 0, &outcome)) return {true, {}};
+  if (outcome.error.empty()) outcome.error = "v4l2loopback is loaded, but without a device labelled \"Tavio Camera\"";
+  return outcome;
 }
 
 TavioExtensionInstaller::Outcome TavioExtensionInstaller::Activate() {
@@ -408,9 +403,10 @@ TavioExtensionInstaller::Outcome TavioExtensionInstaller::Deactivate() {
   const std::string unit_path = UnitPath();
   std::error_code ec;
   if (fs::exists(unit_path, ec)) {
-    if (UserManagerRuns() && !Systemctl({"disable", "--now", kUnitName}, &outcome.error)) outcome.ok = false;
+    const bool manager = UserManagerRuns();
+    if (manager && !Systemctl({"disable", "--now", kUnitName}, &outcome.error)) outcome.ok = false;
     fs::remove(unit_path, ec);
-    if (UserManagerRuns() && !Systemctl({"daemon-reload"}, &outcome.error)) outcome.ok = false;
+    if (manager && !Systemctl({"daemon-reload"}, &outcome.error)) outcome.ok = false;
   }
   const Outcome stopped = StopDetached();
   if (!outcome.ok) return outcome;
@@ -440,6 +436,10 @@ TavioExtensionInstaller::Outcome TavioExtensionInstaller::StopDetached() {
 }
 
 bool TavioExtensionInstaller::AwaitDevice(bool present, pid_t child, Outcome* early_exit) {
+  return Await([present] { return camera::findDevice().has_value() == present; }, child, early_exit);
+}
+
+bool TavioExtensionInstaller::Await(const std::function<bool()>& done, pid_t child, Outcome* early_exit) {
   const auto deadline = std::chrono::steady_clock::now() + device_timeout_;
   for (;;) {
     if (cancelled_.load()) {
@@ -456,7 +456,7 @@ bool TavioExtensionInstaller::AwaitDevice(bool present, pid_t child, Outcome* ea
         return false;
       }
     }
-    if (camera::findDevice().has_value() == present) return true;
+    if (done()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kPollInterval);
   }

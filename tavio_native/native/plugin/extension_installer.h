@@ -74,7 +74,10 @@ class TavioExtensionInstaller : public std::enable_shared_from_this<TavioExtensi
   Outcome StartDetached();
   Outcome StopDetached();
   Outcome LoadDriver();
-  // Waits until the device's presence equals `present`; false on timeout or cancellation.
+  // Polls until `done` holds; false on timeout, or with `early_exit` set on cancellation or when
+  // `child` (if above 0) has exited.
+  bool Await(const std::function<bool()>& done, pid_t child, Outcome* early_exit);
+  // Waits until the device's presence equals `present`.
   bool AwaitDevice(bool present, pid_t child, Outcome* early_exit);
   void Record(const Outcome& outcome);
   // State 2, on the main thread like every outcome.

@@ -73,6 +73,10 @@ void Pipeline::DetachSource(int64_t id) {
 
 void Pipeline::SetActiveSource(int64_t id) {
   active_.store(id);
+  Wake();
+}
+
+void Pipeline::Wake() {
   {
     std::lock_guard guard(wake_lock_);
     wake_flag_ = true;
@@ -109,12 +113,7 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
     source->last_frame_time = now;
     ++source->sequence;
   }
-  if (id != active_.load()) return;
-  {
-    std::lock_guard guard(wake_lock_);
-    wake_flag_ = true;
-  }
-  wake_.notify_one();
+  if (id == active_.load()) Wake();
 }
 
 void Pipeline::Update(const std::function<void(PipelineConfig&)>& fn) {

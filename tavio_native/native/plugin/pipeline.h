@@ -134,9 +134,14 @@ class Pipeline {
   // Tests and the benchmark reach the worker's steps through it.
   friend struct PipelineProbe;
 
+  // Has the worker look for work now rather than at its next timeout.
+  void Wake();
+
   // The worker thread and its steps; everything below runs on the worker only.
   void Loop();
   static bool TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation);
+  // Process, ComposePip and Emit: one output frame from `frame`.
+  void Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void ComposePip(const PipelineConfig& config);
   void Emit(const PipelineConfig& config);

@@ -29,6 +29,12 @@ void FillRect(Image& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, cons
   }
 }
 
+// Orient would copy a frame at these settings unchanged.
+bool KeepsOrientation(int32_t rotation, bool mirror, bool flip) {
+  const int32_t r = (rotation % 360 + 360) % 360;
+  return r != 90 && r != 180 && r != 270 && !mirror && !flip;
+}
+
 }  // namespace
 
 bool Pipeline::TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
@@ -76,17 +82,13 @@ void Pipeline::Loop() {
 
     const int64_t t0 = SteadyNanos();
     if (source && TakeFrame(*source, last_sequence, taken_, rotation)) {
-      Process(taken_, rotation, config);
-      ComposePip(config);
-      Emit(config);
+      Render(taken_, rotation, config);
       last_emit = SteadyNanos();
       const double ms = static_cast<double>(last_emit - t0) / 1e6;
       std::lock_guard guard(stats_lock_);
       process_ms_ = process_ms_ == 0 ? ms : 0.9 * process_ms_ + 0.1 * ms;
     } else if (source && last_sequence != 0 && t0 - last_emit > kRepeatNanos) {
-      Process(taken_, rotation, config);
-      ComposePip(config);
-      Emit(config);
+      Render(taken_, rotation, config);
       last_emit = SteadyNanos();
     } else if (t0 - last_emit > kPlaceholderNanos) {
       bool vcam_running = false;
@@ -103,10 +105,15 @@ void Pipeline::Loop() {
   }
 }
 
+void Pipeline::Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
+  Process(frame, frame_rotation, config);
+  ComposePip(config);
+  Emit(config);
+}
+
 void Pipeline::Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
   // An upright frame is scaled from where it is: its oriented copy would be the same bytes.
-  const int32_t rotation = ((frame_rotation + config.rotation) % 360 + 360) % 360;
-  const bool upright = rotation != 90 && rotation != 180 && rotation != 270 && !config.mirror && !config.flip;
+  const bool upright = KeepsOrientation(frame_rotation + config.rotation, config.mirror, config.flip);
   if (!upright) {
     Orient(frame.pixels.data(), frame.width, frame.height, frame.width * 4, frame_rotation + config.rotation,
            config.mirror, config.flip, oriented_);
@@ -132,23 +139,21 @@ void Pipeline::ComposePip(const PipelineConfig& config) {
   if (config.pipSource < 0 || config.pipSource == active_.load()) return;
   const std::shared_ptr<Source> source = FindSource(config.pipSource);
   if (!source) return;
+  // Sequence 0 is before any frame, so whatever frame the source has is taken.
+  uint64_t no_sequence = 0;
   int32_t rotation = 0;
-  {
-    std::lock_guard guard(source->lock);
-    if (source->width <= 0 || source->height <= 0) return;
-    pip_frame_.width = source->width;
-    pip_frame_.height = source->height;
-    pip_frame_.pixels.assign(source->pixels.begin(), source->pixels.end());
-    rotation = source->rotation;
+  if (!TakeFrame(*source, no_sequence, pip_frame_, rotation)) return;
+  const Image* pip = &pip_frame_;
+  if (!KeepsOrientation(rotation, false, false)) {
+    Orient(pip_frame_.pixels.data(), pip_frame_.width, pip_frame_.height, pip_frame_.width * 4, rotation, false,
+           false, pip_oriented_);
+    pip = &pip_oriented_;
   }
-  Orient(pip_frame_.pixels.data(), pip_frame_.width, pip_frame_.height, pip_frame_.width * 4, rotation, false,
-         false, pip_oriented_);
 
   const int32_t W = output_.width;
   const int32_t H = output_.height;
   const int32_t pw = std::max(static_cast<int32_t>(static_cast<float>(W) * config.pipRect.w), 16);
-  const int32_t ph = std::max(
-      static_cast<int32_t>(static_cast<int64_t>(pw) * pip_oriented_.height / pip_oriented_.width), 16);
+  const int32_t ph = std::max(static_cast<int32_t>(static_cast<int64_t>(pw) * pip->height / pip->width), 16);
   const int32_t px = static_cast<int32_t>(static_cast<float>(W) * config.pipRect.x);
   const int32_t py = std::min(static_cast<int32_t>(static_cast<float>(H) * config.pipRect.y), H - ph);
 
@@ -156,7 +161,7 @@ void Pipeline::ComposePip(const PipelineConfig& config) {
   static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
   FillRect(output_, std::max(px - border, 0), std::max(py - border, 0), std::min(px + pw + border, W),
            std::min(py + ph + border, H), kWhite);
-  ScaleInto(pip_oriented_, output_, px, py, pw, ph);
+  ScaleInto(*pip, output_, px, py, pw, ph);
 }
 
 // The configuration is for the recorder step, which arrives with the recorder.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_test_support.h"
 #include "extension_installer.h"
 #include "plugin_harness.h"
 #include "virtual_camera.h"
@@ -34,18 +35,16 @@ using namespace std::chrono_literals;
 
 constexpr char kExpectedRun[] = "[/usr/sbin/modprobe][v4l2loopback][card_label=Tavio Camera][exclusive_caps=1]";
 
-class CameraDriverTest : public ::testing::Test {
+class CameraDriverTest : public vcamtest::PrivateRuntime {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavio-driver-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    PrivateRuntime::SetUp();
+    if (HasFatalFailure()) return;
     sysfs = root + "/sys";
     bin = root + "/bin";
     log = root + "/pkexec.log";
     answer = root + "/answer";
-    for (const std::string& dir : {sysfs, bin, root + "/run", root + "/empty"}) fs::create_directories(dir);
-    fs::permissions(root + "/run", fs::perms::owner_all);
+    for (const std::string& dir : {sysfs, bin, root + "/empty"}) fs::create_directories(dir);
     // Answers are taken one per run, so a second run waits for an answer of its own.
     std::ofstream(bin + "/pkexec") << "#!/bin/sh\n"
                                    << "echo $$ > '" << root << "/pkexec.pid'\n"
@@ -54,24 +53,8 @@ class CameraDriverTest : public ::testing::Test {
                                    << "/bin/sleep 0.05; done\n"
                                    << ". '" << answer << ".taken'\n";
     ::chmod((bin + "/pkexec").c_str(), 0755);
-    for (const char* name : {"PATH", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-      const char* value = getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-    setenv("PATH", bin.c_str(), 1);
-    setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-  }
-
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    fs::remove_all(root);
+    SetEnv("PATH", bin);
+    SetEnv("XDG_STATE_HOME", root + "/state");
   }
 
   // Ends the waiting prompt with these shell commands (written whole before pkexec sees them).
@@ -98,10 +81,7 @@ class CameraDriverTest : public ::testing::Test {
     return waitUntil([&] { return Runs().size() >= count; });
   }
 
-  std::string root, sysfs, bin, log, answer;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::string sysfs, bin, log, answer;
 };
 
 TEST_F(CameraDriverTest, OutcomesOfTheRequest) {

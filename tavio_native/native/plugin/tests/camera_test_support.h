@@ -35,7 +35,8 @@ bool Eventually(F condition, std::chrono::milliseconds limit = 10s) {
 }
 
 // Points XDG_RUNTIME_DIR and XDG_CONFIG_HOME at fresh directories for one test; afterwards ends
-// any extension the test left recorded and removes the directories.
+// any extension the test left recorded, restores every variable set through SetEnv and removes
+// the directories.
 class PrivateRuntime : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,12 +47,15 @@ class PrivateRuntime : public ::testing::Test {
     config = root + "/config";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"}) {
-      const char* value = getenv(name);
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-    }
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    SetEnv("XDG_RUNTIME_DIR", runtime);
+    SetEnv("XDG_CONFIG_HOME", config);
+  }
+
+  // Sets the variable for this test; its value from before the test comes back afterwards.
+  void SetEnv(const char* name, const std::string& value) {
+    const char* old = getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    setenv(name, value.c_str(), 1);
   }
 
   void TearDown() override {
@@ -61,7 +65,9 @@ class PrivateRuntime : public ::testing::Test {
       ADD_FAILURE() << "an extension process was left running";
       ::waitpid(pid, nullptr, 0);
     }
-    for (const auto& [name, value] : saved_) {
+    // Newest first, so that a variable set twice ends with its value from before the test.
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      const auto& [name, value] = *it;
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
       } else {

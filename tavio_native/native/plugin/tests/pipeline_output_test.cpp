@@ -15,6 +15,7 @@ using testframes::Bgra;
 using testframes::Engine;
 using testframes::PixelAt;
 using testframes::PreviewWatch;
+using testframes::SetSize;
 
 namespace {
 
@@ -30,13 +31,6 @@ bool AllPixels(const Image& image, Bgra colour) {
     }
   }
   return true;
-}
-
-void SetSize(Pipeline& pipeline, int width, int height) {
-  pipeline.Update([&](PipelineConfig& config) {
-    config.width = width;
-    config.height = height;
-  });
 }
 
 }  // namespace

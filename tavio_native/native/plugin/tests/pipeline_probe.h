@@ -16,9 +16,7 @@ struct PipelineProbe {
       pipeline.color_.Configure(config.adjust);
       pipeline.color_version_ = config_version;
     }
-    pipeline.Process(frame, 0, config);
-    pipeline.ComposePip(config);
-    pipeline.Emit(config);
+    pipeline.Render(frame, 0, config);
   }
 
   static const Image& BackgroundFor(Pipeline& pipeline, const PipelineConfig& config) {

@@ -10,23 +10,16 @@ namespace {
 
 using tavio::Image;
 using tavio::Pipeline;
-using tavio::PipelineConfig;
 using testframes::Bgra;
 using testframes::Engine;
 using testframes::PreviewWatch;
+using testframes::SetSize;
 using vcamtest::Eventually;
 using vcamtest::ServedDevice;
 using namespace std::chrono_literals;
 
 const std::string kId(tavio::camera::Tavio::deviceID);
 const std::string kName(tavio::camera::kDeviceName);
-
-void SetSize(Pipeline& pipeline, int width, int height) {
-  pipeline.Update([&](PipelineConfig& config) {
-    config.width = width;
-    config.height = height;
-  });
-}
 
 Bgra PixelOf(const tavio::camera::SampleBuffer& buffer, int x, int y) {
   const uint8_t* p = buffer.image->data + static_cast<size_t>(y) * buffer.image->stride + static_cast<size_t>(x) * 4;

@@ -38,6 +38,14 @@ inline Bgra PixelAt(const tavio::Image& image, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
+// Sets the output size.
+inline void SetSize(tavio::Pipeline& pipeline, int width, int height) {
+  pipeline.Update([&](tavio::PipelineConfig& config) {
+    config.width = width;
+    config.height = height;
+  });
+}
+
 // Polls until the predicate holds or a generous limit passes; says nothing about speed.
 inline bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
