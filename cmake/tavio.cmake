@@ -1,7 +1,9 @@
-# tavio_add_test(NAME [QT] SOURCES... LIBS...): one GoogleTest executable registered with ctest.
-# QT suites get an entry point that runs a Qt application (event loop, offscreen platform).
+# tavio_add_test(NAME [QT] [SANITIZED] SOURCES... LIBS...): one GoogleTest executable registered
+# with ctest. QT suites get an entry point that runs a Qt application (event loop, offscreen
+# platform). SANITIZED suites are also built in the AddressSanitizer/UndefinedBehaviorSanitizer
+# tree (TAVIO_SANITIZE) and run from there as NAME_asan when TAVIO_SANITIZED_BUILD_DIR names it.
 function(tavio_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;SANITIZED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${name} PRIVATE ${T_LIBS} tavio_test_support)
@@ -11,4 +13,18 @@ function(tavio_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  if(T_SANITIZED)
+    tavio_sanitized_test(${name} ${name})
+  endif()
+endfunction()
+
+# tavio_sanitized_test(TARGET TEST [COMMAND...]): TARGET is built in the sanitizer tree; there the
+# test TEST runs it (or COMMAND, with the target's path as its last argument).
+function(tavio_sanitized_test target test)
+  set_property(GLOBAL APPEND PROPERTY TAVIO_SANITIZED_TARGETS ${target})
+  if(TAVIO_SANITIZED_BUILD_DIR AND NOT TAVIO_SANITIZE)
+    add_test(NAME ${test}_asan COMMAND ${ARGN} ${TAVIO_SANITIZED_BUILD_DIR}/tests/${target})
+    set_tests_properties(${test}_asan PROPERTIES TIMEOUT 900 ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${TAVIO_ASAN_OPTIONS};UBSAN_OPTIONS=${TAVIO_UBSAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+  endif()
 endfunction()

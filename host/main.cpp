@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "log.h"
 #include "native_plugin.h"
 #include "signal_watcher.h"
 #include "tavio_app.h"
@@ -36,7 +35,7 @@ int main(int argc, char** argv) {
   QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
     if (quitting) std::_Exit(1);  // a second Ctrl-C does not wait
     quitting = true;
-    tavio::app::logLine(QStringLiteral("shutting down"));
+    qCInfo(tavio::host::lcHost).noquote() << "tavio: shutting down";
     app.quit().then([] { QCoreApplication::quit(); });
   });
   auto running = app.run();

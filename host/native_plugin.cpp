@@ -5,10 +5,11 @@
 
 #include <string>
 
-#include "log.h"
 #include "toolkit/plugin_loader.h"
 
 namespace tavio::host {
+
+Q_LOGGING_CATEGORY(lcHost, "tavio.host")
 
 QString nativePluginPath() {
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tavio/libtavio_native.so"));
@@ -17,7 +18,7 @@ QString nativePluginPath() {
 bool registerNativePlugin(toolkit::PluginRegistrar& registrar, const QString& path) {
   std::string error;
   if (!toolkit::loadPlugin(path.toStdString(), "TavioNativePluginRegisterWithRegistrar", registrar, &error)) {
-    app::logLine(QStringLiteral("native plug-in not loaded: ") + QString::fromStdString(error));
+    qCInfo(lcHost).noquote() << "tavio: native plug-in not loaded:" << QString::fromStdString(error);
     return false;
   }
   return true;

@@ -113,4 +113,20 @@ TEST_F(ReceiverSystemTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
   EXPECT_TRUE(showing(slotOf("a")));
 }
 
+TEST_F(ReceiverSystemTest, FrozenPhoneIsReplacedByItsNextSessionAtOnce) {
+  phone("a", 320, 180);
+  ASSERT_TRUE(waitUntil([&] { return slotOf("a") != nullptr; }, 30s));
+  const auto old = slotOf("a");
+  ASSERT_TRUE(showing(old));
+
+  // The phone freezes with its connections open; the same phone comes back from another browser
+  // at once, long before the frozen session would time out.
+  phones.back()->freeze();
+  phone("a", 320, 180);
+  ASSERT_TRUE(waitUntil([&] { return slotOf("a") != nullptr && slotOf("a") != old; }, 30s));
+  EXPECT_EQ(controller()->slots().size(), 1u);
+  EXPECT_TRUE(waitUntil([&] { return controller()->active() == slotOf("a"); }, 30s));
+  EXPECT_TRUE(showing(slotOf("a")));
+}
+
 }  // namespace

@@ -1,14 +1,15 @@
 #include "lumacast_webrtc/receiver_peer.h"
 
 #include <QPointer>
-#include <QtDebug>
 
 #include <exception>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "lumacast_webrtc/logging.h"
 #include "lumacast_webrtc/signaling_server.h"
+#include "toolkit/detached.h"
 
 namespace lumacast {
 
@@ -19,7 +20,7 @@ ReceiverPeer::ReceiverPeer(std::shared_ptr<SenderSession> session, WebRtcEngine&
       engine_(engine),
       statsReader_(BitrateMeter{}, std::move(options.clock)) {
   statsTimer_.setInterval(options.statsInterval);
-  connect(&statsTimer_, &QTimer::timeout, this, [this] { pollStats(); });
+  connect(&statsTimer_, &QTimer::timeout, this, [this] { toolkit::detached(this, &ReceiverPeer::pollStats); });
   subscription_ = connect(session_.get(), &SenderSession::messages, this, &ReceiverPeer::onMessage);
 }
 
@@ -30,9 +31,9 @@ void ReceiverPeer::onMessage(const TavioMessage& message) {
       [this, &message](const auto& m) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, OfferMessage>) {
-          answer(m.sdp);
+          toolkit::detached(this, &ReceiverPeer::answer, m.sdp);
         } else if constexpr (std::is_same_v<M, IceMessage>) {
-          addOrQueue(IceCandidate{m.candidate, m.sdpMid, m.sdpMLineIndex});
+          toolkit::detached(this, &ReceiverPeer::addOrQueue, IceCandidate{m.candidate, m.sdpMid, m.sdpMLineIndex});
         } else if constexpr (std::is_same_v<M, StateMessage>) {
           state_ = m;
           Q_EMIT changed();
@@ -93,7 +94,7 @@ QCoro::Task<> ReceiverPeer::answer(std::string offerSdp) {
     statsTimer_.start();
   } catch (const std::exception& error) {
     // The phone gets no answer and may offer again.
-    qDebug().noquote() << "tavio: answering an offer failed:" << error.what();
+    qCDebug(lcServer).noquote() << "tavio: answering an offer failed:" << error.what();
   }
 }
 
@@ -110,7 +111,7 @@ QCoro::Task<> ReceiverPeer::addOrQueue(IceCandidate candidate) {
     }
     pendingIce_.push_back(std::move(candidate));
   } catch (const std::exception& error) {
-    qDebug().noquote() << "tavio: adding an ICE candidate failed:" << error.what();
+    qCDebug(lcServer).noquote() << "tavio: adding an ICE candidate failed:" << error.what();
   }
 }
 
@@ -139,7 +140,7 @@ QCoro::Task<> ReceiverPeer::closeConnection() {
     co_await old->close();
   } catch (const std::exception& error) {
     // The connection is dropped either way; a failure here must not block the next answer.
-    qDebug().noquote() << "tavio: closing a peer connection failed:" << error.what();
+    qCDebug(lcServer).noquote() << "tavio: closing a peer connection failed:" << error.what();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/net.h"
+#include "toolkit/detached.h"
 
 namespace lumacast {
 
@@ -122,7 +123,7 @@ void SenderSession::startKeepalive() { keepalive_.start(); }
 
 void SenderSession::onKeepalive() {
   if (std::chrono::steady_clock::now() - lastSeen_ > options_.keepaliveTimeout) {
-    close("timeout");
+    closeDetached("timeout");
     return;
   }
   send(PingMessage{stopwatch_.elapsed()});
@@ -144,12 +145,16 @@ void SenderSession::onText(const QString& text) {
     rttMs_ = rttMs_ ? 0.7 * *rttMs_ + 0.3 * sample : sample;
   } else {
     Q_EMIT messages(message);
-    if (std::holds_alternative<ByeMessage>(message)) close();
+    if (std::holds_alternative<ByeMessage>(message)) closeDetached(std::nullopt);
   }
 }
 
 void SenderSession::onDisconnected() {
-  if (!closing_) close();
+  if (!closing_) closeDetached(std::nullopt);
+}
+
+void SenderSession::closeDetached(std::optional<std::string> reason) {
+  toolkit::detached(shared_from_this(), &SenderSession::close, std::move(reason));
 }
 
 QCoro::Task<> SenderSession::close(std::optional<std::string> reason) {
@@ -326,17 +331,20 @@ void SignalingServer::onPendingText(QWebSocket* socket, const QString& text) {
     refuse(socket, hello, RejectReason::versionMismatch);
     return;
   }
-  if (throttle_.blocked(remote)) {
+  // A trusted phone is let in before the throttle is asked: phones on USB and local tools all
+  // come from 127.0.0.1, and one client guessing wrong must not lock out the user's own phone.
+  const Admission admission = pinCheck_(hello);
+  if (admission != Admission::trusted && throttle_.blocked(remote)) {
     refuse(socket, hello, RejectReason::badPin);
     return;
   }
-  if (!pinCheck_(hello)) {
+  if (admission == Admission::refused) {
     throttle_.recordFailure(remote);
     refuse(socket, hello, RejectReason::badPin);
     return;
   }
   bool sameDevice = false;
-  for (const auto& [slot, session] : sessions_) sameDevice = sameDevice || session->hello().deviceId == hello.deviceId;
+  for (const auto& [slot, session] : sessions_) sameDevice = sameDevice || sameDeviceId(session->hello(), hello);
   if (!sameDevice && static_cast<int>(sessions_.size()) >= maxSenders) {
     refuse(socket, hello, RejectReason::busy);
     return;
@@ -356,7 +364,7 @@ void SignalingServer::admit(QWebSocket* socket, HelloMessage hello) {
   std::optional<int> slot;
   std::vector<std::shared_ptr<SenderSession>> replaced;
   for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (it->second->hello().deviceId == hello.deviceId) {
+    if (sameDeviceId(it->second->hello(), hello)) {
       slot = it->first;
       replaced.push_back(it->second);
       it = sessions_.erase(it);
@@ -365,7 +373,7 @@ void SignalingServer::admit(QWebSocket* socket, HelloMessage hello) {
     }
   }
   // Out of the map first: a close may finish at once and report back.
-  for (const auto& old : replaced) old->close("replaced");
+  for (const auto& old : replaced) old->closeDetached("replaced");
   if (!slot) {
     for (int candidate = 0; candidate < maxSenders; ++candidate) {
       if (!sessions_.count(candidate)) {

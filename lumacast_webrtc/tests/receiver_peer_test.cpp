@@ -114,7 +114,7 @@ struct Rig {
     options.firstPort = 47960;
     options.lastPort = 47979;
     options.closeGrace = 1000ms;
-    server = std::make_unique<SignalingServer>([](const HelloMessage&) { return true; },
+    server = std::make_unique<SignalingServer>([](const HelloMessage&) { return SignalingServer::Admission::trusted; },
                                                [](const HelloMessage&) { return json::object(); }, "r-peer",
                                                "Desk", options);
     QObject::connect(server.get(), &SignalingServer::onSession, server.get(),

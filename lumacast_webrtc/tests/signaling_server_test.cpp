@@ -17,6 +17,7 @@ using lumacast::RejectReason;
 using lumacast::SenderSession;
 using lumacast::SignalingOptions;
 using lumacast::SignalingServer;
+using Admission = lumacast::SignalingServer::Admission;
 using testsupport::await;
 using testsupport::TestPhone;
 using testsupport::waitUntil;
@@ -73,7 +74,7 @@ class SignalingServerTest : public ::testing::Test {
 
   void startServer(SignalingOptions options) {
     server = std::make_unique<SignalingServer>(
-        [this](const lumacast::HelloMessage& h) { return h.pin == pin; },
+        [this](const lumacast::HelloMessage& h) { return h.pin == pin ? Admission::pinMatches : Admission::refused; },
         [](const lumacast::HelloMessage&) { return nlohmann::ordered_json{{"maxResolution", "p2160"}}; }, "r-test",
         "Desk Mac", options);
     QObject::connect(server.get(), &SignalingServer::onSession, server.get(),
@@ -324,7 +325,7 @@ TEST_F(SignalingServerTest, StopSaysShutdownAndFreesThePort) {
 TEST_F(SignalingServerTest, PortSearchAndNoFreePort) {
   // The fixture's server holds the first port of the range: a second server moves up.
   auto options = fastOptions();
-  SignalingServer second([](auto&) { return true; }, [](auto&) { return nlohmann::ordered_json::object(); }, "r",
+  SignalingServer second([](auto&) { return Admission::trusted; }, [](auto&) { return nlohmann::ordered_json::object(); }, "r",
                          "n", options);
   EXPECT_EQ(await(second.start()), port + 1);
   await(second.stop());
@@ -336,7 +337,7 @@ TEST_F(SignalingServerTest, PortSearchAndNoFreePort) {
   }
   options.firstPort = 48900;
   options.lastPort = 48902;
-  SignalingServer full([](auto&) { return true; }, [](auto&) { return nlohmann::ordered_json::object(); }, "r", "n",
+  SignalingServer full([](auto&) { return Admission::trusted; }, [](auto&) { return nlohmann::ordered_json::object(); }, "r", "n",
                        options);
   try {
     await(full.start());

@@ -1,9 +1,9 @@
 #include "log.h"
 
-#include <QDebug>
-
 namespace tavio::app {
 
-void logLine(const QString& text) { qInfo().noquote() << "tavio: " + text; }
+Q_LOGGING_CATEGORY(lcApp, "tavio.controller")
+
+void logLine(const QString& text) { qCInfo(lcApp).noquote() << "tavio: " + text; }
 
 }  // namespace tavio::app

@@ -1,10 +1,15 @@
-// Developer diagnostics: one line each, starting "tavio: ".
+// Developer diagnostics of the app: one line each, starting "tavio: ", in the logging category
+// "tavio.controller" (QT_LOGGING_RULES="tavio.controller.debug=true" adds its debug lines).
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 namespace tavio::app {
 
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+// An informational line.
 void logLine(const QString& text);
 
 }  // namespace tavio::app

@@ -1,5 +1,7 @@
 #include "phone_slot.h"
 
+#include "toolkit/detached.h"
+
 namespace tavio::app {
 
 PhoneSlot::PhoneSlot(std::unique_ptr<lumacast::ReceiverPeer> peer, std::unique_ptr<lumacast::VideoRenderer> renderer,
@@ -33,7 +35,7 @@ void PhoneSlot::onPeerChanged() {
   const auto& current = peer_->state();
   if (current && current->caps) capsCache_ = *current->caps;
   if (peer_->remoteStream() != shownStream_) {
-    handleStream();
+    toolkit::detached(shared_from_this(), &PhoneSlot::handleStream);
     return;
   }
   Q_EMIT changed();
@@ -78,7 +80,7 @@ void PhoneSlot::control(const nlohmann::ordered_json& patch) { peer_->sendContro
 void PhoneSlot::action(const std::string& name, const nlohmann::ordered_json& args) { peer_->sendAction(name, args); }
 
 QCoro::Task<bool> PhoneSlot::ensureFrameTap() {
-  if (!rendererReady_ || tapBusy_) co_return bool(tapped_);
+  if (!rendererReady_ || tapBusy_ || closed_) co_return bool(tapped_);
   const auto id = textureId_;
   if (!id || !peer_->remoteStream()) co_return false;
   if (tapped_ && attachedTextureId_ == id) co_return true;
@@ -93,10 +95,16 @@ QCoro::Task<bool> PhoneSlot::ensureFrameTap() {
     }
     const std::int64_t next = *id;
     ok = co_await native_.attachSource(next);
+    if (ok && !closed_) co_await native_.setActiveSource(next);
+    if (ok && closed_) {
+      // The phone left while its tap was being attached: what was attached goes again, so the
+      // pipeline never keeps a source of a phone that is gone.
+      ok = false;
+      co_await native_.detachSource(next);
+    }
     tapped_ = ok;
     attachedTextureId_ = ok ? std::optional<std::int64_t>(next) : std::nullopt;
     if (ok) {
-      co_await native_.setActiveSource(next);
       Q_EMIT tapAttached();
       Q_EMIT changed();
     }
@@ -109,6 +117,7 @@ QCoro::Task<bool> PhoneSlot::ensureFrameTap() {
 }
 
 QCoro::Task<> PhoneSlot::close() {
+  closed_ = true;
   QObject::disconnect(peerSubscription_);
   if (tapped_) {
     const auto id = attachedTextureId_ ? attachedTextureId_ : textureId_;

@@ -20,7 +20,8 @@
 
 namespace tavio::app {
 
-class PhoneSlot : public QObject {
+// Always held by a shared_ptr: work the slot starts on its own keeps it alive until it ends.
+class PhoneSlot : public QObject, public std::enable_shared_from_this<PhoneSlot> {
   Q_OBJECT
 
  public:
@@ -52,7 +53,8 @@ class PhoneSlot : public QObject {
   void setAudioMuted(bool muted);
   // Attaches the renderer's texture to the native pipeline unless it already is; true when tapped.
   QCoro::Task<bool> ensureFrameTap();
-  // Detaches, disposes of the renderer and closes the peer (and with it the session).
+  // Detaches, disposes of the renderer and closes the peer (and with it the session). A tap
+  // still being attached is detached as soon as its attach returns.
   QCoro::Task<> close();
 
  Q_SIGNALS:
@@ -81,6 +83,7 @@ class PhoneSlot : public QObject {
   std::optional<std::int64_t> textureId_;
   std::shared_ptr<lumacast::MediaStream> shownStream_;
   bool disposed_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace tavio::app

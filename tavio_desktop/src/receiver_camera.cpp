@@ -2,10 +2,16 @@
 // on and off, and following its state.
 #include "receiver_controller.h"
 
+#include <QPointer>
+
 namespace tavio::app {
 
+// Each step re-checks the controller after a wait: these also run from the poll, which nobody awaits.
 QCoro::Task<> ReceiverController::startVirtualCamera() {
-  vcam_ = co_await media_.native->virtualCameraStatus();
+  QPointer<ReceiverController> self(this);
+  VirtualCameraStatus status = co_await media_.native->virtualCameraStatus();
+  if (!self) co_return;
+  vcam_ = std::move(status);
   if (!vcam_.registered || vcam_.awaitingApproval) {
     co_await installVirtualCamera();
   } else if (store_.vcamAutoStart()) {
@@ -14,40 +20,58 @@ QCoro::Task<> ReceiverController::startVirtualCamera() {
 }
 
 QCoro::Task<> ReceiverController::installVirtualCamera() {
-  const std::int64_t result = co_await media_.native->registerVirtualCamera(true);
-  vcam_ = co_await media_.native->virtualCameraStatus();
+  QPointer<ReceiverController> self(this);
+  TavioNative& native = *media_.native;
+  const std::int64_t result = co_await native.registerVirtualCamera(true);
+  VirtualCameraStatus status = co_await native.virtualCameraStatus();
+  if (!self) co_return;
+  vcam_ = std::move(status);
   // The extension may still be on its way up; the poll switches the camera on once it is.
   vcamInstallPending_ = result == 1 && !vcam_.registered;
   if (result < 0) post({QStringLiteral("vcamFailed"), {}, true, std::nullopt});
   if (vcam_.registered) co_await setVirtualCamera(true);
+  if (!self) co_return;
   Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiverController::setVirtualCamera(bool on, bool quiet) {
+  QPointer<ReceiverController> self(this);
+  TavioNative& native = *media_.native;
   try {
     if (on) {
-      co_await media_.native->startVirtualCamera();
+      co_await native.startVirtualCamera();
     } else {
-      co_await media_.native->stopVirtualCamera();
+      co_await native.stopVirtualCamera();
     }
   } catch (const TavioNativeException& e) {
-    if (!quiet) post({QStringLiteral("vcamFailed"), {}, true, QString::fromStdString(e.message().value_or(""))});
+    if (self && !quiet) post({QStringLiteral("vcamFailed"), {}, true, QString::fromStdString(e.message().value_or(""))});
   }
-  vcam_ = co_await media_.native->virtualCameraStatus();
+  VirtualCameraStatus status = co_await native.virtualCameraStatus();
+  if (!self) co_return;
+  vcam_ = std::move(status);
   Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiverController::unregisterVirtualCamera() {
+  QPointer<ReceiverController> self(this);
+  TavioNative& native = *media_.native;
   vcamInstallPending_ = false;
   co_await setVirtualCamera(false, true);
-  co_await media_.native->registerVirtualCamera(false);
-  vcam_ = co_await media_.native->virtualCameraStatus();
+  if (!self) co_return;
+  co_await native.registerVirtualCamera(false);
+  VirtualCameraStatus status = co_await native.virtualCameraStatus();
+  if (!self) co_return;
+  vcam_ = std::move(status);
   Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiverController::loadCameraDriver(bool askAgain) {
-  const std::int64_t result = co_await media_.native->loadCameraDriver(askAgain);
-  vcam_ = co_await media_.native->virtualCameraStatus();
+  QPointer<ReceiverController> self(this);
+  TavioNative& native = *media_.native;
+  const std::int64_t result = co_await native.loadCameraDriver(askAgain);
+  VirtualCameraStatus status = co_await native.virtualCameraStatus();
+  if (!self) co_return;
+  vcam_ = std::move(status);
   if (result < 0) post({QStringLiteral("vcamFailed"), {}, true, std::nullopt});
   Q_EMIT changed();
 }
@@ -56,7 +80,10 @@ QCoro::Task<> ReceiverController::followVirtualCamera() {
   const bool changedState = stats_.vcamRunning() != vcam_.running || stats_.vcamConnected() != vcam_.connected;
   if (!changedState && !vcam_.awaitingApproval && !vcamInstallPending_) co_return;
   const bool waited = vcam_.awaitingApproval || vcamInstallPending_;
-  vcam_ = co_await media_.native->virtualCameraStatus();
+  QPointer<ReceiverController> self(this);
+  VirtualCameraStatus status = co_await media_.native->virtualCameraStatus();
+  if (!self) co_return;
+  vcam_ = std::move(status);
   if (vcam_.registered) vcamInstallPending_ = false;
   if (waited && vcam_.registered && !vcam_.running) co_await setVirtualCamera(true, true);
 }

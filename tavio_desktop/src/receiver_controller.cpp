@@ -1,10 +1,13 @@
 #include "receiver_controller.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "log.h"
 #include "lumacast_protocol/camera_settings.h"
 #include "lumacast_protocol/pairing.h"
+#include "toolkit/detached.h"
 
 namespace tavio::app {
 
@@ -65,7 +68,7 @@ ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions 
   }
   if (!media_.renderer) media_.renderer = [] { return std::make_unique<NoRenderer>(); };
   pollTimer_.setInterval(1000);
-  connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { toolkit::detached(this, &ReceiverController::poll); });
   saveTimer_.setSingleShot(true);
   saveTimer_.setInterval(600);
   connect(&saveTimer_, &QTimer::timeout, this, [this] { store_.setOutput(requestedOutput_); });
@@ -79,11 +82,15 @@ ReceiverController::~ReceiverController() {
   }
 }
 
-bool ReceiverController::pinCheck(const lumacast::HelloMessage& hello) const {
-  if (!store_.requirePin()) return true;
-  if (sameSecret(hello.pin, store_.pin())) return true;
-  const auto trusted = store_.trusted();
-  return std::find(trusted.begin(), trusted.end(), hello.deviceId) != trusted.end();
+lumacast::SignalingServer::Admission ReceiverController::pinCheck(const lumacast::HelloMessage& hello) const {
+  using Admission = lumacast::SignalingServer::Admission;
+  if (!store_.requirePin()) return Admission::trusted;
+  // A phone without a device id is never recognised: it gives the PIN every time.
+  if (!hello.deviceId.empty()) {
+    const auto trusted = store_.trusted();
+    if (std::find(trusted.begin(), trusted.end(), hello.deviceId) != trusted.end()) return Admission::trusted;
+  }
+  return sameSecret(hello.pin, store_.pin()) ? Admission::pinMatches : Admission::refused;
 }
 
 nlohmann::ordered_json ReceiverController::limitsFor(const lumacast::HelloMessage&) {
@@ -110,17 +117,24 @@ QString ReceiverController::pairingUri() const {
 }
 
 QCoro::Task<> ReceiverController::start() {
+  QPointer<ReceiverController> self(this);
   addresses_ = co_await lumacast::localIPv4Addresses();
+  if (!self) co_return;
   co_await startServer();
+  if (!self) co_return;
   previewTextureId_ = co_await media_.native->createPreviewTexture();
+  if (!self) co_return;
   co_await applyPreviewMode();
+  if (!self) co_return;
   co_await applyOutput();
+  if (!self) co_return;
   // The placeholder picture and stored images join here as they arrive.
   co_await startVirtualCamera();
+  if (!self) co_return;
   // The audio outputs join here as they arrive.
   adb_ = std::make_unique<AdbBridge>(port_, adbOptions_);
   connect(adb_.get(), &AdbBridge::changed, this, &ReceiverController::changed);
-  adb_->start();
+  toolkit::detached(adb_.get(), &AdbBridge::start);
   pollTimer_.start();
   Q_EMIT changed();
 }
@@ -132,7 +146,9 @@ QCoro::Task<> ReceiverController::startServer() {
   port_ = co_await server->start();
   server_ = std::move(server);
   connect(server_.get(), &lumacast::SignalingServer::onSession, this,
-          [this](std::shared_ptr<lumacast::SenderSession> session) { onSession(std::move(session)); });
+          [this](std::shared_ptr<lumacast::SenderSession> session) {
+            toolkit::detached(this, &ReceiverController::onSession, std::move(session));
+          });
   connect(server_.get(), &lumacast::SignalingServer::onReject, this, &ReceiverController::onReject);
   logLine(QStringLiteral("signalling server listening on port %1").arg(port_));
   co_await advertise();
@@ -179,51 +195,62 @@ QCoro::Task<> ReceiverController::closeAllSlots() {
 }
 
 QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSession> session) {
+  QPointer<ReceiverController> self(this);
   const lumacast::HelloMessage hello = session->hello();
-  store_.trust(hello.deviceId);
-  store_.rememberName(hello.deviceId, hello.name);
+  // The new session's peer listens before anything is awaited: its offer and candidates may
+  // arrive while an old slot of the same phone is still closing.
+  auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine);
+  auto slot = std::make_shared<PhoneSlot>(std::move(peer), media_.renderer(), *media_.native);
+  if (!hello.deviceId.empty()) {
+    store_.trust(hello.deviceId);
+    store_.rememberName(hello.deviceId, hello.name);
+  }
 
   std::vector<std::shared_ptr<PhoneSlot>> stale;
   bool activeWasStale = false;
-  for (const auto& slot : slots_) {
-    if (slot->deviceId() == hello.deviceId) stale.push_back(slot);
+  for (const auto& old : slots_) {
+    if (lumacast::sameDeviceId(old->session().hello(), hello)) stale.push_back(old);
   }
-  for (const auto& slot : stale) {
-    slots_.erase(std::find(slots_.begin(), slots_.end(), slot));
-    if (active_ == slot) {
+  for (const auto& old : stale) {
+    slots_.erase(std::find(slots_.begin(), slots_.end(), old));
+    if (active_ == old) {
       // The phone's new slot takes over once it is set up.
       activeWasStale = true;
       active_.reset();
       activeTextureId_.reset();
     }
-    slot->disconnect(this);
-    slot->session().disconnect(this);
-    co_await slot->close();
+    old->disconnect(this);
+    old->session().disconnect(this);
+  }
+  for (const auto& old : stale) {
+    co_await old->close();
+    if (!self) co_return;
   }
 
-  auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine);
-  auto slot = std::make_shared<PhoneSlot>(std::move(peer), media_.renderer(), *media_.native);
   connect(slot.get(), &PhoneSlot::changed, this, &ReceiverController::onSlotChanged);
   connect(slot.get(), &PhoneSlot::tapAttached, this, [this, raw = slot.get()] { onTapAttached(raw); });
   slots_.push_back(slot);
   std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
   co_await slot->init();
+  if (!self) co_return;
 
   if (!active_ || activeWasStale) co_await setActive(slot);
+  if (!self) co_return;
 
   std::weak_ptr<PhoneSlot> weak = slot;
   if (session->isOpen()) {
     connect(session.get(), &lumacast::SenderSession::done, this, [this, weak] {
-      if (auto ended = weak.lock()) onSessionEnd(ended);
+      if (auto ended = weak.lock()) toolkit::detached(this, &ReceiverController::onSessionEnd, ended);
     });
   } else {
-    onSessionEnd(slot);
+    toolkit::detached(this, &ReceiverController::onSessionEnd, slot);
   }
   post({QStringLiteral("connectedTo"), {{QStringLiteral("name"), slot->name()}}, false, std::nullopt});
   Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) {
+  QPointer<ReceiverController> self(this);
   auto it = std::find(slots_.begin(), slots_.end(), slot);
   if (it == slots_.end()) co_return;
   slots_.erase(it);
@@ -238,7 +265,9 @@ QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) 
     Q_EMIT changed();
   }
   co_await slot->close();
+  if (!self) co_return;
   if (wasActive && !active_ && !slots_.empty()) co_await setActive(slots_.front());
+  if (!self) co_return;
   const std::int64_t pip = requestedOutput_.pipSource;
   const bool pipStays = std::any_of(slots_.begin(), slots_.end(), [pip](const auto& s) {
     return s->rendererReady() && s->textureId() == pip;
@@ -247,6 +276,7 @@ QCoro::Task<> ReceiverController::onSessionEnd(std::shared_ptr<PhoneSlot> slot) 
     OutputSettings::Changes changes;
     changes.pipSource = -1;
     co_await updateOutput(requestedOutput_.copyWith(changes));
+    if (!self) co_return;
   }
   post({QStringLiteral("disconnected"), {}, false, slot->name()});
   Q_EMIT changed();
@@ -257,17 +287,20 @@ void ReceiverController::onReject(const lumacast::HelloMessage& hello, lumacast:
 }
 
 QCoro::Task<> ReceiverController::setActive(std::shared_ptr<PhoneSlot> slot) {
+  QPointer<ReceiverController> self(this);
   active_ = slot;
   Q_EMIT changed();
   if (!slot) co_return;
   try {
     const bool tapped = co_await slot->ensureFrameTap();
+    if (!self) co_return;
     const auto id = slot->attachedTextureId();
     // Another phone may have been made active while the tap was under way.
     if (tapped && id && active_ == slot) co_await showSource(*id);
   } catch (const std::exception& e) {
     logLine(QStringLiteral("making a phone active failed: ") + QString::fromUtf8(e.what()));
   }
+  if (!self) co_return;
   Q_EMIT changed();
 }
 
@@ -330,7 +363,7 @@ std::optional<std::int64_t> ReceiverController::activeAttachedTexture() const {
 
 void ReceiverController::onSlotChanged() {
   const std::optional<std::int64_t> id = activeAttachedTexture();
-  if (id && activeTextureId_ != id) switchActiveSource(*id);
+  if (id && activeTextureId_ != id) toolkit::detached(this, &ReceiverController::switchActiveSource, *id);
   Q_EMIT changed();
 }
 
@@ -338,13 +371,14 @@ void ReceiverController::onTapAttached(const PhoneSlot* slot) {
   // A phone's fresh tap makes itself the pipeline's source; when it is not the active phone, the
   // active one is put back, or the output would show a phone the user did not choose.
   const std::optional<std::int64_t> id = activeAttachedTexture();
-  if (slot != active_.get() && id) switchActiveSource(*id);
+  if (slot != active_.get() && id) toolkit::detached(this, &ReceiverController::switchActiveSource, *id);
 }
 
 QCoro::Task<> ReceiverController::showSource(std::int64_t textureId) {
   activeTextureId_ = textureId;
-  co_await media_.native->setActiveSource(textureId);
-  co_await media_.native->setPreviewEnabled(true);
+  TavioNative& native = *media_.native;
+  co_await native.setActiveSource(textureId);
+  co_await native.setPreviewEnabled(true);
 }
 
 QCoro::Task<> ReceiverController::switchActiveSource(std::int64_t textureId) {
@@ -360,22 +394,29 @@ QCoro::Task<> ReceiverController::poll() {
   // A slow native side must not pile up polls.
   if (polling_) co_return;
   polling_ = true;
+  QPointer<ReceiverController> self(this);
   try {
-    stats_ = co_await media_.native->stats();
+    PipelineStats stats = co_await media_.native->stats();
+    if (!self) co_return;
+    stats_ = std::move(stats);
     recording_ = stats_.recording();
     co_await followVirtualCamera();
+    if (!self) co_return;
     const auto rate = stats_.map().find("inFps");
     const bool noFrames = rate != nullptr && rate->isNumber() && stats_.inFps() <= 0;
     if (noFrames) {
       for (const auto& slot : std::vector(slots_)) {
         if (!slot->peer().remoteStream()) continue;
         const bool tapped = co_await slot->ensureFrameTap();
+        if (!self) co_return;
         if (tapped && slot == active_ && slot->textureId()) co_await showSource(*slot->textureId());
+        if (!self) co_return;
       }
     }
   } catch (const std::exception& e) {
     logLine(QStringLiteral("poll failed: ") + QString::fromUtf8(e.what()));
   }
+  if (!self) co_return;
   polling_ = false;
   Q_EMIT changed();
 }

@@ -79,7 +79,7 @@ class ReceiverController : public QObject {
   QString pin() const;
 
   // Admission callbacks handed to the signalling server.
-  bool pinCheck(const lumacast::HelloMessage& hello) const;
+  lumacast::SignalingServer::Admission pinCheck(const lumacast::HelloMessage& hello) const;
   static nlohmann::ordered_json limitsFor(const lumacast::HelloMessage& hello);
 
   Store& store() const { return store_; }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "log.h"
 #include "lumacast_protocol/pairing.h"
 
 namespace tavio::app {
@@ -68,7 +69,7 @@ std::vector<std::pair<std::string, T>> readEntries(const QSettings& settings, co
   if (!settings.contains(key)) return entries;
   const Json json = Json::parse(settings.value(key).toString().toStdString(), nullptr, false);
   if (!json.is_object()) {
-    qWarning("tavio: ignoring corrupt setting %s", key);
+    qCWarning(lcApp, "tavio: ignoring corrupt setting %s", key);
     return entries;
   }
   bool skipped = false;
@@ -79,7 +80,7 @@ std::vector<std::pair<std::string, T>> readEntries(const QSettings& settings, co
       skipped = true;
     }
   }
-  if (skipped) qWarning("tavio: ignoring corrupt entries of setting %s", key);
+  if (skipped) qCWarning(lcApp, "tavio: ignoring corrupt entries of setting %s", key);
   return entries;
 }
 

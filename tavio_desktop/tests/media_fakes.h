@@ -80,6 +80,8 @@ struct FakePlugin {
         r->error("test", error->second);
       } else if (const auto reply = replies.find(call.method); reply != replies.end()) {
         r->success(reply->second);
+      } else if (call.method == "attachSource" && holdAttach) {
+        heldAttach = std::move(r);
       } else if (call.method == "attachSource") {
         r->success(toolkit::Value(attachAnswer));
       } else if (call.method == "stats") {
@@ -93,6 +95,9 @@ struct FakePlugin {
   toolkit::MethodChannel channel;
   std::vector<std::string> calls;
   bool attachAnswer = true;
+  // Keeps the next attach unanswered until the test answers heldAttach itself.
+  bool holdAttach = false;
+  std::unique_ptr<toolkit::MethodResult> heldAttach;
   toolkit::Map statsReply;
   // Per method: a reply, or an error reply with this message.
   std::map<std::string, toolkit::Value> replies;

@@ -28,7 +28,7 @@ struct Rig {
     options.firstPort = 47980;
     options.lastPort = 47999;
     options.closeGrace = 1000ms;
-    server = std::make_unique<lumacast::SignalingServer>([](const lumacast::HelloMessage&) { return true; },
+    server = std::make_unique<lumacast::SignalingServer>([](const lumacast::HelloMessage&) { return lumacast::SignalingServer::Admission::trusted; },
                                                          [](const lumacast::HelloMessage&) { return json::object(); },
                                                          "r-slot", "Desk", options);
     QObject::connect(server.get(), &lumacast::SignalingServer::onSession, server.get(),
@@ -37,7 +37,7 @@ struct Rig {
     EXPECT_TRUE(phone.open(port));
     EXPECT_TRUE(phone.hello("phone-1", "", "Pixel"));
     EXPECT_TRUE(waitUntil([&] { return session != nullptr; }));
-    slot = std::make_unique<PhoneSlot>(std::make_unique<lumacast::ReceiverPeer>(session, engine),
+    slot = std::make_shared<PhoneSlot>(std::make_unique<lumacast::ReceiverPeer>(session, engine),
                                        std::make_unique<FakeRenderer>(rendererLog), native);
   }
   ~Rig() {
@@ -62,7 +62,7 @@ struct Rig {
   std::unique_ptr<lumacast::SignalingServer> server;
   std::shared_ptr<lumacast::SenderSession> session;
   TestPhone phone;
-  std::unique_ptr<PhoneSlot> slot;
+  std::shared_ptr<PhoneSlot> slot;
 };
 
 }  // namespace
@@ -154,4 +154,20 @@ TEST(PhoneSlotTest, CloseDetachesDisposesAndClosesTheSession) {
   EXPECT_FALSE(rig.slot->tapped());
   EXPECT_TRUE(rig.phone.waitClosed());
   rig.slot.reset();
+}
+
+TEST(PhoneSlotTest, ClosedWhileItsTapIsBeingAttachedDetachesIt) {
+  Rig rig;
+  rig.plugin.holdAttach = true;
+  await(rig.slot->init());
+  rig.deliverStream();
+  ASSERT_TRUE(waitUntil([&] { return rig.plugin.heldAttach != nullptr; }));
+  // The phone leaves and its slot is dropped while the plug-in has not answered yet.
+  await(rig.slot->close());
+  std::weak_ptr<PhoneSlot> weak = rig.slot;
+  rig.slot.reset();
+  std::exchange(rig.plugin.heldAttach, nullptr)->success(toolkit::Value(true));
+  ASSERT_TRUE(waitUntil([&] { return weak.expired(); }));
+  // What the late attach attached is detached again, and it never became the active source.
+  EXPECT_EQ(rig.plugin.calls, (std::vector<std::string>{"attachSource(7)", "detachSource(7)"}));
 }

@@ -148,20 +148,25 @@ TEST_F(ReceiverControllerTest, RefusalsBecomeErrorNotices) {
 }
 
 TEST_F(ReceiverControllerTest, PinCheckTrustAndRequirement) {
+  using Admission = lumacast::SignalingServer::Admission;
   lumacast::HelloMessage hello;
   hello.deviceId = "known";
   hello.pin = store->pin();
-  EXPECT_TRUE(controller->pinCheck(hello));
+  EXPECT_EQ(controller->pinCheck(hello), Admission::pinMatches);
   hello.pin = "";
-  EXPECT_FALSE(controller->pinCheck(hello));
+  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
   hello.pin = store->pin().substr(0, 5);
-  EXPECT_FALSE(controller->pinCheck(hello));
+  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
   store->trust("known");
-  EXPECT_TRUE(controller->pinCheck(hello));
+  EXPECT_EQ(controller->pinCheck(hello), Admission::trusted);
   hello.deviceId = "stranger";
-  EXPECT_FALSE(controller->pinCheck(hello));
+  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
+  // An empty id never matches, not even an empty entry left in an older settings file.
+  store->trust("");
+  hello.deviceId = "";
+  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
   await(controller->setRequirePin(false));
-  EXPECT_TRUE(controller->pinCheck(hello));
+  EXPECT_EQ(controller->pinCheck(hello), Admission::trusted);
 
   EXPECT_EQ(ReceiverController::limitsFor(hello).dump(),
             R"({"maxResolution":"p2160","maxSampleRate":48000,"advancedCamera":true})");
@@ -172,6 +177,32 @@ TEST_F(ReceiverControllerTest, WrongPinsAreThrottledEvenForTheRightPin) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ((*attempt("g", wrong))["reason"], "badPin");
   EXPECT_EQ((*attempt("g", store->pin()))["reason"], "badPin");
   EXPECT_TRUE(controller->slots().empty());
+}
+
+TEST_F(ReceiverControllerTest, PhonesWithoutDeviceIdAreNeverTrusted) {
+  auto first = join("", "No id");
+  ASSERT_TRUE(slotsAre({0}));
+  EXPECT_TRUE(store->trusted().empty());
+  // A second id-less client needs the PIN, and with it does not replace the first.
+  EXPECT_EQ((*attempt("", ""))["reason"], "badPin");
+  auto second = join("", "No id either");
+  EXPECT_TRUE(slotsAre({0, 1}));
+  EXPECT_FALSE(first->closed());
+}
+
+TEST_F(ReceiverControllerTest, TrustedPhoneIsAdmittedFromABlockedAddress) {
+  auto known = join("mine", "Mine");
+  known->socket().close();
+  ASSERT_TRUE(slotsAre({}));
+  const std::string wrong = store->pin() == "999999" ? "888888" : "999999";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ((*attempt("guesser", wrong))["reason"], "badPin");
+  EXPECT_EQ((*attempt("guesser", store->pin()))["reason"], "badPin");
+  // The same address (127.0.0.1, as every USB phone) still lets the trusted phone in, without PIN.
+  auto back = std::make_unique<TestPhone>();
+  ASSERT_TRUE(back->open(controller->port()));
+  auto answer = back->hello("mine", "", "Mine");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["t"], "welcome");
 }
 
 TEST_F(ReceiverControllerTest, RenameRestartsTheServerAndPhonesAreToldShutdown) {

@@ -1,6 +1,37 @@
 #include "chromium_phone.h"
 
+#include <QDir>
+#include <QFile>
 #include <QUrlQuery>
+
+#include <signal.h>
+
+namespace {
+
+// The process and every process below it, from /proc.
+std::vector<qint64> processTree(qint64 root) {
+  std::vector<qint64> tree{root};
+  std::vector<std::pair<qint64, qint64>> parents;  // (pid, parent)
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool numeric = false;
+    const qint64 pid = entry.toLongLong(&numeric);
+    if (!numeric) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces, so read after its closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1) parents.emplace_back(pid, fields[1].toLongLong());
+  }
+  for (std::size_t i = 0; i < tree.size(); ++i) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == tree[i]) tree.push_back(pid);
+    }
+  }
+  return tree;
+}
+
+}  // namespace
 
 ChromiumPhone::ChromiumPhone(int port, const std::string& codec)
     : ChromiumPhone(port, ChromiumPhoneOptions{.codec = codec}) {}
@@ -30,12 +61,20 @@ ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
   process_.waitForStarted();
 }
 
+void ChromiumPhone::freeze() {
+  if (!running()) return;
+  frozen_ = processTree(process_.processId());
+  for (const qint64 pid : frozen_) ::kill(static_cast<pid_t>(pid), SIGSTOP);
+}
+
 void ChromiumPhone::kill() {
   process_.kill();
   process_.waitForFinished(5000);
 }
 
 ChromiumPhone::~ChromiumPhone() {
+  // A stopped process takes no signal but SIGKILL until it runs again.
+  for (const qint64 pid : frozen_) ::kill(static_cast<pid_t>(pid), SIGCONT);
   if (!running()) return;
   process_.terminate();
   if (!process_.waitForFinished(5000)) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <vector>
 
 struct ChromiumPhoneOptions {
   std::string codec;  // "VP8", "VP9", "H264"; empty leaves Chromium's own order
@@ -24,10 +25,14 @@ class ChromiumPhone {
   bool running() const { return process_.state() != QProcess::NotRunning; }
   // Ends the browser at once, as a phone that goes away without saying goodbye.
   void kill();
+  // Stops the browser and all its processes (SIGSTOP): its sockets stay open and nothing
+  // answers, as a phone that froze or lost its network without closing anything.
+  void freeze();
   // The browser's processes (Chromium runs several), for CPU accounting.
   qint64 processId() const { return process_.processId(); }
 
  private:
   QTemporaryDir profile_;
   QProcess process_;
+  std::vector<qint64> frozen_;
 };

@@ -3,8 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace tavio::camera::wire {
 
@@ -156,25 +158,37 @@ Received receive(int socket, std::string* message, int* fd, bool wait) {
     n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
   } while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::wouldBlock;
+  // A failed receive (ECONNRESET when the peer left with messages unread, say) fills in no control
+  // data: whatever the buffer holds is not a descriptor of ours.
+  if (n < 0) return Received::closed;
+
+  // Only what the kernel says it delivered, and never past the buffer.
+  std::vector<int> delivered;
+  const char* end = control + std::min<size_t>(msg.msg_controllen, sizeof(control));
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-    size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0)) continue;
+    const auto* data = reinterpret_cast<const char*>(CMSG_DATA(c));
+    const size_t room = data < end ? size_t(end - data) : 0;
+    const size_t count = std::min<size_t>(c->cmsg_len - CMSG_LEN(0), room) / sizeof(int);
     for (size_t i = 0; i < count; ++i) {
       int received;
-      std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-      if (*fd < 0)
-        *fd = received;
-      else
-        ::close(received);
+      std::memcpy(&received, data + i * sizeof(int), sizeof(int));
+      delivered.push_back(received);
     }
   }
-  if (n <= 0) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-    return Received::closed;
+  // One descriptor rides with a message; more are closed. A message whose descriptors did not all
+  // fit (MSG_CTRUNC) or that ends the connection keeps none.
+  const bool keepOne = n > 0 && !(msg.msg_flags & MSG_CTRUNC);
+  for (size_t i = 0; i < delivered.size(); ++i) {
+    if (i == 0 && keepOne)
+      *fd = delivered[i];
+    else
+      ::close(delivered[i]);
   }
+  if (n == 0) return Received::closed;
   message->resize(size_t(n));
-  if (msg.msg_flags & MSG_TRUNC) message->clear();  // oversized: read as malformed
+  // Oversized, or missing the descriptor it was sent with: read as malformed.
+  if (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) message->clear();
   return Received::message;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -385,6 +386,81 @@ TEST_F(CameraService, ASecondProviderCannotServeALiveDeviceButReplacesAStaleSock
   ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   close(stale);
   EXPECT_TRUE(second.addDevice(device, &error)) << error;
+}
+
+// Descriptors the process holds, by number.
+std::vector<int> openDescriptors() {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+TEST(WireReceive, AFailedReceiveClosesNoDescriptor) {
+  // The peer leaves with our message unread: our next receive fails with ECONNRESET. Descriptors
+  // open around it (including ones whose numbers may linger on the stack) stay open.
+  for (int round = 0; round < 20; ++round) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    int unrelated = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(unrelated, 0);
+    ASSERT_TRUE(wire::send(pair[0], "unread", unrelated));
+    close(pair[1]);
+    const auto before = openDescriptors();
+    std::string message;
+    int fd = 0;
+    EXPECT_EQ(wire::receive(pair[0], &message, &fd, false), wire::Received::closed);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_NE(fcntl(unrelated, F_GETFD), -1);
+    close(unrelated);
+    close(pair[0]);
+  }
+}
+
+TEST(WireReceive, TruncatedDescriptorsAreAllClosed) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+  const auto before = openDescriptors();
+  // Eight descriptors where a message has room for four: the kernel delivers what fits and says
+  // the rest was cut; none of the delivered ones may stay open, and the message reads as malformed.
+  std::vector<int> sent;
+  for (int i = 0; i < 8; ++i) sent.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const std::string text = "eight";
+  iovec iov{const_cast<char*>(text.data()), text.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(8 * sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof(control);
+  cmsghdr* header = CMSG_FIRSTHDR(&msg);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(8 * sizeof(int));
+  std::memcpy(CMSG_DATA(header), sent.data(), 8 * sizeof(int));
+  ASSERT_EQ(sendmsg(pair[0], &msg, 0), ssize_t(text.size()));
+  for (int fd : sent) close(fd);
+
+  std::string message;
+  int fd = 0;
+  EXPECT_EQ(wire::receive(pair[1], &message, &fd, false), wire::Received::message);
+  EXPECT_EQ(fd, -1);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(openDescriptors(), before);
+
+  // One descriptor with a message is handed over as before.
+  const int one = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(wire::send(pair[0], "one", one));
+  close(one);
+  EXPECT_EQ(wire::receive(pair[1], &message, &fd, false), wire::Received::message);
+  EXPECT_EQ(message, "one");
+  ASSERT_GE(fd, 0);
+  close(fd);
+  close(pair[0]);
+  close(pair[1]);
 }
 
 TEST(RuntimeDirectory, ComesFromTheEnvironmentThenTheUserRunDirectory) {

@@ -30,6 +30,12 @@ namespace lumacast {
 
 using std::chrono::milliseconds;
 
+// Whether two hellos come from the same phone. A phone that sends no device id cannot be
+// recognised: it never matches another session, nor a trusted entry.
+inline bool sameDeviceId(const HelloMessage& a, const HelloMessage& b) {
+  return !a.deviceId.empty() && a.deviceId == b.deviceId;
+}
+
 struct SignalingOptions {
   int firstPort = 47800;
   int lastPort = 47820;
@@ -59,6 +65,8 @@ class SenderSession : public QObject, public std::enable_shared_from_this<Sender
   void send(const TavioMessage& message);
   // Orderly close with an optional bye reason; safe to call any number of times.
   QCoro::Task<> close(std::optional<std::string> reason = std::nullopt);
+  // The same close for callers that do not wait for it.
+  void closeDetached(std::optional<std::string> reason);
   // Completes once the session has closed.
   QCoro::Task<> untilDone();
 
@@ -91,7 +99,10 @@ class SignalingServer : public QObject {
   Q_OBJECT
 
  public:
-  using PinCheck = std::function<bool(const HelloMessage&)>;
+  // How a hello fares at the PIN check. Only a PIN guess is weighed by the throttle: a trusted
+  // phone (or any phone while no PIN is required) is let in even from a blocked address.
+  enum class Admission { trusted, pinMatches, refused };
+  using PinCheck = std::function<Admission(const HelloMessage&)>;
   using LimitsFor = std::function<nlohmann::ordered_json(const HelloMessage&)>;
 
   static constexpr int maxSenders = 4;

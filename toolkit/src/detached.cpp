@@ -1,0 +1,7 @@
+#include "toolkit/detached.h"
+
+namespace toolkit {
+
+Q_LOGGING_CATEGORY(lcDetached, "tavio.toolkit")
+
+}  // namespace toolkit
