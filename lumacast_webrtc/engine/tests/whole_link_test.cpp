@@ -54,7 +54,7 @@ TEST_P(WholeLinkTest, ChromiumPhoneIsReceivedShownAndSteered) {
   GstEngine::Options engineOptions;
   engineOptions.localIpAddresses = {"127.0.0.1"};
   GstEngine engine(engineOptions);
-  SignalingServer server([](const HelloMessage&) { return true; }, [](const HelloMessage&) { return json::object(); },
+  SignalingServer server([](const HelloMessage&) { return SignalingServer::Admission::trusted; }, [](const HelloMessage&) { return json::object(); },
                          "r-link", "Desk");
   std::unique_ptr<ReceiverPeer> peer;
   std::vector<json> reports;
