@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/alternative.h>
@@ -40,9 +42,20 @@ struct ReceiverAdvertiser::Impl {
   // A client whose daemon went away, freed from the loop (not inside its own callback).
   AvahiClient* failed = nullptr;
   Service service;
+  // Between start and stop the service is published whenever a daemon runs, also one that
+  // starts (again) later.
+  bool wanted = false;
   std::string instanceName;
   // Owns the deferred clean-up of a failed client, so it cannot outlive this object.
   QObject context;
+  // Tries again to reach the system bus, which may not be there yet.
+  QTimer retry;
+
+  Impl() {
+    retry.setSingleShot(true);
+    retry.setInterval(kRetryInterval);
+    QObject::connect(&retry, &QTimer::timeout, &context, [this] { reconnect(); });
+  }
 
   ~Impl() {
     // Freeing the client frees its groups too.
@@ -50,12 +63,25 @@ struct ReceiverAdvertiser::Impl {
     if (failed) avahi_client_free(failed);
   }
 
-  void connectClient() {
-    if (client) return;
+  static constexpr std::chrono::seconds kRetryInterval{5};
+
+  // Without a daemon the client still comes up and waits for one; only a missing system bus fails.
+  bool connectClient(int* error) {
+    if (client) return true;
+    client = avahi_client_new(poll.api(), AVAHI_CLIENT_NO_FAIL, &Impl::onClientState, this, error);
+    return client != nullptr;
+  }
+
+  // After a failed client: a new one, which publishes as soon as its daemon runs.
+  void reconnect() {
+    if (!wanted || client) return;
     int error = 0;
-    AvahiClient* made = avahi_client_new(poll.api(), static_cast<AvahiClientFlags>(0), &Impl::onClientState, this, &error);
-    if (!made) throw AdvertiseError(avahi_strerror(error));
-    client = made;
+    if (!connectClient(&error)) {
+      retry.start();
+      return;
+    }
+    // The daemon was already running: the new client came up in that state.
+    if (avahi_client_get_state(client) == AVAHI_CLIENT_S_RUNNING && !group) republishAfresh(client);
   }
 
   // Adds the service to the (new or reset) group and commits it. A name that is already taken
@@ -91,7 +117,7 @@ struct ReceiverAdvertiser::Impl {
   }
 
   // Re-publishing from a daemon callback has no caller to report to: the service stays
-  // unpublished until the next start.
+  // unpublished until the daemon comes back or the next start.
   void republish(AvahiClient* c) {
     try {
       publish(c);
@@ -100,29 +126,53 @@ struct ReceiverAdvertiser::Impl {
     }
   }
 
+  // On a new daemon the old name collision may be gone: start again from the receiver name.
+  void republishAfresh(AvahiClient* c) {
+    instanceName = service.name;
+    republish(c);
+  }
+
   static void onClientState(AvahiClient* c, AvahiClientState state, void* userdata) {
     auto* self = static_cast<Impl*>(userdata);
+    // Callbacks during avahi_client_new come before the client is ours; its creator publishes.
+    if (self->client != c) return;
     switch (state) {
       case AVAHI_CLIENT_S_RUNNING:
-        // The host name is (again) established: services reset during a host collision go back.
-        if (self->group && avahi_entry_group_is_empty(self->group)) self->republish(c);
+        if (!self->wanted) break;
+        if (!self->group) {
+          // The daemon appeared after this client was made.
+          self->republishAfresh(c);
+        } else if (avahi_entry_group_is_empty(self->group)) {
+          // The host name is established again: services reset during a host collision go back.
+          self->republish(c);
+        }
         break;
       case AVAHI_CLIENT_S_COLLISION:
       case AVAHI_CLIENT_S_REGISTERING:
         if (self->group) avahi_entry_group_reset(self->group);
         break;
-      case AVAHI_CLIENT_FAILURE:
-        // The daemon went away; the next start connects afresh.
-        if (self->client == c && !self->failed) {
-          self->client = nullptr;
-          self->group = nullptr;
-          self->failed = c;
-          QTimer::singleShot(0, &self->context, [self] {
-            avahi_client_free(self->failed);
+      case AVAHI_CLIENT_FAILURE: {
+        // The daemon (or the bus) went away; the group died with the client. A client cannot be
+        // freed inside its own callback, so a new one is made from the loop.
+        if (self->failed) avahi_client_free(self->failed);
+        self->failed = c;
+        self->client = nullptr;
+        self->group = nullptr;
+        const bool disconnected = avahi_client_errno(c) == AVAHI_ERR_DISCONNECTED;
+        QTimer::singleShot(0, &self->context, [self, c, disconnected] {
+          if (self->failed == c) {
+            avahi_client_free(c);
             self->failed = nullptr;
-          });
-        }
+          }
+          // Any other failure is retried later rather than at once, so it cannot spin.
+          if (disconnected) {
+            self->reconnect();
+          } else if (self->wanted && !self->client) {
+            self->retry.start();
+          }
+        });
         break;
+      }
       case AVAHI_CLIENT_CONNECTING:
         break;
     }
@@ -144,9 +194,19 @@ ReceiverAdvertiser::~ReceiverAdvertiser() = default;
 
 QCoro::Task<> ReceiverAdvertiser::start(std::string id, std::string name, bool requirePin, int port) {
   co_await stop();
-  impl_->connectClient();
   impl_->service = {std::move(id), std::move(name), requirePin, port};
   impl_->instanceName = impl_->service.name;
+  impl_->wanted = true;
+  int error = 0;
+  if (!impl_->connectClient(&error)) {
+    impl_->retry.start();
+    throw AdvertiseError(avahi_strerror(error));
+  }
+  // The caller learns that discovery is off for now; the service follows when a daemon starts.
+  const AvahiClientState state = avahi_client_get_state(impl_->client);
+  if (state == AVAHI_CLIENT_CONNECTING || state == AVAHI_CLIENT_FAILURE) {
+    throw AdvertiseError(avahi_strerror(AVAHI_ERR_NO_DAEMON));
+  }
   try {
     impl_->publish(impl_->client);
   } catch (const AdvertiseError&) {
@@ -156,6 +216,8 @@ QCoro::Task<> ReceiverAdvertiser::start(std::string id, std::string name, bool r
 }
 
 QCoro::Task<> ReceiverAdvertiser::stop() {
+  impl_->wanted = false;
+  impl_->retry.stop();
   impl_->withdraw();
   co_return;
 }

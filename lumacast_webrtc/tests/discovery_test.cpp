@@ -122,4 +122,50 @@ TEST_F(ReceiverAdvertiserWithDaemon, ATakenNameGivesWayToTheAlternative) {
   EXPECT_TRUE(dnssd::browseUntil([](const auto& s) { return s.empty(); }));
 }
 
+// The daemon goes away and comes back: what was started (before, or while it was away) is
+// published again, what was stopped is not.
+TEST_F(ReceiverAdvertiserWithDaemon, PublishesAgainWhenTheDaemonComesBack) {
+  const QString config = qEnvironmentVariable("TAVIO_TEST_AVAHI_CONF");
+  if (config.isEmpty()) GTEST_SKIP() << "needs the configuration of the private avahi-daemon";
+  const auto avahiDaemon = [](const QStringList& args) {
+    return QProcess::execute(QStringLiteral("avahi-daemon"), args) == 0;
+  };
+  ReceiverAdvertiser before, stopped, during;
+  await(before.start("r-5", "Before", true, 47816));
+  await(stopped.start("r-6", "Stopped", true, 47817));
+  ASSERT_TRUE(dnssd::browseUntil([](const auto& s) { return named(s, "Before") && named(s, "Stopped"); }));
+  await(stopped.stop());
+
+  ASSERT_TRUE(avahiDaemon({QStringLiteral("--kill")}));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return !avahiDaemon({QStringLiteral("--check")}); }));
+  std::string error;
+  try {
+    await(during.start("r-7", "During", false, 47818));
+  } catch (const AdvertiseError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, "Daemon not running");
+  EXPECT_FALSE(during.published());
+
+  ASSERT_TRUE(avahiDaemon({QStringLiteral("-f"), config, QStringLiteral("--no-drop-root"), QStringLiteral("--no-chroot"),
+                           QStringLiteral("--no-rlimits"), QStringLiteral("--no-proc-title"), QStringLiteral("--daemonize")}));
+  std::vector<Browsed> seen;
+  EXPECT_TRUE(dnssd::browseUntil(
+      [](const auto& s) {
+        const Browsed* b = named(s, "Before");
+        const Browsed* d = named(s, "During");
+        return s.size() == 2 && b && d && b->port == 47816 && d->port == 47818 && d->txt.count("pin") &&
+               d->txt.at("pin") == "0";
+      },
+      &seen))
+      << dnssd::describe(seen);
+  EXPECT_TRUE(before.published());
+  EXPECT_TRUE(during.published());
+  EXPECT_FALSE(stopped.published());
+
+  await(before.stop());
+  await(during.stop());
+  EXPECT_TRUE(dnssd::browseUntil([](const auto& s) { return s.empty(); }));
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # DNS-SD against a real avahi-daemon, kept off the real network: a private network namespace with
 # only loopback, a private system bus and a private daemon. Without the daemon the receiver still
-# serves and logs one diagnostic; with it, the receiver's service carries its port and TXT record
-# (in order on the wire) and goes away on shutdown. Then the advertiser and controller suites that
-# need the daemon run against it.
+# serves and logs one diagnostic, and its service appears once the daemon starts and again after
+# the daemon restarts; a receiver started with the daemon running publishes its port and TXT
+# record (in order on the wire) and withdraws it on shutdown. Then the advertiser and controller
+# suites that need the daemon run against it.
 # Usage: discovery_test.sh TAVIO TAVIO_DESKTOP_TESTS LUMACAST_WEBRTC_TESTS
 set -euo pipefail
 if [ "${TAVIO_IN_NETNS:-}" != 1 ]; then
@@ -75,7 +76,7 @@ browse() {
   avahi-browse -rpt _tavio._tcp | awk -F';' '$1 == "=" { gsub(/\\032/, " ", $4); print $4 ";" $9 ";" $10 }' | sort -u
 }
 browse_until() {
-  for _ in $(seq 40); do
+  for _ in $(seq 120); do
     seen=$(browse)
     "$@" && return 0
     sleep 0.25
@@ -85,25 +86,55 @@ browse_until() {
   return 1
 }
 
+printf '[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nratelimit-interval-usec=1000000\nratelimit-burst=1000\n[publish]\npublish-hinfo=no\npublish-workstation=no\n' >"$work/avahi.conf"
+avahi_runs=0
+start_avahi() {
+  avahi_runs=$((avahi_runs + 1))
+  avahi_log=$work/avahi.$avahi_runs.log
+  avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title >"$avahi_log" 2>&1 &
+  avahi=$!
+  pids+=($avahi)
+  for _ in $(seq 100); do grep -q "Server startup complete" "$avahi_log" && break; sleep 0.1; done
+  grep -q "Server startup complete" "$avahi_log" || { echo "avahi-daemon did not start"; cat "$avahi_log"; exit 1; }
+}
+stop_avahi() {
+  kill "$avahi"
+  wait "$avahi" || true
+}
+receiver_id() { curl -sf "http://127.0.0.1:$port/info" | sed -n 's/.*"id":"\([^"]*\)".*/\1/p'; }
+has_receiver() { [ "$seen" = "$name;$port;\"pin=1\" \"product=Tavio\" \"v=1\" \"id=$id\"" ]; }
+nothing() { [ -z "$seen" ]; }
+one_diagnostic() {
+  [ "$(grep -c "tavio: mDNS advertise failed: " "$log")" = 1 ] || { echo "expected one diagnostic:"; cat "$log"; exit 1; }
+}
+
 echo "- no daemon"
 start_receiver nodaemon
 for _ in $(seq 50); do grep -q "tavio: mDNS advertise failed: " "$log" && break; sleep 0.1; done
 curl -sf "http://127.0.0.1:$port/info" | grep -q '"product":"Tavio"'
-[ "$(grep -c "tavio: mDNS advertise failed: " "$log")" = 1 ] || { echo "expected one diagnostic:"; cat "$log"; exit 1; }
+one_diagnostic
 grep "tavio: mDNS advertise failed: " "$log"
+id=$(receiver_id)
+[ -n "$id" ]
+
+echo "- the daemon starts after the receiver"
+start_avahi
+browse_until has_receiver
+echo "$seen"
+
+echo "- the daemon restarts"
+stop_avahi
+start_avahi
+browse_until has_receiver
+echo "$seen"
+one_diagnostic
 stop_receiver
+browse_until nothing
 
 echo "- receiver published"
-printf '[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nratelimit-interval-usec=1000000\nratelimit-burst=1000\n[publish]\npublish-hinfo=no\npublish-workstation=no\n' >"$work/avahi.conf"
-avahi-daemon -f "$work/avahi.conf" --no-drop-root --no-chroot --no-rlimits --no-proc-title >"$work/avahi.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q "Server startup complete" "$work/avahi.log" && break; sleep 0.1; done
-grep -q "Server startup complete" "$work/avahi.log" || { echo "avahi-daemon did not start"; cat "$work/avahi.log"; exit 1; }
-
 start_receiver published
-id=$(curl -sf "http://127.0.0.1:$port/info" | sed -n 's/.*"id":"\([^"]*\)".*/\1/p')
+id=$(receiver_id)
 [ -n "$id" ]
-has_receiver() { [ "$seen" = "$name;$port;\"pin=1\" \"product=Tavio\" \"v=1\" \"id=$id\"" ]; }
 browse_until has_receiver
 echo "$seen"
 # avahi-browse lists TXT strings last to first; the record itself must hold them in order.
@@ -111,11 +142,11 @@ wire=$(/usr/bin/python3 "$here/mdns_txt.py" "$name" _tavio._tcp | paste -sd' ')
 [ "$wire" = "id=$id v=1 product=Tavio pin=1" ] || { echo "TXT on the wire: $wire"; exit 1; }
 ! grep "mDNS advertise failed" "$log"
 stop_receiver
-nothing() { [ -z "$seen" ]; }
 browse_until nothing
 
 echo "- advertiser and controller against the daemon"
-export TAVIO_TEST_AVAHI=1
+# The advertiser's suite restarts the daemon itself, with the same configuration.
+export TAVIO_TEST_AVAHI=1 TAVIO_TEST_AVAHI_CONF=$work/avahi.conf
 "$webrtc_tests" --gtest_filter='ReceiverAdvertiserWithDaemon.*'
 "$desktop_tests" --gtest_filter='ReceiverControllerWithDaemon.*'
 echo "discovery: ok"

@@ -27,9 +27,10 @@ class ReceiverAdvertiser {
   ReceiverAdvertiser& operator=(const ReceiverAdvertiser&) = delete;
 
   // Withdraws any current publication, then publishes anew; completes once the service is
-  // handed to the daemon. Throws AdvertiseError.
+  // handed to the daemon. Throws AdvertiseError. Until stop, the service is published again
+  // whenever the daemon (re)starts, also after "Daemon not running" was thrown.
   QCoro::Task<> start(std::string id, std::string name, bool requirePin, int port);
-  // Withdraws the publication, if any.
+  // Withdraws the publication, if any, and stops publishing it again.
   QCoro::Task<> stop();
 
   bool published() const;

@@ -25,9 +25,22 @@ struct LocalAddress {
 struct InterfaceAddress {
   std::string interfaceName;
   std::string address;
+  // Administratively up and with a carrier.
+  bool up = true;
+  // Kernel driver of the device behind the interface ("rndis_host", "r8152"); empty for virtual
+  // interfaces and where the system does not tell.
+  std::string driver;
 };
 
-LinkTransport classifyAddress(const std::string& address, const std::string& interfaceName = {});
+// A phone's session is labelled from its remote address alone (no interface, no driver).
+LinkTransport classifyAddress(const std::string& address, const std::string& interfaceName = {},
+                              const std::string& driver = {});
+
+// The kernel driver behind a network interface, from sysfs; empty when there is none.
+std::string interfaceDriver(const std::string& interfaceName);
+
+// The IPv4 addresses of every interface but loopback, without link-local ones; not yet filtered.
+std::vector<InterfaceAddress> interfaceAddresses();
 
 // Filters and ranks enumerated addresses (stable among equal ranks).
 std::vector<LocalAddress> rankAddresses(const std::vector<InterfaceAddress>& found);
