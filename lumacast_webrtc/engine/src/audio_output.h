@@ -13,7 +13,11 @@
 namespace lumacast::audio_output {
 
 std::vector<MediaDeviceInfo> enumerate();
-// A sink for the device with this id, else the first device, else a fake sink.
+// A sink for the device with this id; for an empty or unknown id, one that follows the sound
+// server's default output; without a sound server, a fake sink.
 GstElement* makeSink(const std::string& deviceId);
+// Replaces the sink `source` (a playing element's source pad) feeds with `sink`, once no buffer
+// is on its way through the pad. Takes `sink`; drops it when `source`'s element has left its bin.
+void replaceSink(GstPad* source, GstElement* sink);
 
 }  // namespace lumacast::audio_output

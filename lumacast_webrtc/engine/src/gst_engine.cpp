@@ -3,10 +3,13 @@
 #include <gst/gst.h>
 
 #include "audio_output.h"
+#include "engine_log.h"
 #include "gst_peer_connection.h"
 #include "gst_video_renderer.h"
 
 namespace lumacast {
+
+Q_LOGGING_CATEGORY(lcEngine, "tavio.engine")
 
 GstEngine::GstEngine() : GstEngine(Options{}) {}
 
@@ -18,12 +21,21 @@ GstEngine::GstEngine(Options options) : options_(std::move(options)) {
 }
 
 std::shared_ptr<PeerConnection> GstEngine::createPeerConnection(const RtcConfiguration& configuration) {
-  return std::make_shared<GstPeerConnection>(options_, configuration);
+  auto connection = std::make_shared<GstPeerConnection>(options_, configuration);
+  std::erase_if(streams_, [](const std::weak_ptr<GstStream>& stream) { return stream.expired(); });
+  streams_.push_back(connection->stream());
+  return connection;
 }
 
 std::vector<MediaDeviceInfo> GstEngine::enumerateDevices() const { return audio_output::enumerate(); }
 
-void GstEngine::selectAudioOutput(std::string deviceId) { options_.audioOutput = std::move(deviceId); }
+void GstEngine::selectAudioOutput(std::string deviceId) {
+  options_.audioOutput = std::move(deviceId);
+  std::erase_if(streams_, [](const std::weak_ptr<GstStream>& stream) { return stream.expired(); });
+  for (const auto& stream : streams_) {
+    if (auto alive = stream.lock()) alive->playAudioOn(options_.audioOutput);
+  }
+}
 
 std::unique_ptr<VideoRenderer> GstEngine::createVideoRenderer(toolkit::TextureRegistry& registry) {
   return std::make_unique<GstVideoRenderer>(registry);

@@ -5,8 +5,6 @@
 
 #include <QFuture>
 #include <QPromise>
-#include <QtDebug>
-
 #include <qcoro/qcorofuture.h>
 
 #include <arpa/inet.h>
@@ -14,12 +12,14 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
 #include <string_view>
 
 #include "audio_output.h"
+#include "engine_log.h"
 
 namespace lumacast {
 
@@ -53,15 +53,18 @@ std::vector<std::string> interfaceAddresses() {
   return addresses;
 }
 
-// A GstPromise whose reply a coroutine awaits on the Qt loop.
+// A GstPromise whose reply a coroutine awaits on the Qt loop. Once waited on, webrtcbin holds
+// the only reference, so a promise it drops without replying (a closing pipeline) ends the
+// wait too instead of keeping the coroutine, and the connection it holds, forever.
 class Reply {
  public:
-  Reply() : done_(std::make_shared<QPromise<void>>()) {
-    done_->start();
-    promise_ = gst_promise_new_with_change_func(&Reply::changed, new std::shared_ptr<QPromise<void>>(done_),
-                                                &Reply::release);
+  Reply() : state_(std::make_shared<State>()) {
+    state_->done.start();
+    promise_ = gst_promise_new_with_change_func(&Reply::changed, new std::shared_ptr<State>(state_), &Reply::release);
   }
-  ~Reply() { gst_promise_unref(promise_); }
+  ~Reply() {
+    if (promise_) gst_promise_unref(promise_);
+  }
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
 
@@ -69,10 +72,11 @@ class Reply {
 
   // The reply structure (owned by this object), or EngineError when webrtcbin reported one.
   QCoro::Task<const GstStructure*> wait() {
-    QFuture<void> future = done_->future();
+    QFuture<void> future = state_->done.future();
+    gst_promise_unref(std::exchange(promise_, nullptr));
     co_await future;
-    if (gst_promise_wait(promise_) != GST_PROMISE_RESULT_REPLIED) throw EngineError("webrtcbin gave no reply");
-    const GstStructure* reply = gst_promise_get_reply(promise_);
+    if (!state_->replied) throw EngineError("webrtcbin gave no reply");
+    const GstStructure* reply = state_->reply;
     GError* error = nullptr;
     if (reply && gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr) && error) {
       const std::string message = error->message;
@@ -83,10 +87,31 @@ class Reply {
   }
 
  private:
-  static void changed(GstPromise*, gpointer data) { (*static_cast<std::shared_ptr<QPromise<void>>*>(data))->finish(); }
-  static void release(gpointer data) { delete static_cast<std::shared_ptr<QPromise<void>>*>(data); }
+  struct State {
+    QPromise<void> done;
+    // Written before done finishes.
+    bool replied = false;
+    GstStructure* reply = nullptr;
+    ~State() {
+      if (reply) gst_structure_free(reply);
+    }
+  };
 
-  std::shared_ptr<QPromise<void>> done_;
+  static void changed(GstPromise* promise, gpointer data) {
+    State& state = **static_cast<std::shared_ptr<State>*>(data);
+    if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED && !state.replied) {
+      state.replied = true;
+      if (const GstStructure* reply = gst_promise_get_reply(promise)) state.reply = gst_structure_copy(reply);
+    }
+    state.done.finish();
+  }
+  static void release(gpointer data) {
+    auto* state = static_cast<std::shared_ptr<State>*>(data);
+    (*state)->done.finish();
+    delete state;
+  }
+
+  std::shared_ptr<State> state_;
   GstPromise* promise_ = nullptr;
 };
 
@@ -114,15 +139,35 @@ std::vector<std::string> transportCcExtmapFields(const GstSDPMedia* media) {
   return fields;
 }
 
+// The media section a decoder's input came from, kept on the decoder.
+constexpr const char* kMlineKey = "tavio-mline";
+
+// The sender's track id ("a=msid:<stream> <track>"), else one made from the section's mid.
+std::string audioTrackId(const GstSDPMedia* media, const std::string& mid) {
+  if (const char* msid = gst_sdp_media_get_attribute_val(media, "msid")) {
+    const std::string_view value = msid;
+    const auto space = value.find(' ');
+    if (space != std::string_view::npos && space + 1 < value.size()) return std::string(value.substr(space + 1));
+  }
+  return "audio-" + mid;
+}
+
+// Null when the element is missing: chain() then fails, after dropping the ones that were made.
 GstElement* make(const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
-  if (!element) throw EngineError(std::string("GStreamer element missing: ") + factory);
+  if (!element) qCDebug(lcEngine, "tavio: GStreamer element missing: %s", factory);
   return element;
 }
 
 // Adds the elements to the pipeline, links them in order, syncs their state and returns the
-// first one's sink pad.
+// first one's sink pad. Throws EngineError, adding nothing, when one of them is missing.
 GstPad* chain(GstElement* pipeline, std::initializer_list<GstElement*> elements) {
+  if (std::find(elements.begin(), elements.end(), nullptr) != elements.end()) {
+    for (GstElement* element : elements) {
+      if (element) gst_object_unref(gst_object_ref_sink(element));
+    }
+    throw EngineError("a GStreamer element is missing");
+  }
   GstElement* previous = nullptr;
   for (GstElement* element : elements) {
     gst_bin_add(GST_BIN(pipeline), element);
@@ -133,35 +178,22 @@ GstPad* chain(GstElement* pipeline, std::initializer_list<GstElement*> elements)
   return gst_element_get_static_pad(*elements.begin(), "sink");
 }
 
-// Decoded video as BGRA, handed to the stream on the streaming thread without waiting for the
-// clock: the frame sinks pace themselves.
-GstElement* bgraSink(GstStream& stream) {
+// Decoded video as BGRA, handed on by the connection on the streaming thread without waiting
+// for the clock: the frame sinks pace themselves.
+GstElement* bgraSink(GstFlowReturn (*newSample)(GstAppSink*, gpointer), gpointer data) {
   GstElement* sink = make("appsink");
+  if (!sink) return nullptr;
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
   g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
   GstAppSinkCallbacks callbacks{};
-  callbacks.new_sample = [](GstAppSink* appsink, gpointer data) {
-    GstSample* sample = gst_app_sink_pull_sample(appsink);
-    if (!sample) return GST_FLOW_OK;
-    GstVideoInfo info;
-    GstVideoFrame frame;
-    if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
-        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-      static_cast<GstStream*>(data)->deliver(sample, static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                                             GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                                             GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
-      gst_video_frame_unmap(&frame);
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-  };
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &stream, nullptr);
+  callbacks.new_sample = newSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, data, nullptr);
   return sink;
 }
 
 void linkOrWarn(GstPad* source, GstPad* sink) {
-  if (gst_pad_link(source, sink) != GST_PAD_LINK_OK) qDebug("tavio: could not link a received pad");
+  if (gst_pad_link(source, sink) != GST_PAD_LINK_OK) qCDebug(lcEngine, "tavio: could not link a received pad");
   gst_object_unref(sink);
 }
 
@@ -249,9 +281,21 @@ StatsReport reportOf(const GstStructure* structure) {
 
 }  // namespace
 
+// A task already queued when the connection shuts is dropped too: no handler runs after close.
 void MainLoopPost::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
-  if (context_) QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+  if (!context_) return;
+  QMetaObject::invokeMethod(
+      context_,
+      [this, task = std::move(task)] {
+        if (open()) task();
+      },
+      Qt::QueuedConnection);
+}
+
+bool MainLoopPost::open() {
+  std::lock_guard lock(mutex_);
+  return context_ != nullptr;
 }
 
 void MainLoopPost::shut() {
@@ -261,10 +305,13 @@ void MainLoopPost::shut() {
 
 GstPeerConnection::GstPeerConnection(const GstEngine::Options& options, const RtcConfiguration& configuration)
     : post_(std::make_shared<MainLoopPost>(&context_)),
-      stream_(std::make_shared<GstStream>("remote")),
-      audioOutput_(options.audioOutput) {
+      stream_(std::make_shared<GstStream>("remote", options.audioOutput)) {
   pipeline_ = gst_pipeline_new(nullptr);
   webrtc_ = make("webrtcbin");
+  if (!webrtc_) {
+    gst_object_unref(pipeline_);
+    throw EngineError("GStreamer element missing: webrtcbin");
+  }
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   gst_util_set_object_arg(G_OBJECT(webrtc_), "bundle-policy", configuration.bundlePolicy.c_str());
   const std::vector<std::string> addresses =
@@ -284,6 +331,9 @@ GstPeerConnection::GstPeerConnection(const GstEngine::Options& options, const Rt
   g_signal_connect(webrtc_, "notify::connection-state", G_CALLBACK(&GstPeerConnection::onConnectionState), this);
   g_signal_connect(webrtc_, "pad-added", G_CALLBACK(&GstPeerConnection::onPadAdded), this);
   g_signal_connect(webrtc_, "on-new-transceiver", G_CALLBACK(&GstPeerConnection::onNewTransceiver), this);
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+  gst_bus_set_sync_handler(bus, &GstPeerConnection::onBusMessage, nullptr, nullptr);
+  gst_object_unref(bus);
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     shutDown();
     gst_object_unref(pipeline_);
@@ -303,17 +353,87 @@ void GstPeerConnection::shutDown() {
   post_->shut();
   g_signal_handlers_disconnect_by_data(webrtc_, this);
   gst_element_set_state(pipeline_, GST_STATE_NULL);
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+}
+
+void GstPeerConnection::fail(const char* what, const char* why) noexcept {
+  qCDebug(lcEngine, "tavio: %s failed, the connection ends: %s", what, why);
+  try {
+    post_->post([this] {
+      if (closed_) return;
+      shutDown();
+      lastState_ = PeerConnectionState::failed;
+      if (handlers_.onConnectionState) handlers_.onConnectionState(PeerConnectionState::failed);
+    });
+  } catch (const std::exception& error) {
+    qCDebug(lcEngine, "tavio: a failed connection could not be reported: %s", error.what());
+  }
+}
+
+template <typename Body>
+void GstPeerConnection::guarded(const char* what, Body&& body) noexcept {
+  try {
+    body();
+  } catch (const std::exception& error) {
+    fail(what, error.what());
+  } catch (...) {
+    fail(what, "unknown error");
+  }
+}
+
+// Nobody pops this bus, so every message is dropped here rather than piling up for the whole
+// session; errors are logged.
+GstBusSyncReply GstPeerConnection::onBusMessage(GstBus*, GstMessage* message, gpointer) {
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    qCDebug(lcEngine, "tavio: GStreamer error in %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
+    if (error) g_error_free(error);
+  }
+  gst_message_unref(message);
+  return GST_BUS_DROP;
+}
+
+GstFlowReturn GstPeerConnection::onNewSample(GstAppSink* appsink, gpointer data) {
+  auto* self = static_cast<GstPeerConnection*>(data);
+  GstFlowReturn result = GST_FLOW_OK;
+  self->guarded("handing on a decoded frame", [&] {
+    GstSample* sample = gst_app_sink_pull_sample(appsink);
+    if (!sample) return;
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
+        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+      try {
+        self->stream_->deliver(sample, static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                               GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                               GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+      } catch (...) {
+        gst_video_frame_unmap(&frame);
+        gst_sample_unref(sample);
+        result = GST_FLOW_ERROR;
+        throw;
+      }
+      gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(sample);
+  });
+  return result;
 }
 
 void GstPeerConnection::onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
   auto* self = static_cast<GstPeerConnection*>(data);
-  std::optional<std::string> text;
-  if (candidate && *candidate) text = candidate;
-  self->post_->post([self, mline, text] {
-    if (!self->handlers_.onIceCandidate) return;
-    std::optional<std::string> mid;
-    if (mline < self->mids_.size()) mid = self->mids_[mline];
-    self->handlers_.onIceCandidate(IceCandidate{text, mid, mline});
+  self->guarded("passing on an ICE candidate", [&] {
+    std::optional<std::string> text;
+    if (candidate && *candidate) text = candidate;
+    self->post_->post([self, mline, text] {
+      if (!self->handlers_.onIceCandidate) return;
+      std::optional<std::string> mid;
+      if (mline < self->mids_.size()) mid = self->mids_[mline];
+      self->handlers_.onIceCandidate(IceCandidate{text, mid, mline});
+    });
   });
 }
 
@@ -321,16 +441,22 @@ void GstPeerConnection::onConnectionState(GObject* webrtc, GParamSpec*, gpointer
   auto* self = static_cast<GstPeerConnection*>(data);
   GstWebRTCPeerConnectionState state{};
   g_object_get(webrtc, "connection-state", &state, nullptr);
-  self->post_->post([self, state] {
-    self->lastState_ = stateOf(state);
-    if (self->handlers_.onConnectionState) self->handlers_.onConnectionState(stateOf(state));
+  self->guarded("passing on the connection state", [&] {
+    self->post_->post([self, state] {
+      self->lastState_ = stateOf(state);
+      if (self->handlers_.onConnectionState) self->handlers_.onConnectionState(stateOf(state));
+    });
   });
+}
+
+void GstPeerConnection::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+  auto* self = static_cast<GstPeerConnection*>(data);
+  self->guarded("linking a received pad", [&] { linkReceivedPad(pad, self); });
 }
 
 // Streaming thread. Every pad gets linked, or the shared transport stalls: RTP to a decoder,
 // anything else to a fake sink.
-void GstPeerConnection::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
-  auto* self = static_cast<GstPeerConnection*>(data);
+void GstPeerConnection::linkReceivedPad(GstPad* pad, GstPeerConnection* self) {
   if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
   // webrtcbin's thread: the kind and codec of each source, which its statistics mix up
   // between streams of one transport.
@@ -348,23 +474,42 @@ void GstPeerConnection::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
     return;
   }
   GstElement* decoder = make("decodebin");
-  g_signal_connect(decoder, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* decoded, gpointer data) {
+  if (!decoder) throw EngineError("GStreamer element missing: decodebin");
+  guint mline = 0;
+  GstWebRTCRTPTransceiver* transceiver = nullptr;
+  g_object_get(pad, "transceiver", &transceiver, nullptr);
+  if (transceiver) {
+    g_object_get(transceiver, "mlineindex", &mline, nullptr);
+    gst_object_unref(transceiver);
+  }
+  g_object_set_data(G_OBJECT(decoder), kMlineKey, GUINT_TO_POINTER(mline));
+  static constexpr auto linkDecoded = [](GstElement* decoder, GstPad* decoded, gpointer data) {
                      auto* self = static_cast<GstPeerConnection*>(data);
                      GstCaps* caps = gst_pad_get_current_caps(decoded);
                      const std::string name = caps ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
                      if (caps) gst_caps_unref(caps);
                      if (name == "video/x-raw") {
-                       linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("videoconvert"),
-                                                                   bgraSink(*self->stream_)}));
+                       GstElement* sink = bgraSink(&GstPeerConnection::onNewSample, self);
+                       linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("videoconvert"), sink}));
                      } else if (name == "audio/x-raw") {
+                       // The track was made from the offer; it brings the sink for its output.
+                       const auto track = self->stream_->audioTrackFor(
+                           GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(decoder), kMlineKey)));
+                       if (!track) {
+                         linkOrWarn(decoded, chain(self->pipeline_, {make("fakesink")}));
+                         return;
+                       }
                        GstElement* volume = make("volume");
-                       GstElement* sink = audio_output::makeSink(self->audioOutput_);
-                       auto track = std::make_shared<GstAudioTrack>(GST_PAD_NAME(decoded), volume);
-                       linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("audioconvert"), volume, sink}));
-                       self->post_->post([self, track] { self->stream_->addAudio(track); });
+                       GstPad* input = chain(self->pipeline_, {make("queue"), make("audioconvert"), volume});
+                       track->play(volume);
+                       linkOrWarn(decoded, input);
                      } else {
                        linkOrWarn(decoded, chain(self->pipeline_, {make("fakesink")}));
                      }
+                   };
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(+[](GstElement* decoder, GstPad* decoded, gpointer data) {
+                     static_cast<GstPeerConnection*>(data)->guarded(
+                         "linking a decoded pad", [&] { linkDecoded(decoder, decoded, data); });
                    }),
                    self);
   linkOrWarn(pad, chain(self->pipeline_, {decoder}));
@@ -378,8 +523,15 @@ QCoro::Task<> GstPeerConnection::setRemoteDescription(SessionDescription descrip
   GstSDPMessage* sdp = parseSdp(description.sdp);
   std::vector<std::string> mids;
   for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
-    const char* mid = gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(sdp, i), "mid");
+    const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
+    const char* mid = gst_sdp_media_get_attribute_val(media, "mid");
     mids.push_back(mid ? mid : std::to_string(i));
+    // Audio tracks exist from the offer on, so a mute set as the stream arrives holds. Port 0
+    // rejects a section, unless it is bundled.
+    const bool used = gst_sdp_media_get_port(media) != 0 || gst_sdp_media_get_attribute_val(media, "bundle-only");
+    if (used && g_strcmp0(gst_sdp_media_get_media(media), "audio") == 0) {
+      stream_->addAudio(i, audioTrackId(media, mids.back()));
+    }
   }
   const auto type = description.type == "offer" ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
   preferDecodableCodecs(sdp);
@@ -428,8 +580,12 @@ void GstPeerConnection::onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* t
   auto* self = static_cast<GstPeerConnection*>(data);
   guint mline = 0;
   g_object_get(transceiver, "mlineindex", &mline, nullptr);
-  std::lock_guard lock(self->preferencesMutex_);
-  if (mline < self->preferences_.size()) g_object_set(transceiver, "codec-preferences", self->preferences_[mline], nullptr);
+  self->guarded("preferring decodable codecs", [&] {
+    std::lock_guard lock(self->preferencesMutex_);
+    if (mline < self->preferences_.size()) {
+      g_object_set(transceiver, "codec-preferences", self->preferences_[mline], nullptr);
+    }
+  });
 }
 
 QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::getRemoteDescription() {

@@ -1,4 +1,4 @@
-// The stream a peer connection receives: its audio tracks (mutable playout volume) and its
+// The stream a peer connection receives: its audio tracks (mute and output device) and its
 // decoded video frames, which go to the renderers showing it and into the statistics.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumacast_engine/peer_connection.h"
@@ -26,19 +27,31 @@ class FrameListener {
                        std::int32_t bytesPerRow) = 0;
 };
 
+// One received audio track. It exists from the offer on, before any of its sound is decoded,
+// so that a mute or an output chosen early holds once the sound arrives.
 class GstAudioTrack : public MediaStreamTrack {
  public:
-  GstAudioTrack(std::string id, GstElement* volume);
+  GstAudioTrack(std::string id, std::string deviceId) : id_(std::move(id)), deviceId_(std::move(deviceId)) {}
   ~GstAudioTrack() override;
   std::string id() const override { return id_; }
   std::string kind() const override { return "audio"; }
-  bool enabled() const override { return enabled_; }
+  bool enabled() const override;
   void setEnabled(bool enabled) override;
 
+  // Streaming thread, once the track's sound is decoded: `volume`, the last element of its
+  // branch in a playing bin, is muted when the track is disabled and gets a sink for the chosen
+  // output linked after it.
+  void play(GstElement* volume);
+  // Main thread: plays on this device from now on (the default one for an empty or unknown
+  // id), moving sound that already plays.
+  void playOn(const std::string& deviceId);
+
  private:
-  std::string id_;
-  GstElement* volume_;
+  mutable std::mutex mutex_;
+  const std::string id_;
+  std::string deviceId_;
   bool enabled_ = true;
+  GstElement* volume_ = nullptr;
 };
 
 class GstStream : public MediaStream {
@@ -50,10 +63,17 @@ class GstStream : public MediaStream {
     double framesPerSecond = 0;  // frames of the last second
   };
 
-  explicit GstStream(std::string id) : id_(std::move(id)) {}
+  // Audio plays on the device with this id, the default one when it is empty or unknown.
+  GstStream(std::string id, std::string audioOutput) : id_(std::move(id)), audioOutput_(std::move(audioOutput)) {}
   std::string id() const override { return id_; }
-  std::vector<std::shared_ptr<MediaStreamTrack>> audioTracks() const override { return audio_; }
-  void addAudio(std::shared_ptr<MediaStreamTrack> track) { audio_.push_back(std::move(track)); }
+  std::vector<std::shared_ptr<MediaStreamTrack>> audioTracks() const override;
+
+  // Main thread, for each audio section of the offer, before any of its media arrives.
+  void addAudio(guint mline, std::string trackId);
+  // Any thread: the audio track of that media section, else the first one, else none.
+  std::shared_ptr<GstAudioTrack> audioTrackFor(guint mline) const;
+  // Main thread: moves every audio track, playing or not yet, to this device.
+  void playAudioOn(const std::string& deviceId);
 
   // Any thread. Once removeListener returns, the listener is not called again.
   void addListener(FrameListener* listener);
@@ -65,7 +85,9 @@ class GstStream : public MediaStream {
 
  private:
   std::string id_;
-  std::vector<std::shared_ptr<MediaStreamTrack>> audio_;  // main thread
+  mutable std::mutex audioMutex_;
+  std::string audioOutput_;
+  std::vector<std::pair<guint, std::shared_ptr<GstAudioTrack>>> audio_;  // by media section
   mutable std::mutex mutex_;
   std::vector<FrameListener*> listeners_;
   VideoFigures figures_;

@@ -20,8 +20,17 @@ std::int64_t GstVideoRenderer::initialize() {
 }
 
 void GstVideoRenderer::setSource(std::shared_ptr<MediaStream> stream) {
+  auto next = std::dynamic_pointer_cast<GstStream>(stream);
+  if (next == source_) return;
   if (source_) source_->removeListener(this);
-  source_ = std::dynamic_pointer_cast<GstStream>(stream);
+  // The last frame holds buffers of the old connection's decoder: it goes with that source.
+  GstSample* previous = nullptr;
+  {
+    std::lock_guard guard(mutex_);
+    previous = std::exchange(latest_, nullptr);
+  }
+  if (previous) gst_sample_unref(previous);
+  source_ = std::move(next);
   if (source_) source_->addListener(this);
 }
 

@@ -10,7 +10,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include "event_loop.h"
@@ -104,6 +106,26 @@ class Sender {
   std::mutex mutex_;
   std::vector<IceCandidate> candidates_;
 };
+
+// Offer, answer and ICE both ways with the sender, until done() holds.
+bool negotiate(PeerConnection& connection, Sender& sender, const std::vector<IceCandidate>& local,
+               const std::function<bool()>& done) {
+  const std::string offer = sender.offer();
+  await(connection.setRemoteDescription(SessionDescription{offer, "offer"}));
+  const SessionDescription answer = await(connection.createAnswer());
+  await(connection.setLocalDescription(answer));
+  sender.accept(answer.sdp);
+  std::size_t forwarded = 0;
+  return waitUntil(
+      [&] {
+        for (const auto& c : sender.takeCandidates()) await(connection.addCandidate(c));
+        for (; forwarded < local.size(); ++forwarded) {
+          if (local[forwarded].candidate) sender.addCandidate(local[forwarded]);
+        }
+        return done();
+      },
+      std::chrono::seconds(30));
+}
 
 }  // namespace
 
@@ -263,4 +285,48 @@ TEST(GstEngineTest, AnswersAWebrtcbinSenderAndReceivesItsVideo) {
   const auto statesAtClose = states.size();
   testsupport::pump(std::chrono::milliseconds(200));
   EXPECT_EQ(states.size(), statesAtClose);
+}
+
+// An element missing while a connection builds its video branch (on a GStreamer thread) fails
+// that connection alone; the next one receives video.
+TEST(GstEngineTest, AMissingElementFailsOnlyItsOwnConnection) {
+  GstEngine::Options options;
+  options.localIpAddresses = {"127.0.0.1"};
+  GstEngine engine(options);
+  GstRegistry* registry = gst_registry_get();
+  GstPluginFeature* converter = gst_registry_lookup_feature(registry, "videoconvert");
+  ASSERT_NE(converter, nullptr);
+  gst_registry_remove_feature(registry, converter);
+  {
+    Sender sender;
+    auto connection = engine.createPeerConnection(RtcConfiguration{});
+    std::vector<IceCandidate> local;
+    std::vector<PeerConnectionState> states;
+    PeerConnection::Handlers handlers;
+    handlers.onIceCandidate = [&](const IceCandidate& c) { local.push_back(c); };
+    handlers.onConnectionState = [&](PeerConnectionState s) { states.push_back(s); };
+    connection->setHandlers(handlers);
+    EXPECT_TRUE(negotiate(*connection, sender, local, [&] {
+      return std::find(states.begin(), states.end(), PeerConnectionState::failed) != states.end();
+    }));
+    testsupport::pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(states.back(), PeerConnectionState::failed);
+    await(connection->close());
+  }
+  gst_registry_add_feature(registry, converter);
+  gst_object_unref(converter);
+
+  Sender sender;
+  auto connection = engine.createPeerConnection(RtcConfiguration{});
+  std::vector<IceCandidate> local;
+  PeerConnection::Handlers handlers;
+  handlers.onIceCandidate = [&](const IceCandidate& c) { local.push_back(c); };
+  connection->setHandlers(handlers);
+  EXPECT_TRUE(negotiate(*connection, sender, local, [&] {
+    for (const auto& report : await(connection->getStats())) {
+      if (report.type == "inbound-rtp" && report.values.value("framesDecoded", 0) > 0) return true;
+    }
+    return false;
+  }));
+  await(connection->close());
 }

@@ -12,6 +12,8 @@
 
 namespace lumacast {
 
+class GstStream;
+
 struct MediaDeviceInfo {
   std::string deviceId;
   std::string kind;  // "audiooutput"
@@ -28,7 +30,7 @@ class GstEngine : public WebRtcEngine {
     // phones that reach the receiver through this machine (emulators, local test phones).
     // Ignored when localIpAddresses is given.
     bool withLoopback = false;
-    std::string audioOutput;  // device id; empty for the first device
+    std::string audioOutput;  // device id; empty (or unknown) for the system's default output
   };
 
   // Initialises GStreamer on first use; throws EngineError when webrtcbin is missing.
@@ -40,12 +42,13 @@ class GstEngine : public WebRtcEngine {
   std::unique_ptr<VideoRenderer> createVideoRenderer(toolkit::TextureRegistry& registry);
   // Audio outputs; empty without a sound server.
   std::vector<MediaDeviceInfo> enumerateDevices() const;
-  // Connections made from now on play their audio on this device (the first one for an
-  // unknown id); each offer gets a fresh connection.
+  // Received audio plays on this device from now on, the system's default output for an empty
+  // or unknown id: sound already playing moves, and later connections start there.
   void selectAudioOutput(std::string deviceId);
 
  private:
   Options options_;
+  std::vector<std::weak_ptr<GstStream>> streams_;  // of the connections made, to move their audio
 };
 
 }  // namespace lumacast
