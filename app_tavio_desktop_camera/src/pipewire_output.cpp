@@ -7,6 +7,7 @@
 #include <spa/utils/result.h>
 #include <spa/pod/builder.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@ namespace tavio::camera {
 
 struct PipeWireOutput::Impl {
   ExtensionStream& output;
+  std::function<void()> lost;
   pw_thread_loop* loop = nullptr;
   pw_context* context = nullptr;
   pw_core* core = nullptr;
@@ -93,8 +95,15 @@ void onReconnect(void* data, uint64_t) {  // on the loop, after the state change
     std::fprintf(stderr, "tavio-camera: cannot reconnect the PipeWire stream: %s\n", spa_strerror(res));
 }
 
-void onCoreError(void*, uint32_t id, int, int res, const char* message) {
+void onCoreError(void* data, uint32_t id, int, int res, const char* message) {
   std::fprintf(stderr, "tavio-camera: PipeWire error on %u: %s (%s)\n", id, message, spa_strerror(res));
+  // The daemon went away (or closed our connection): the core is dead for good.
+  auto* impl = static_cast<PipeWireOutput::Impl*>(data);
+  if (id == PW_ID_CORE && res == -EPIPE && impl->lost) {
+    auto lost = std::move(impl->lost);
+    impl->lost = nullptr;
+    lost();
+  }
 }
 
 const pw_stream_events kStreamEvents = [] {
@@ -218,12 +227,15 @@ PipeWireOutput::~PipeWireOutput() = default;
 void PipeWireOutput::detach() {
   pw_thread_loop_lock(impl->loop);
   impl->detached = true;
+  impl->lost = nullptr;
   pw_stream_disconnect(impl->stream);
   pw_thread_loop_unlock(impl->loop);
 }
 
-std::unique_ptr<PipeWireOutput> PipeWireOutput::create(ExtensionStream& stream, std::string* error) {
+std::unique_ptr<PipeWireOutput> PipeWireOutput::create(ExtensionStream& stream, std::function<void()> lost,
+                                                       std::string* error) {
   auto impl = std::make_unique<Impl>(stream);
+  impl->lost = std::move(lost);
   impl->loop = pw_thread_loop_new("tavio-pipewire", nullptr);
   if (!impl->loop) {
     *error = "cannot create a PipeWire loop";

@@ -4,6 +4,7 @@
 // A reader's negotiated size becomes the stream's active format; streaming counts as a client.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,10 @@ inline constexpr std::string_view kPipeWireNodeName = "tavio-camera";
 class PipeWireOutput {
  public:
   // Connects to PipeWire (pw_init must have run) and adds itself as a reader of the stream.
-  static std::unique_ptr<PipeWireOutput> create(ExtensionStream& stream, std::string* error);
+  // `lost` runs on PipeWire's thread when the connection to the daemon breaks: the node is gone
+  // and nothing brings it back, so the owner decides what follows.
+  static std::unique_ptr<PipeWireOutput> create(ExtensionStream& stream, std::function<void()> lost,
+                                                std::string* error);
   ~PipeWireOutput();
   // Leaves the graph and stops calling into the stream: first step of shutting down.
   void detach();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -22,6 +23,10 @@ namespace tavio::camera {
 namespace {
 
 constexpr int32_t kMaxDimension = 8192;
+// No frame needs more; a larger memory file would only pin the client's memory in our mappings.
+constexpr off_t kMaxBufferBytes = off_t(kMaxDimension) * kMaxDimension * 4;
+// Messages read from one client before the others get their turn.
+constexpr int kMessagesPerTurn = 32;
 
 // A client's shared-memory buffer mapped read-only; lives while any frame in it is in use.
 struct Mapping {
@@ -37,7 +42,9 @@ struct Mapping {
 std::shared_ptr<Mapping> mapClientBuffer(int fd) {
   int seals = ::fcntl(fd, F_GET_SEALS);
   struct stat st{};
-  if (seals < 0 || !(seals & F_SEAL_SHRINK) || ::fstat(fd, &st) != 0 || st.st_size <= 0) return nullptr;
+  if (seals < 0 || !(seals & F_SEAL_SHRINK) || ::fstat(fd, &st) != 0 || st.st_size <= 0 ||
+      st.st_size > kMaxBufferBytes)
+    return nullptr;
   auto mapping = std::make_shared<Mapping>();
   mapping->size = size_t(st.st_size);
   mapping->address = ::mmap(nullptr, mapping->size, PROT_READ, MAP_SHARED, fd, 0);
@@ -74,6 +81,7 @@ struct ExtensionProvider::Listener {
   std::shared_ptr<ExtensionDevice> device;
   int fd = -1;
   std::string path;
+  bool full = false;  // at the client limit; said once in the log
 };
 
 struct ExtensionProvider::Connection {
@@ -89,6 +97,10 @@ struct ExtensionProvider::Connection {
   bool send(const std::string& message) {
     std::lock_guard lock(sendLock);
     return !closed && wire::send(fd, message);
+  }
+  bool isClosed() {
+    std::lock_guard lock(sendLock);
+    return closed;
   }
 };
 
@@ -199,12 +211,12 @@ void ExtensionProvider::run() {
       return;
     }
     if (fds[0].revents) return;
-    for (size_t i = 0; i < listeners_.size(); ++i)
-      if (fds[1 + i].revents & POLLIN) accept(*listeners_[i]);
+    // Departures first, so that their places are free for newcomers.
     for (size_t i = 0; i < polled.size(); ++i) {
       if (!fds[1 + listeners_.size() + i].revents) continue;
       const auto& connection = polled[i];
-      for (;;) {
+      // A bounded turn each: one busy client does not keep the others waiting.
+      for (int turn = 0; turn < kMessagesPerTurn && !connection->isClosed(); ++turn) {
         std::string message;
         int fd = -1;
         auto got = wire::receive(connection->fd, &message, &fd, false);
@@ -216,6 +228,8 @@ void ExtensionProvider::run() {
         handle(connection, std::move(message), fd);
       }
     }
+    for (size_t i = 0; i < listeners_.size(); ++i)
+      if (fds[1 + i].revents & POLLIN) accept(*listeners_[i]);
   }
 }
 
@@ -223,6 +237,20 @@ void ExtensionProvider::accept(Listener& listener) {
   for (;;) {
     int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    size_t clients = 0;
+    {
+      std::lock_guard lock(connectionsLock_);
+      for (const auto& c : connections_) clients += c->device == listener.device;
+    }
+    if (clients >= kMaxClientsPerDevice) {
+      if (!listener.full)
+        std::fprintf(stderr, "tavio-camera: %zu clients on %s: refusing more\n", clients,
+                     listener.device->localizedName().c_str());
+      listener.full = true;
+      ::close(fd);
+      continue;
+    }
+    listener.full = false;
     auto connection = std::make_shared<Connection>();
     connection->fd = fd;
     connection->device = listener.device;
@@ -260,6 +288,13 @@ void ExtensionProvider::drop(const std::shared_ptr<Connection>& connection) {
   connection->started.clear();
   connection->buffers.clear();
   source_.disconnect(connection->client);
+}
+
+bool ExtensionProvider::heldByAnother(const Connection& connection, const std::string& streamID) {
+  std::lock_guard lock(connectionsLock_);
+  for (const auto& c : connections_)
+    if (c.get() != &connection && c->device == connection.device && c->started.count(streamID)) return true;
+  return false;
 }
 
 void ExtensionProvider::handle(const std::shared_ptr<Connection>& connection, std::string&& message, int fd) {
@@ -345,6 +380,8 @@ void ExtensionProvider::handle(const std::shared_ptr<Connection>& connection, st
         return answer(false, "the output stream is read through PipeWire");
       bool started = connection->started.count(id) > 0;
       if (type == wire::Type::startStream && !started) {
+        // One client feeds the input stream; another is not allowed to take it over.
+        if (heldByAnother(*connection, id)) return answer(false, std::string(kStreamInUse));
         if (!stream->source().authorizedToStartStream(connection->client))
           return answer(false, "not authorised to start " + id);
         std::weak_ptr<Connection> weak = connection;
@@ -378,6 +415,13 @@ void ExtensionProvider::handle(const std::shared_ptr<Connection>& connection, st
       uint32_t pixelFormat = r.u32();
       uint64_t time = r.u64();
       if (fd >= 0) {
+        if (r.ok() && !connection->buffers.count(bufferID) && connection->buffers.size() >= kMaxBuffersPerClient) {
+          std::fprintf(stderr, "tavio-camera: client %llu (pid %d) brought more than %zu buffers: disconnected\n",
+                       static_cast<unsigned long long>(connection->client.id), int(connection->client.pid),
+                       kMaxBuffersPerClient);
+          ::close(fd);
+          return drop(connection);
+        }
         if (r.ok()) {
           if (auto mapping = mapClientBuffer(fd))
             connection->buffers[bufferID] = std::move(mapping);

@@ -2,6 +2,7 @@
 // properties, the input stream's buffer queue, start and stop, and clients that go away.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -9,13 +10,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
 #include "../../tests/support/runtime_dir_fixture.h"
 #include "../src/wire.h"
 #include "tavio/camera/device_client.h"
+#include "tavio/camera/extension_log.h"
 #include "tavio/camera/provider.h"
 #include "tavio/camera/runtime_dir.h"
 
@@ -49,11 +53,36 @@ struct RecordingStream : ExtensionStreamSource {
 
 struct RecordingDevice : ExtensionDeviceSource {
   Properties deviceProperties(const PropertyKeys& keys) override {
+    {
+      // A closed gate holds the service's thread here, so that messages pile up unread.
+      std::unique_lock lock(gateLock);
+      held = !gateOpen;
+      gateChanged.notify_all();
+      gateChanged.wait(lock, [&] { return gateOpen; });
+      held = false;
+    }
     Properties out;
     if (asks(keys, Tavio::clientsProperty)) out[std::string(Tavio::clientsProperty)] = std::string("3");
     return out;
   }
   void setDeviceProperties(const Properties&) override {}
+  void closeGate() {
+    std::lock_guard lock(gateLock);
+    gateOpen = false;
+  }
+  bool waitUntilHeld() {
+    std::unique_lock lock(gateLock);
+    return gateChanged.wait_for(lock, std::chrono::seconds(10), [&] { return held; });
+  }
+  void openGate() {
+    std::lock_guard lock(gateLock);
+    gateOpen = true;
+    gateChanged.notify_all();
+  }
+  std::mutex gateLock;
+  std::condition_variable gateChanged;
+  bool gateOpen = true;
+  bool held = false;
 };
 
 struct AcceptingProvider : ExtensionProviderSource {
@@ -335,35 +364,276 @@ int rawConnect(const std::string& path) {
   return fd;
 }
 
-TEST_F(CameraService, MalformedMessagesAndUnsealedMemoryAreRefused) {
+// One message from a raw connection, waiting up to five seconds; none when nothing came.
+std::optional<std::string> rawNext(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0) return std::nullopt;
+  std::string message;
+  int received = -1;
+  if (wire::receive(fd, &message, &received, false) != wire::Received::message) return std::nullopt;
+  if (received >= 0) close(received);
+  return message;
+}
+
+// Sends a request and reads up to its reply: whether it succeeded, and the error text.
+std::pair<bool, std::string> rawRequest(int fd, wire::Type type, const std::string& streamID) {
+  static uint32_t next = 1000;
+  const uint32_t id = next++;
+  wire::Writer w(type, id);
+  w.str(streamID);
+  if (!wire::send(fd, w.take())) return {false, "not sent"};
+  while (auto message = rawNext(fd)) {
+    wire::Reader r(*message);
+    if (wire::Type(r.u32()) != wire::Type::reply || r.u32() != id) continue;
+    bool ok = r.u32() == 1;
+    return {ok, r.str()};
+  }
+  return {false, "no reply"};
+}
+
+// Memory the way the client makes it, sealed against shrinking unless told otherwise.
+int frameMemory(const char* name, size_t size, bool sealed = true) {
+  int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  EXPECT_EQ(ftruncate(fd, off_t(size)), 0);
+  if (sealed) {
+    EXPECT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL), 0);
+  }
+  return fd;
+}
+
+bool rawEnqueue(int fd, uint32_t bufferID, int32_t width, int32_t height, int32_t stride, int memory,
+                uint32_t format = kPixelFormatBGRA) {
+  wire::Writer w(wire::Type::enqueue, 0);
+  w.str(Tavio::sinkStreamID);
+  w.u32(bufferID);
+  w.i32(width);
+  w.i32(height);
+  w.i32(stride);
+  w.u32(format);
+  w.u64(1);
+  return wire::send(fd, w.take(), memory);
+}
+
+// Waits for the extension to say it no longer reads that buffer.
+bool awaitReleased(int fd, uint32_t bufferID) {
+  while (auto message = rawNext(fd)) {
+    wire::Reader r(*message);
+    if (wire::Type(r.u32()) != wire::Type::released) continue;
+    r.u32();
+    if (r.u32() == bufferID) return true;
+  }
+  return false;
+}
+
+// Shared memory of ours that is still mapped, by the name it was made with.
+size_t mappingsNamed(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  size_t count = 0;
+  for (std::string line; std::getline(maps, line);) count += line.find("/memfd:" + name) != std::string::npos;
+  return count;
+}
+
+// Descriptors the process holds, by number.
+std::vector<int> openDescriptors() {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  }
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+TEST_F(CameraService, FramesOfAStartedStreamAreCheckedBeforeTheyAreQueued) {
   ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
   auto entry = findDevice();
   ASSERT_TRUE(entry);
   int fd = rawConnect(entry->socketPath);
-  // A truncated enqueue header, then an enqueue that brings shrinkable (unsealed) memory.
+  // A truncated enqueue header is ignored; the stream then starts, so only the frame checks refuse.
   const char truncated[] = {7, 0, 0, 0, 0, 0};
   ASSERT_EQ(send(fd, truncated, sizeof(truncated), 0), ssize_t(sizeof(truncated)));
-  int memory = memfd_create("unsealed", MFD_CLOEXEC);
-  ASSERT_EQ(ftruncate(memory, 64 * 32 * 4), 0);
-  wire::Writer message(wire::Type::enqueue, 0);
-  message.str(Tavio::sinkStreamID);
-  message.u32(1);  // buffer ID
-  message.i32(64);
-  message.i32(32);
-  message.i32(256);
-  message.u32(kPixelFormatBGRA);
-  message.u64(1);
-  ASSERT_TRUE(wire::send(fd, message.take(), memory));  // sent whole, the memory alongside
-  close(memory);
+  auto [started, why] = rawRequest(fd, wire::Type::startStream, std::string(Tavio::sinkStreamID));
+  ASSERT_TRUE(started) << why;
+  const Client client = served.inputSource.client;
 
-  // The service still answers, and nothing reached the queue.
-  auto client = connect();
-  ASSERT_TRUE(client);
-  std::vector<StreamInfo> streams;
-  std::string error;
-  EXPECT_TRUE(client->streams(&streams, &error)) << error;
-  EXPECT_EQ(served.inputSource.starts, 0);
+  enum class Memory { sealed, unsealed, none };
+  struct Case {
+    const char* what;
+    Memory memory;
+    size_t bytes;
+    int32_t width, height, stride;
+    uint32_t format;
+    bool queued;
+  };
+  const size_t whole = 64 * 32 * 4;
+  const std::vector<Case> cases{
+      {"a well-formed frame", Memory::sealed, whole, 64, 32, 256, kPixelFormatBGRA, true},
+      {"shrinkable memory", Memory::unsealed, whole, 64, 32, 256, kPixelFormatBGRA, false},
+      {"memory smaller than the rows", Memory::sealed, whole / 2, 64, 32, 256, kPixelFormatBGRA, false},
+      {"rows narrower than the width", Memory::sealed, whole, 64, 32, 128, kPixelFormatBGRA, false},
+      {"another pixel format", Memory::sealed, whole, 64, 32, 256, fourCC("420v"), false},
+      {"no width", Memory::sealed, whole, 0, 32, 256, kPixelFormatBGRA, false},
+      {"a negative height", Memory::sealed, whole, 64, -32, 256, kPixelFormatBGRA, false},
+      {"wider than any frame", Memory::sealed, size_t(8200) * 4 * 2, 8200, 2, 8200 * 4, kPixelFormatBGRA, false},
+      {"a buffer whose memory never came", Memory::none, 0, 64, 32, 256, kPixelFormatBGRA, false},
+  };
+  uint32_t bufferID = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int memory = c.memory == Memory::none ? -1 : frameMemory("tavio-checked", c.bytes, c.memory == Memory::sealed);
+    ASSERT_TRUE(rawEnqueue(fd, bufferID, c.width, c.height, c.stride, memory, c.format));
+    if (memory >= 0) close(memory);
+    if (c.queued) {
+      ASSERT_TRUE(eventually([&] { return served.input->queuedCount(client) == 1; }));
+      auto frame = consumeNow(*served.input, client);
+      ASSERT_TRUE(frame && frame->image);
+      EXPECT_EQ(frame->image->width, c.width);
+    }
+    EXPECT_TRUE(awaitReleased(fd, bufferID));  // refused at once, or let go once taken
+    EXPECT_EQ(served.input->queuedCount(client), 0u);
+    ++bufferID;
+  }
   close(fd);
+  EXPECT_TRUE(eventually([&] { return served.inputSource.stops == 1; }));
+}
+
+TEST_F(CameraService, AConnectionResetWithFramesInFlightLeavesNothingBehind) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto other = connect();
+  ASSERT_TRUE(other);
+  const auto before = openDescriptors();
+  int fd = rawConnect(findDevice()->socketPath);
+  ASSERT_TRUE(rawRequest(fd, wire::Type::startStream, std::string(Tavio::sinkStreamID)).first);
+  // A reply left unread makes our departure a reset rather than an orderly end.
+  wire::Writer list(wire::Type::listStreams, 1);
+  ASSERT_TRUE(wire::send(fd, list.take()));
+  pollfd ready{fd, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 5000), 1);
+
+  // The service is held up elsewhere while frames and their memory arrive, then the client goes.
+  served.deviceSource.closeGate();
+  std::thread blocked([&] {
+    Properties values;
+    std::string error;
+    other->properties(Tavio::deviceID, {std::string(Tavio::clientsProperty)}, &values, &error);
+  });
+  ASSERT_TRUE(served.deviceSource.waitUntilHeld());
+  for (uint32_t id = 1; id <= 4; ++id) {
+    int memory = frameMemory("tavio-in-flight", 64 * 32 * 4);
+    EXPECT_TRUE(rawEnqueue(fd, id, 64, 32, 256, memory));
+    close(memory);
+  }
+  close(fd);
+  served.deviceSource.openGate();
+  blocked.join();
+
+  // The departure counts as a stop; its descriptors and memory are all let go.
+  EXPECT_TRUE(eventually([&] { return served.inputSource.stops == 1; }));
+  EXPECT_TRUE(eventually([&] { return openDescriptors() == before && mappingsNamed("tavio-in-flight") == 0; }));
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(mappingsNamed("tavio-in-flight"), 0u);
+
+  std::string error;
+  ASSERT_TRUE(other->startStream(Tavio::sinkStreamID, &error)) << error;
+  ASSERT_TRUE(push(*other, 21));
+  ASSERT_TRUE(eventually([&] { return served.input->queuedCount(served.inputSource.client) == 1; }));
+  EXPECT_EQ(consumeNow(*served.input, served.inputSource.client)->image->data[0], 21);
+}
+
+TEST_F(CameraService, AClientThatBringsTooManyBuffersIsDisconnected) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  int fd = rawConnect(findDevice()->socketPath);
+  ASSERT_TRUE(rawRequest(fd, wire::Type::startStream, std::string(Tavio::sinkStreamID)).first);
+  // Every buffer up to the limit is mapped (two frames queue, the rest are refused as the queue is
+  // full); the next one ends the connection.
+  for (uint32_t id = 1; id <= kMaxBuffersPerClient + 1; ++id) {
+    int memory = frameMemory("tavio-many", 64 * 32 * 4);
+    ASSERT_TRUE(rawEnqueue(fd, id, 64, 32, 256, memory));
+    close(memory);
+  }
+  size_t released = 0;
+  while (auto message = rawNext(fd)) {
+    wire::Reader r(*message);
+    released += wire::Type(r.u32()) == wire::Type::released;
+  }
+  std::string rest;
+  int none = -1;
+  EXPECT_EQ(wire::receive(fd, &rest, &none, false), wire::Received::closed);
+  EXPECT_EQ(released, kMaxBuffersPerClient - kSinkBufferQueueSize);
+  close(fd);
+  EXPECT_TRUE(eventually([&] { return served.inputSource.stops == 1 && mappingsNamed("tavio-many") == 0; }));
+
+  auto next = connect();
+  ASSERT_TRUE(next);
+  std::string error;
+  ASSERT_TRUE(next->startStream(Tavio::sinkStreamID, &error)) << error;
+  ASSERT_TRUE(push(*next, 13));
+  EXPECT_TRUE(eventually([&] { return served.input->queuedCount(served.inputSource.client) == 1; }));
+}
+
+TEST_F(CameraService, ClientsPastTheDeviceLimitAreRefused) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  auto entry = findDevice();
+  ASSERT_TRUE(entry);
+  std::vector<std::unique_ptr<DeviceConnection>> clients;
+  std::string error;
+  for (size_t i = 0; i < kMaxClientsPerDevice; ++i) {
+    clients.push_back(DeviceConnection::open(*entry, &error));
+    ASSERT_TRUE(clients.back()) << i << ": " << error;
+  }
+  EXPECT_FALSE(DeviceConnection::open(*entry, &error));
+  // Those admitted are served as before.
+  std::vector<StreamInfo> streams;
+  EXPECT_TRUE(clients.front()->streams(&streams, &error)) << error;
+  EXPECT_TRUE(clients.back()->streams(&streams, &error)) << error;
+  // A place that frees up is taken by the next one.
+  clients.pop_back();
+  std::unique_ptr<DeviceConnection> late;
+  EXPECT_TRUE(eventually([&] { return (late = DeviceConnection::open(*entry, &error)) != nullptr; }));
+}
+
+TEST_F(CameraService, TheInputStreamHasOneHolderThatOthersCannotStop) {
+  // What a second client does before it leaves; none of it may stop the holder's stream.
+  enum class Stale { connectsOnly, triesToStart, startedAndStoppedFirst };
+  for (Stale stale : {Stale::connectsOnly, Stale::triesToStart, Stale::startedAndStoppedFirst}) {
+    SCOPED_TRACE(int(stale));
+    ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+    std::string error;
+    auto second = connect();
+    ASSERT_TRUE(second);
+    if (stale == Stale::startedAndStoppedFirst) {
+      ASSERT_TRUE(second->startStream(Tavio::sinkStreamID, &error)) << error;
+      ASSERT_TRUE(second->stopStream(Tavio::sinkStreamID, &error)) << error;
+    }
+    auto holder = connect();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->startStream(Tavio::sinkStreamID, &error)) << error;
+    const Client holding = served.inputSource.client;
+    const int starts = served.inputSource.starts, stops = served.inputSource.stops;
+    if (stale == Stale::triesToStart) {
+      EXPECT_FALSE(second->startStream(Tavio::sinkStreamID, &error));
+      EXPECT_EQ(error, kStreamInUse);
+      EXPECT_TRUE(push(*second, 99));  // sent, and refused: the stream is not its own
+      EXPECT_TRUE(eventually([&] { return second->queueCount() == 0; }));
+    }
+    ASSERT_TRUE(push(*holder, 1));
+    const int disconnects = served.providerSource.disconnects;
+    second.reset();
+    ASSERT_TRUE(eventually([&] { return served.providerSource.disconnects == disconnects + 1; }));
+
+    EXPECT_EQ(served.inputSource.starts, starts);
+    EXPECT_EQ(served.inputSource.stops, stops);
+    EXPECT_EQ(served.inputSource.client.id, holding.id);
+    ASSERT_TRUE(push(*holder, 2));
+    ASSERT_TRUE(eventually([&] { return served.input->queuedCount(holding) == 2; }));
+    EXPECT_EQ(consumeNow(*served.input, holding)->image->data[0], 1);
+    EXPECT_EQ(consumeNow(*served.input, holding)->image->data[0], 2);
+
+    // Once the holder lets go, another client may start.
+    auto third = connect();
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(holder->stopStream(Tavio::sinkStreamID, &error)) << error;
+    EXPECT_TRUE(third->startStream(Tavio::sinkStreamID, &error)) << error;
+  }
 }
 
 TEST_F(CameraService, ASecondProviderCannotServeALiveDeviceButReplacesAStaleSocket) {
@@ -386,16 +656,6 @@ TEST_F(CameraService, ASecondProviderCannotServeALiveDeviceButReplacesAStaleSock
   ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   close(stale);
   EXPECT_TRUE(second.addDevice(device, &error)) << error;
-}
-
-// Descriptors the process holds, by number.
-std::vector<int> openDescriptors() {
-  std::vector<int> fds;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    fds.push_back(std::stoi(entry.path().filename().string()));
-  }
-  std::sort(fds.begin(), fds.end());
-  return fds;
 }
 
 TEST(WireReceive, AFailedReceiveClosesNoDescriptor) {
@@ -481,6 +741,48 @@ TEST(RuntimeDirectory, ComesFromTheEnvironmentThenTheUserRunDirectory) {
     EXPECT_NE(error.find(fallback), std::string::npos) << error;
   }
   if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+}
+
+TEST_F(CameraService, TheExtensionLogIsKeptToTheCurrentAndOneOldFile) {
+  setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+  const std::string log = dir + "/state/tavio/camera-extension.log";
+  EXPECT_EQ(extensionLogPath(), log);
+  auto append = [](const std::string& text) {
+    std::string error;
+    int fd = openExtensionLog(&error);
+    EXPECT_GE(fd, 0) << error;
+    EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+  };
+  // Only lines after a run's own start line are that run's.
+  EXPECT_EQ(lastExtensionLogLine(41), "");
+  append(extensionStartLine(41) + "\ntavio-camera: serving Tavio Camera\n");  // the directory is made on the way
+  append(extensionStartLine(4) + "\nTavio Camera: cannot add device: taken\n\n");
+  append(extensionStartLine(42) + "\n");
+  EXPECT_EQ(lastExtensionLogLine(41), "tavio-camera: serving Tavio Camera");
+  EXPECT_EQ(lastExtensionLogLine(4), "Tavio Camera: cannot add device: taken");
+  EXPECT_EQ(lastExtensionLogLine(42), "");
+  EXPECT_EQ(lastExtensionLogLine(2), "");
+
+  struct Case {
+    size_t size;  // of the log before the next start
+    bool movedAside;
+  };
+  for (const Case& c : {Case{kExtensionLogLimit, false}, Case{kExtensionLogLimit + 1, true},
+                        Case{3 * kExtensionLogLimit, true}}) {
+    SCOPED_TRACE(c.size);
+    std::ofstream(log, std::ios::trunc) << std::string(c.size - 1, 'x') << '\n';
+    const std::string next = extensionStartLine(7) + "\nnext start\n";
+    append(next);
+    EXPECT_EQ(lastExtensionLogLine(7), "next start");
+    if (c.movedAside) {
+      EXPECT_EQ(std::filesystem::file_size(log + ".1"), c.size);  // an older one is replaced
+      EXPECT_EQ(std::filesystem::file_size(log), next.size());
+    } else {
+      EXPECT_EQ(std::filesystem::file_size(log), c.size + next.size());
+    }
+  }
+  unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

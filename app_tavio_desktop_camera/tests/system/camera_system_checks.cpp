@@ -266,7 +266,9 @@ TEST(SystemCamera, ASecondExtensionEndsWithTheDeviceMessage) {
   while (size_t n = fread(chunk, 1, sizeof(chunk), out)) text.append(chunk, n);
   int status = pclose(out);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(text.rfind("Tavio Camera: cannot add device: ", 0), 0u) << text;
+  // Its start line, then why it ends.
+  EXPECT_EQ(text.rfind("tavio-camera: started (pid ", 0), 0u) << text;
+  EXPECT_NE(text.find(")\nTavio Camera: cannot add device: "), std::string::npos) << text;
   // The running extension still serves.
   EXPECT_EQ(clientCount(), "0");
 }

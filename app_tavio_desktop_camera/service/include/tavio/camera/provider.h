@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,14 @@
 #include "tavio/camera/sample_buffer.h"
 
 namespace tavio::camera {
+
+// What one client may hold, so that a broken or hostile one cannot wear the extension down. The
+// plug-in keeps at most six buffers: a client past this many is not one of ours, and is dropped.
+inline constexpr size_t kMaxBuffersPerClient = 16;
+// The plug-in holds one connection per window, plus short-lived lookups; more are refused.
+inline constexpr size_t kMaxClientsPerDevice = 16;
+// The refusal of a start while another client holds the input stream; the plug-in shows this text.
+inline constexpr std::string_view kStreamInUse = "Tavio Camera is already in use by another Tavio window";
 
 struct Client {
   uint64_t id = 0;  // unique for the provider's lifetime
@@ -160,6 +169,7 @@ class ExtensionProvider {
   void accept(Listener& listener);
   void handle(const std::shared_ptr<Connection>& connection, std::string&& message, int fd);
   void drop(const std::shared_ptr<Connection>& connection);
+  bool heldByAnother(const Connection& connection, const std::string& streamID);
   void broadcast(const ExtensionDevice& device, const Properties& values);
 
   ExtensionProviderSource& source_;
