@@ -20,7 +20,6 @@ namespace tavio::camera {
 
 namespace {
 
-constexpr int kRequestTimeoutMs = 2000;
 // Queue capacity plus frames being written, sent on and read by the extension.
 constexpr size_t kMaxPoolBuffers = 6;
 
@@ -110,17 +109,33 @@ bool DeviceConnection::request(std::string message, std::string* reply, std::str
   wire::Reader header(message);
   header.u32();
   uint32_t id = header.u32();
-  if (fd_ < 0 || !wire::send(fd_, message)) {
-    *error = "the camera extension is not reachable";
-    close();
-    return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(requestTimeoutMs_);
+  // A full socket (the extension behind or stopped) is waited out until the deadline.
+  for (;;) {
+    if (fd_ >= 0 && wire::send(fd_, message)) break;
+    const bool full = fd_ >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!full) {
+      *error = "the camera extension is not reachable";
+      close();
+      return false;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd_, POLLOUT, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) == 0) {
+      *error = kNoAnswer;
+      return false;
+    }
+    if (p.revents & (POLLHUP | POLLERR)) {
+      *error = "the camera extension closed the connection";
+      close();
+      return false;
+    }
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd_, POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) == 0) {
-      *error = "the camera extension did not answer";
+      *error = kNoAnswer;
       return false;
     }
     std::string incoming;
@@ -304,7 +319,11 @@ bool DeviceConnection::enqueue(std::string_view streamID, const std::shared_ptr<
   w.i32(buffer->stride);
   w.u32(kPixelFormatBGRA);
   w.u64(hostTimeNs);
-  if (!wire::send(fd_, w.take(), buffer->fdSent ? -1 : buffer->fd)) return false;
+  if (!wire::send(fd_, w.take(), buffer->fdSent ? -1 : buffer->fd)) {
+    // A full socket only drops this frame; a peer that went away ends the connection.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) close();
+    return false;
+  }
   buffer->fdSent = true;
   buffer->inUse = true;
   ++queued_;

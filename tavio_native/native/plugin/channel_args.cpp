@@ -1,5 +1,6 @@
 #include "channel_args.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,12 @@ bool NumberToInt64(const toolkit::Value& value, int64_t* out) {
   } else {
     *out = static_cast<int64_t>(d);
   }
+  return true;
+}
+
+bool NumberInRange(const toolkit::Value& value, double lo, double hi, double* out) {
+  if (!value.isNumber() || std::isnan(value.asNumber())) return false;
+  *out = std::clamp(value.asNumber(), lo, hi);
   return true;
 }
 
@@ -79,23 +86,52 @@ std::vector<uint8_t> GetBytes(const toolkit::Map& map) {
   return value != nullptr && value->isBytes() ? value->asBytes() : std::vector<uint8_t>();
 }
 
+bool BitmapFits(int64_t width, int64_t height, size_t bytes) {
+  if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) return false;
+  // Both sides are bounded, so the product cannot overflow.
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 == bytes;
+}
+
+Bitmap ParseBitmap(const toolkit::Map& map) {
+  Bitmap bitmap;
+  const toolkit::Value* value = Find(map, "rgba");
+  if (value == nullptr || !value->isBytes()) return bitmap;
+  const int64_t width = GetInt(map, "width", 0);
+  const int64_t height = GetInt(map, "height", 0);
+  if (!BitmapFits(width, height, value->asBytes().size())) return bitmap;
+  bitmap.rgba = value->asBytes();
+  bitmap.width = static_cast<int32_t>(width);
+  bitmap.height = static_cast<int32_t>(height);
+  return bitmap;
+}
+
 Overlay ParseOverlay(const toolkit::Map& map) {
   Overlay overlay;
-  std::vector<uint8_t> rgba = GetBytes(map);
-  if (rgba.empty()) return overlay;
-  const int32_t width = SaturateToInt32(GetInt(map, "width", 0));
-  const int32_t height = SaturateToInt32(GetInt(map, "height", 0));
-  // A negative size needs no bytes; such an overlay is kept and simply draws nothing.
-  const int64_t needed = static_cast<int64_t>(width) * height * 4;
-  if (static_cast<int64_t>(rgba.size()) < needed) return overlay;
-  overlay.rgba = std::move(rgba);
-  overlay.width = width;
-  overlay.height = height;
-  overlay.x = SaturateToInt32(GetInt(map, "x", 0));
-  overlay.y = SaturateToInt32(GetInt(map, "y", 0));
-  const toolkit::Value* opacity = map.find("opacity");
-  overlay.opacity = opacity != nullptr && opacity->isNumber() ? static_cast<float>(opacity->asNumber()) : 1.0f;
+  Bitmap bitmap = ParseBitmap(map);
+  if (bitmap.rgba.empty()) return overlay;
+  overlay.rgba = std::move(bitmap.rgba);
+  overlay.width = bitmap.width;
+  overlay.height = bitmap.height;
+  overlay.x = static_cast<int32_t>(std::clamp<int64_t>(GetInt(map, "x", 0), -kMaxOverlayOffset, kMaxOverlayOffset));
+  overlay.y = static_cast<int32_t>(std::clamp<int64_t>(GetInt(map, "y", 0), -kMaxOverlayOffset, kMaxOverlayOffset));
+  double opacity = 1.0;
+  if (const toolkit::Value* value = map.find("opacity"); value != nullptr) NumberInRange(*value, 0, 1, &opacity);
+  overlay.opacity = static_cast<float>(opacity);
   return overlay;
+}
+
+RecordOptions ParseRecordOptions(const toolkit::Map& map) {
+  RecordOptions options;
+  options.path = GetString(map, "path");
+  options.width = 1280;
+  options.height = 720;
+  options.bitrate_kbps = static_cast<int32_t>(std::clamp<int64_t>(GetInt(map, "bitrateKbps", 8000), 1, 1000000));
+  // 0 or less: the output rate.
+  options.fps = static_cast<int32_t>(std::clamp<int64_t>(GetInt(map, "fps", 0), 0, 120));
+  options.audio = GetBool(map, "audio", true);
+  options.audio_device = GetString(map, "audioDevice");
+  options.timelapse = static_cast<int32_t>(std::clamp<int64_t>(GetInt(map, "timelapse", 1), 1, 3600));
+  return options;
 }
 
 }  // namespace tavio

@@ -1,5 +1,7 @@
 // Merges a "configure" map into the pipeline configuration. Every key is optional; a key that is
-// absent, null or of the wrong type leaves its field unchanged.
+// absent, null, NaN or of the wrong type leaves its field unchanged. Numbers are held to what the
+// pipeline can take: the output size to kMaxOutputSide and kMaxOutputPixels, rotations to quarter
+// turns, rectangles to 0..1, adjustments and effect strengths to the ranges the app offers.
 #pragma once
 
 #include "pipeline_config.h"

@@ -18,6 +18,7 @@
 
 #include "extension_unit.h"
 #include "tavio/camera/device_client.h"
+#include "tavio/camera/extension_log.h"
 #include "tavio/camera/identifiers.h"
 #include "tavio/camera/runtime_dir.h"
 
@@ -157,13 +158,21 @@ bool Systemctl(const std::vector<std::string>& args, std::string* error) {
   return false;
 }
 
-// The extension on its own: a new session, stdio on /dev/null, no descriptors of ours.
+// The extension on its own: a new session, its messages in the extension log (/dev/null when
+// that cannot be opened), no descriptors of ours.
 bool SpawnDetached(const std::string& path, pid_t* pid, std::string* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string log_error;
+  const int log = camera::openExtensionLog(&log_error);
+  if (log >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, log, 1);
+    posix_spawn_file_actions_adddup2(&actions, log, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -177,6 +186,7 @@ bool SpawnDetached(const std::string& path, pid_t* pid, std::string* error) {
   const int spawned = posix_spawn(pid, path.c_str(), &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (log >= 0) ::close(log);
   if (spawned != 0) {
     *error = "Cannot start the camera extension " + path + ": " + std::strerror(spawned);
     return false;
@@ -377,13 +387,18 @@ TavioExtensionInstaller::Outcome TavioExtensionInstaller::Activate() {
 TavioExtensionInstaller::Outcome TavioExtensionInstaller::StartDetached() {
   const std::string pid_path = PidPath();
   if (pid_path.empty()) return {false, "No runtime directory: XDG_RUNTIME_DIR is not set"};
-  pid_t pid = ReadPid(pid_path);
-  // One we started that has died since is reaped here, so that it is not mistaken for alive.
-  if (pid > 0) ::waitpid(pid, nullptr, WNOHANG);
-  if (!RunsExtension(pid, extension_path_)) {
-    Outcome outcome;
-    if (!SpawnDetached(extension_path_, &pid, &outcome.error)) return outcome;
-    std::ofstream(pid_path, std::ios::trunc) << pid << '\n';
+  pid_t pid = 0;
+  {
+    // A revival may be starting one at the same time.
+    std::lock_guard guard(detached_lock_);
+    pid = ReadPid(pid_path);
+    // One we started that has died since is reaped here, so that it is not mistaken for alive.
+    if (pid > 0) ::waitpid(pid, nullptr, WNOHANG);
+    if (!RunsExtension(pid, extension_path_)) {
+      Outcome outcome;
+      if (!SpawnDetached(extension_path_, &pid, &outcome.error)) return outcome;
+      std::ofstream(pid_path, std::ios::trunc) << pid << '\n';
+    }
   }
   Outcome early_exit;
   if (AwaitDevice(true, pid, &early_exit)) return {true, {}};
@@ -418,6 +433,7 @@ TavioExtensionInstaller::Outcome TavioExtensionInstaller::Deactivate() {
 }
 
 TavioExtensionInstaller::Outcome TavioExtensionInstaller::StopDetached() {
+  std::lock_guard guard(detached_lock_);
   const std::string pid_path = PidPath();
   if (pid_path.empty()) return {true, {}};
   const pid_t pid = ReadPid(pid_path);
@@ -433,6 +449,21 @@ TavioExtensionInstaller::Outcome TavioExtensionInstaller::StopDetached() {
   }
   fs::remove(pid_path, ec);
   return {true, {}};
+}
+
+bool TavioExtensionInstaller::Revive() {
+  std::lock_guard guard(detached_lock_);
+  const std::string pid_path = PidPath();
+  std::error_code ec;
+  if (pid_path.empty() || !fs::exists(pid_path, ec) || UserManagerRuns()) return false;
+  pid_t pid = ReadPid(pid_path);
+  // A dead child of ours is reaped first, so that it does not count as running.
+  if (pid > 0) ::waitpid(pid, nullptr, WNOHANG);
+  if (RunsExtension(pid, extension_path_)) return false;
+  std::string error;
+  if (!SpawnDetached(extension_path_, &pid, &error)) return false;
+  std::ofstream(pid_path, std::ios::trunc) << pid << '\n';
+  return true;
 }
 
 bool TavioExtensionInstaller::AwaitDevice(bool present, pid_t child, Outcome* early_exit) {
@@ -453,6 +484,9 @@ bool TavioExtensionInstaller::Await(const std::function<bool()>& done, pid_t chi
                                 ? "The camera extension exited at once with status " +
                                       std::to_string(WEXITSTATUS(status))
                                 : "The camera extension was ended by signal " + std::to_string(WTERMSIG(status));
+        // Its own last word says why.
+        const std::string last = camera::lastExtensionLogLine(child);
+        if (!last.empty()) early_exit->error += ": " + last;
         return false;
       }
     }

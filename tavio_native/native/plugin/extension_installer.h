@@ -46,6 +46,10 @@ class TavioExtensionInstaller : public std::enable_shared_from_this<TavioExtensi
   bool SubmitDriver(bool ask_again);
   // A v4l2loopback device labelled "Tavio Camera" exists.
   bool LoopbackPresent() const;
+  // Starts the detached extension again when it was started that way (its pid is recorded) and
+  // has died since; a user unit is restarted by its manager instead. True when a new process was
+  // started. Any thread.
+  bool Revive();
 
   int state() const { return state_.load(); }
   std::string error() const;
@@ -91,6 +95,8 @@ class TavioExtensionInstaller : public std::enable_shared_from_this<TavioExtensi
   mutable std::mutex error_lock_;
   std::string error_;
   std::atomic<bool> cancelled_{false};
+  // Keeps a revival and the stopping of the detached extension apart.
+  std::mutex detached_lock_;
   std::thread worker_;
 };
 

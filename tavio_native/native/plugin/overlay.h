@@ -7,6 +7,12 @@
 
 namespace tavio {
 
+// The largest side of a bitmap taken over the channel (overlay, background, placeholder).
+constexpr int32_t kMaxBitmapSide = 16384;
+// An overlay this far off any output draws nothing; positions are kept within it so that the
+// drawing arithmetic cannot overflow.
+constexpr int32_t kMaxOverlayOffset = 1 << 20;
+
 struct Overlay {
   std::vector<uint8_t> rgba;
   int32_t width = 0;

@@ -45,6 +45,12 @@ Pipeline::Pipeline(TavioExtensionInstaller::Post post_to_main, std::string exten
     : vcam_(std::move(post_to_main), std::move(extension_path)), worker_([this] { Loop(); }) {}
 
 Pipeline::~Pipeline() {
+  {
+    std::lock_guard guard(encode_lock_);
+    encode_quit_ = true;
+  }
+  encode_wake_.notify_all();
+  if (encoder_.joinable()) encoder_.join();
   StopWorker();
   std::lock_guard guard(vcam_lock_);
   vcam_.Stop();
@@ -127,13 +133,9 @@ void Pipeline::Update(const std::function<void(PipelineConfig&)>& fn) {
     width = config_.width;
     height = config_.height;
   }
-  // A session's size is fixed: a new output size means a new session. A failed restart leaves
-  // the camera stopped until it is started again.
+  // A session's size is fixed: a new output size means a new session, opened off this thread.
   std::lock_guard guard(vcam_lock_);
-  if (vcam_wanted_ && vcam_.running() && (vcam_.width != width || vcam_.height != height)) {
-    vcam_.Stop();
-    vcam_.Start(width, height);
-  }
+  if (vcam_wanted_ && vcam_.active()) vcam_.Resize(width, height);
 }
 
 PipelineConfig Pipeline::config() const {
@@ -211,9 +213,10 @@ void Pipeline::ReadPreview(const std::function<void(const Image&)>& reader) cons
 }
 
 VirtualCameraStatus Pipeline::virtual_camera_status() const {
+  // Only what the camera last saw: the extension is never asked from here.
   VirtualCameraStatus status;
   std::lock_guard guard(vcam_lock_);
-  status.registered = vcam_.IsRegistered();
+  status.registered = vcam_.registered();
   status.loaded = vcam_.Load();
   status.running = vcam_.running();
   status.connected = vcam_.running() && vcam_.connected();
@@ -244,6 +247,11 @@ bool Pipeline::StartVirtualCamera(std::string* error) {
   std::string message;
   {
     std::lock_guard guard(vcam_lock_);
+    // A wanted session needs nothing more, even while it reconnects.
+    if (vcam_.active()) {
+      vcam_wanted_ = true;
+      return true;
+    }
     if (!vcam_.IsRegistered()) {
       const int64_t code = vcam_.Register(true);
       if (code < 0) {
@@ -295,6 +303,40 @@ bool Pipeline::Snapshot(const std::string& path, std::string* error) {
   return SaveImage(frame, path, error);
 }
 
+void Pipeline::SnapshotAsync(const std::string& path, std::function<void(bool, const std::string&)> done) {
+  auto frame = std::make_shared<Image>();
+  {
+    std::lock_guard guard(snapshot_lock_);
+    *frame = last_emitted_;
+  }
+  if (frame->width <= 0 || frame->height <= 0) {
+    done(false, "No frame yet");
+    return;
+  }
+  std::lock_guard guard(encode_lock_);
+  encode_jobs_.push_back([frame, path, done = std::move(done)] {
+    std::string error;
+    const bool ok = SaveImage(*frame, path, &error);
+    done(ok, error);
+  });
+  if (!encoder_.joinable()) encoder_ = std::thread([this] { Encode(); });
+  encode_wake_.notify_one();
+}
+
+// Every snapshot asked for is written, also those still waiting when the pipeline ends.
+void Pipeline::Encode() {
+  std::unique_lock guard(encode_lock_);
+  for (;;) {
+    encode_wake_.wait(guard, [this] { return encode_quit_ || !encode_jobs_.empty(); });
+    if (encode_jobs_.empty()) return;
+    std::function<void()> job = std::move(encode_jobs_.front());
+    encode_jobs_.pop_front();
+    guard.unlock();
+    job();
+    guard.lock();
+  }
+}
+
 bool Pipeline::LoadSegmenter(const std::string&, std::string* error) {
   if (error != nullptr) *error = "Person segmentation is not available in this build";
   return false;
@@ -315,11 +357,8 @@ PipelineStats Pipeline::stats() const {
     stats.out_fps = out_fps_;
     stats.process_ms = process_ms_;
   }
-  {
-    std::lock_guard guard(vcam_lock_);
-    stats.vcam_running = vcam_.running();
-    stats.vcam_connected = vcam_.running() && vcam_.connected();
-  }
+  stats.vcam_running = vcam_.running();
+  stats.vcam_connected = stats.vcam_running && vcam_.active() && vcam_.connected();
   return stats;
 }
 

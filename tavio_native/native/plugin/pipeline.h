@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,6 +127,9 @@ class Pipeline {
   void StopRecording();
   // Saves the last emitted output frame; "No frame yet" before the first.
   bool Snapshot(const std::string& path, std::string* error);
+  // The same, encoded on the pipeline's snapshot thread; `done` runs there (or at once, on the
+  // caller's thread, when there is no frame) with the outcome.
+  void SnapshotAsync(const std::string& path, std::function<void(bool ok, const std::string& error)> done);
   bool LoadSegmenter(const std::string& path, std::string* error);
 
   PipelineStats stats() const;
@@ -185,8 +189,18 @@ class Pipeline {
   mutable std::mutex snapshot_lock_;
   Image last_emitted_;
 
+  // Snapshots being encoded, oldest first; the thread starts with the first one.
+  std::mutex encode_lock_;
+  std::condition_variable encode_wake_;
+  std::deque<std::function<void()>> encode_jobs_;
+  bool encode_quit_ = false;
+  std::thread encoder_;
+  void Encode();
+
+  // Serialises the main thread's camera operations; the worker's Send and the status reads do
+  // not take it.
   mutable std::mutex vcam_lock_;
-  // Mutable: the status and statistics reads ask the extension through it.
+  // Mutable: connected() may ask the device when no session is wanted.
   mutable VirtualCamera vcam_;
   bool vcam_wanted_ = false;  // the user asked for the system camera
 

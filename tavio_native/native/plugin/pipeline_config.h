@@ -20,6 +20,10 @@ inline bool operator==(const Adjustments& a, const Adjustments& b) {
          a.filterStrength == b.filterStrength;
 }
 
+// The largest output a "configure" may ask for: either side up to 7680, at most 7680 x 4320 pixels.
+constexpr int32_t kMaxOutputSide = 7680;
+constexpr int64_t kMaxOutputPixels = int64_t{7680} * 4320;
+
 struct PipelineConfig {
   struct Chroma {
     bool enabled = false;
@@ -35,7 +39,7 @@ struct PipelineConfig {
   int32_t width = 1280;
   int32_t height = 720;
   int32_t fps = 30;
-  int32_t rotation = 0;
+  int32_t rotation = 0;  // 0, 90, 180 or 270
   bool mirror = false;
   bool flip = false;
   NormRect crop;

@@ -91,12 +91,8 @@ void Pipeline::Loop() {
       Render(taken_, rotation, config);
       last_emit = SteadyNanos();
     } else if (t0 - last_emit > kPlaceholderNanos) {
-      bool vcam_running = false;
-      {
-        std::lock_guard guard(vcam_lock_);
-        vcam_running = vcam_.running();
-      }
-      if (vcam_running) {
+      // Also while the camera reconnects, so that the picture is there as soon as it is back.
+      if (vcam_.active()) {
         RenderPlaceholder(config);
         Emit(config);
         last_emit = SteadyNanos() - kPlaceholderBackdateNanos;
@@ -174,10 +170,8 @@ void Pipeline::Emit(const PipelineConfig& /*config*/) {
     }
   }
 
-  {
-    std::lock_guard guard(vcam_lock_);
-    if (vcam_.running()) vcam_.Send(output_);
-  }
+  // Never waits for the extension: a full queue or a session being re-established drops the frame.
+  vcam_.Send(output_);
 
   if (preview_enabled_.load()) {
     const int32_t W = output_.width;

@@ -112,12 +112,12 @@ void TavioNativePlugin::HandleMethodCall(const toolkit::MethodCall& call,
     _pipeline->SetOverlay(ParseOverlay(args));
     result->success();
   } else if (method == "setBackgroundImage") {
-    _pipeline->SetBackgroundImage(GetBytes(args), SaturateToInt32(GetInt(args, "width", 0)),
-                                  SaturateToInt32(GetInt(args, "height", 0)));
+    const Bitmap image = ParseBitmap(args);
+    _pipeline->SetBackgroundImage(image.rgba, image.width, image.height);
     result->success();
   } else if (method == "setPlaceholder") {
-    _pipeline->SetPlaceholder(GetBytes(args), SaturateToInt32(GetInt(args, "width", 0)),
-                              SaturateToInt32(GetInt(args, "height", 0)));
+    const Bitmap image = ParseBitmap(args);
+    _pipeline->SetPlaceholder(image.rgba, image.width, image.height);
     result->success();
   } else if (method == "virtualCameraStatus") {
     const VirtualCameraStatus status = _pipeline->virtual_camera_status();
@@ -145,15 +145,7 @@ void TavioNativePlugin::HandleMethodCall(const toolkit::MethodCall& call,
     _pipeline->StopVirtualCamera();
     result->success();
   } else if (method == "startRecording") {
-    RecordOptions options;
-    options.path = GetString(args, "path");
-    options.width = 1280;
-    options.height = 720;
-    options.bitrate_kbps = SaturateToInt32(GetInt(args, "bitrateKbps", 8000));
-    options.fps = SaturateToInt32(GetInt(args, "fps", 0));
-    options.audio = GetBool(args, "audio", true);
-    options.audio_device = GetString(args, "audioDevice");
-    options.timelapse = SaturateToInt32(GetInt(args, "timelapse", 1));
+    const RecordOptions options = ParseRecordOptions(args);
     if (options.path.empty()) {
       result->error("record", "path is required");
       return;
@@ -168,12 +160,18 @@ void TavioNativePlugin::HandleMethodCall(const toolkit::MethodCall& call,
     _pipeline->StopRecording();
     result->success();
   } else if (method == "snapshot") {
-    std::string error;
-    if (_pipeline->Snapshot(GetString(args, "path"), &error)) {
-      result->success(true);
-    } else {
-      result->error("snapshot", error);
-    }
+    // Encoding takes a while: it runs off the main thread and the answer comes back to it.
+    std::shared_ptr<toolkit::MethodResult> pending(std::move(result));
+    _pipeline->SnapshotAsync(GetString(args, "path"), [pending, registrar = &_registrar](bool ok,
+                                                                                        const std::string& error) {
+      registrar->postToMainThread([pending, ok, error] {
+        if (ok) {
+          pending->success(true);
+        } else {
+          pending->error("snapshot", error);
+        }
+      });
+    });
   } else if (method == "loadSegmenter") {
     std::string error;
     if (_pipeline->LoadSegmenter(GetString(args, "path"), &error)) {

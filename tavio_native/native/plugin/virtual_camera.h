@@ -3,9 +3,12 @@
 // frame into that stream's buffer queue. It also installs and removes the extension, and loads the
 // v4l2loopback driver when the user asks for it.
 //
-// There is no lock here: the pipeline serialises Start, Stop, Send, connected, Register and
-// RequestDriver under its virtual camera lock. Register, RequestDriver, the status reads and the
-// installer's outcomes belong to the main thread; Send runs on the pipeline's worker.
+// Send never waits for the extension: it runs on the pipeline's worker and drops a frame the
+// extension cannot take now. A supervising thread watches the session: when the extension goes
+// away it reports the camera as not running and reconnects with a growing pause, restarting an
+// extension this app started itself; it also carries out size changes and keeps the client count
+// and registration fresh, so that the status reads never ask the extension. Start, Stop, Resize,
+// Register and RequestDriver belong to the main thread.
 #pragma once
 
 #include <chrono>
@@ -35,7 +38,8 @@ class VirtualCamera {
 
   // Always true: the camera service needs nothing loaded.
   bool Load() const { return true; }
-  // The device is served (by unique ID, or else by name).
+  // The device is served (by unique ID, or else by name); while a session is wanted, as the
+  // supervisor last saw it.
   bool IsRegistered() const;
   // 1: a request is on its way; 0: the device exists already; -2: no extension at
   // extension_path. Failure texts land in `error`.
@@ -50,20 +54,29 @@ class VirtualCamera {
   bool awaiting_approval() const;
 
   // Opens a session of this frame size on the device's input stream; true at once (size
-  // unchanged) when one runs already.
+  // unchanged) while a session is wanted, even when it is reconnecting.
   bool Start(int32_t width, int32_t height);
+  // A session is wanted (Start succeeded and Stop has not been called).
+  bool active() const;
+  // The session's size moves on: the supervisor restarts it at that size.
+  void Resize(int32_t width, int32_t height);
+  // The session is open and the extension answers.
   bool running() const;
-  // At least one application reads the system camera.
+  // At least one application reads the system camera: the last count seen while a session runs,
+  // else asked of the device now.
   bool connected();
-  // Pushes one frame without waiting; frames of another size, or with the queue full, are dropped.
+  // The device was found at the last look (IsRegistered or the supervisor's).
+  bool registered() const;
+  // Pushes one frame without waiting; frames of another size, with the queue full, or while the
+  // session is being re-established are dropped.
   void Send(const Image& frame);
-  // Ends the session; harmless without one.
+  // Ends the session; harmless without one. The extension is told off the calling thread.
   void Stop();
 
   const std::string extension_path;
   // The last registration error; never cleared.
   std::string error;
-  // The running session's frame size; 0 while stopped.
+  // The wanted session's frame size; 0 while stopped. Main thread only.
   int32_t width = 0;
   int32_t height = 0;
 

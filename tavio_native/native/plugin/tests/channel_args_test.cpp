@@ -83,6 +83,8 @@ TEST(ChannelArgsTest, GetStringDoublesMapBytes) {
 
 TEST(ChannelArgsTest, ParseOverlay) {
   const Bytes eight(2 * 1 * 4, 9);
+  const int64_t int32_max = std::numeric_limits<int32_t>::max();
+  const int side = tavio::kMaxBitmapSide;
   struct Case {
     const char* name;
     Map map;
@@ -91,10 +93,19 @@ TEST(ChannelArgsTest, ParseOverlay) {
   for (const Case& c : std::vector<Case>{
            {"complete", Map{{"rgba", eight}, {"width", 2}, {"height", 1}, {"x", 5}, {"y", 6}, {"opacity", 0.5}}, false},
            {"too few bytes", Map{{"rgba", eight}, {"width", 2}, {"height", 2}}, true},
+           {"too many bytes", Map{{"rgba", eight}, {"width", 1}, {"height", 1}}, true},
+           {"negative size", Map{{"rgba", Bytes(4, 1)}, {"width", -1}, {"height", -1}}, true},
+           {"zero width", Map{{"rgba", eight}, {"width", 0}, {"height", 1}}, true},
+           {"product past 64 bits", Map{{"rgba", eight}, {"width", int32_max}, {"height", int32_max}}, true},
+           {"width past 32 bits", Map{{"rgba", eight}, {"width", (int64_t{1} << 32) + 2}, {"height", 1}}, true},
+           {"side at the bound", Map{{"rgba", Bytes(side * 4, 1)}, {"width", side}, {"height", 1}}, false},
+           {"side past the bound", Map{{"rgba", Bytes((side + 1) * 4, 1)}, {"width", side + 1}, {"height", 1}}, true},
+           {"NaN size", Map{{"rgba", eight}, {"width", std::nan("")}, {"height", 1}}, true},
            {"no bytes", Map{{"width", 2}, {"height", 1}}, true},
            {"bytes as a list", Map{{"rgba", List{1, 2, 3, 4, 5, 6, 7, 8}}, {"width", 2}, {"height", 1}}, true},
            {"empty map", Map{}, true}}) {
     EXPECT_EQ(ParseOverlay(c.map).empty(), c.empty) << c.name;
+    EXPECT_EQ(tavio::ParseBitmap(c.map).rgba.empty(), c.empty) << c.name;
   }
   const tavio::Overlay full =
       ParseOverlay(Map{{"rgba", eight}, {"width", 2.7}, {"height", 1}, {"x", -5}, {"y", 6}, {"opacity", 0.5}});
@@ -105,12 +116,79 @@ TEST(ChannelArgsTest, ParseOverlay) {
   EXPECT_EQ(full.y, 6);
   EXPECT_FLOAT_EQ(full.opacity, 0.5f);
 
-  const tavio::Overlay defaults = ParseOverlay(Map{{"rgba", eight}, {"width", 2}, {"height", 1}, {"opacity", "x"}});
-  EXPECT_EQ(defaults.x, 0);
-  EXPECT_EQ(defaults.y, 0);
-  EXPECT_FLOAT_EQ(defaults.opacity, 1.0f);
-
   const tavio::Overlay none = ParseOverlay(Map{{"rgba", eight}, {"width", 4}, {"height", 4}, {"x", 3}});
   EXPECT_EQ(none, tavio::Overlay{});
   EXPECT_FLOAT_EQ(none.opacity, 1.0f);
+}
+
+TEST(ChannelArgsTest, OverlayPositionAndOpacityAreBounded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const int32_t far = tavio::kMaxOverlayOffset;
+  struct Case {
+    Value position;  // for both x and y
+    Value opacity;
+    int32_t expected_position;
+    float expected_opacity;
+  };
+  for (const Case& c : std::vector<Case>{{Value(7), Value(0.25), 7, 0.25f},
+                                         {Value(std::numeric_limits<int32_t>::min()), Value(-inf), -far, 0.0f},
+                                         {Value(std::numeric_limits<int64_t>::max()), Value(7), far, 1.0f},
+                                         {Value(1e300), Value(std::nan("")), far, 1.0f},
+                                         {Value(-inf), Value(-0.5), -far, 0.0f},
+                                         {Value(std::nan("")), Value("half"), 0, 1.0f}}) {
+    const tavio::Overlay overlay = ParseOverlay(
+        Map{{"rgba", Bytes(4, 1)}, {"width", 1}, {"height", 1}, {"x", c.position}, {"y", c.position},
+            {"opacity", c.opacity}});
+    EXPECT_EQ(overlay.x, c.expected_position);
+    EXPECT_EQ(overlay.y, c.expected_position);
+    EXPECT_EQ(overlay.opacity, c.expected_opacity);
+  }
+}
+
+TEST(ChannelArgsTest, NumberInRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    Value value;
+    bool taken;
+    double expected;
+  };
+  for (const Case& c : std::vector<Case>{{Value(0.5), true, 0.5},
+                                         {Value(3), true, 2},
+                                         {Value(-inf), true, -2},
+                                         {Value(inf), true, 2},
+                                         {Value(std::numeric_limits<int64_t>::min()), true, -2},
+                                         {Value(std::nan("")), false, 0},
+                                         {Value(true), false, 0},
+                                         {Value(nullptr), false, 0}}) {
+    double out = 0;
+    EXPECT_EQ(tavio::NumberInRange(c.value, -2, 2, &out), c.taken);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(ChannelArgsTest, RecordOptionsAreBounded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    Map map;
+    int32_t bitrate, fps, timelapse;
+  };
+  for (const Case& c : std::vector<Case>{
+           {Map{}, 8000, 0, 1},
+           {Map{{"bitrateKbps", 2500}, {"fps", 24}, {"timelapse", 10}}, 2500, 24, 10},
+           {Map{{"bitrateKbps", -inf}, {"fps", -5}, {"timelapse", 0}}, 1, 0, 1},
+           {Map{{"bitrateKbps", std::numeric_limits<int64_t>::max()}, {"fps", 1e300}, {"timelapse", inf}}, 1000000,
+            120, 3600},
+           {Map{{"bitrateKbps", std::nan("")}, {"fps", std::nan("")}, {"timelapse", std::nan("")}}, 8000, 0, 1}}) {
+    const tavio::RecordOptions options = tavio::ParseRecordOptions(c.map);
+    EXPECT_EQ(options.bitrate_kbps, c.bitrate);
+    EXPECT_EQ(options.fps, c.fps);
+    EXPECT_EQ(options.timelapse, c.timelapse);
+    EXPECT_EQ(options.width, 1280);
+    EXPECT_EQ(options.height, 720);
+  }
+  const tavio::RecordOptions named = tavio::ParseRecordOptions(
+      Map{{"path", "/tmp/a.mp4"}, {"audio", false}, {"audioDevice", "BlackHole"}});
+  EXPECT_EQ(named.path, "/tmp/a.mp4");
+  EXPECT_FALSE(named.audio);
+  EXPECT_EQ(named.audio_device, "BlackHole");
 }

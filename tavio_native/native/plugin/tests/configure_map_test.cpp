@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using tavio::MergeConfigureMap;
 using tavio::PipelineConfig;
@@ -30,7 +32,7 @@ TEST(ConfigureMapTest, EachKeyChangesOnlyItsField) {
       {"width", Map{{"width", 1920.9}}, [](PipelineConfig& c) { c.width = 1920; }},
       {"height", Map{{"height", 1080}}, [](PipelineConfig& c) { c.height = 1080; }},
       {"fps", Map{{"fps", 60}}, [](PipelineConfig& c) { c.fps = 60; }},
-      {"rotation", Map{{"rotation", -90}}, [](PipelineConfig& c) { c.rotation = -90; }},
+      {"rotation", Map{{"rotation", 180}}, [](PipelineConfig& c) { c.rotation = 180; }},
       {"mirror bool", Map{{"mirror", true}}, [](PipelineConfig& c) { c.mirror = true; }},
       {"flip number", Map{{"flip", 2}}, [](PipelineConfig& c) { c.flip = true; }},
       {"crop skips non-numbers", Map{{"crop", List{0.1, "x", 0.2, 0.5, 0.25}}},
@@ -102,4 +104,89 @@ TEST(ConfigureMapTest, MergesOntoTheCurrentValues) {
   EXPECT_EQ(config.width, 640);
   EXPECT_FLOAT_EQ(config.adjust.contrast, 0.2f);
   EXPECT_FLOAT_EQ(config.adjust.gamma, 1.5f);
+}
+
+TEST(ConfigureMapTest, HostileNumbersAreClampedOrIgnored) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const int64_t huge = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* name;
+    Map map;
+    std::function<void(PipelineConfig&)> expect;
+  };
+  const std::vector<Case> cases{
+      {"width past the bound", Map{{"width", 1e300}}, [](PipelineConfig& c) { c.width = 7680; }},
+      {"both sides huge", Map{{"width", huge}, {"height", huge}},
+       [](PipelineConfig& c) {
+         c.width = 7680;
+         c.height = 4320;
+       }},
+      {"portrait at the largest area", Map{{"width", 4320}, {"height", 7680}},
+       [](PipelineConfig& c) {
+         c.width = 4320;
+         c.height = 7680;
+       }},
+      {"area past the bound keeps the width", Map{{"width", 5000}, {"height", 7680}},
+       [](PipelineConfig& c) {
+         c.width = 5000;
+         c.height = static_cast<int32_t>(int64_t{7680} * 4320 / 5000);
+       }},
+      {"NaN size", Map{{"width", nan}, {"height", nan}}, [](PipelineConfig&) {}},
+      {"rotation past a turn", Map{{"rotation", 450}}, [](PipelineConfig& c) { c.rotation = 90; }},
+      {"negative rotation", Map{{"rotation", -90}}, [](PipelineConfig& c) { c.rotation = 270; }},
+      {"rotation not a quarter turn", Map{{"rotation", 45}}, [](PipelineConfig&) {}},
+      {"rotation INT32_MIN", Map{{"rotation", std::numeric_limits<int32_t>::min()}}, [](PipelineConfig&) {}},
+      {"rotation huge", Map{{"rotation", 1e300}}, [](PipelineConfig&) {}},
+      {"crop with NaN", Map{{"crop", List{nan, 0, 1, 1}}}, [](PipelineConfig&) {}},
+      {"crop with infinities", Map{{"crop", List{inf, -inf, 2, -1}}},
+       [](PipelineConfig& c) { c.crop = {1, 0, 1, 0}; }},
+      {"pipRect with NaN", Map{{"pipRect", List{0.1, nan, 0.3, 0.4}}}, [](PipelineConfig&) {}},
+      {"pipRect huge", Map{{"pipRect", List{1e300, -5, 0.5, inf}}},
+       [](PipelineConfig& c) { c.pipRect = {1, 0, 0.5f, 1}; }},
+      {"adjust NaN", Map{{"adjust", Map{{"brightness", nan}, {"gamma", nan}, {"filterStrength", nan}}}},
+       [](PipelineConfig&) {}},
+      {"adjust past its ranges",
+       Map{{"adjust", Map{{"brightness", inf},
+                          {"contrast", -1e9},
+                          {"saturation", 7},
+                          {"exposure", -inf},
+                          {"gamma", 0},
+                          {"temperature", -3},
+                          {"tint", 3},
+                          {"hue", 1e30},
+                          {"sharpness", 1e30},
+                          {"vignette", -1},
+                          {"filterStrength", 9}}}},
+       [](PipelineConfig& c) {
+         c.adjust.brightness = 1;
+         c.adjust.contrast = -1;
+         c.adjust.saturation = 1;
+         c.adjust.exposure = -2;
+         c.adjust.gamma = 0.1f;
+         c.adjust.temperature = -1;
+         c.adjust.tint = 1;
+         c.adjust.hue = 180;
+         c.adjust.sharpness = 1;
+         c.adjust.vignette = 0;
+         c.adjust.filterStrength = 1;
+       }},
+      {"chroma", Map{{"chroma", Map{{"threshold", nan}, {"smoothness", -inf}, {"spill", 5}}}},
+       [](PipelineConfig& c) {
+         c.chroma.smoothness = 0;
+         c.chroma.spill = 1;
+       }},
+      {"effects", Map{{"beautify", -1}, {"autoFramePadding", inf}, {"background", Map{{"blur", 1e9}}}},
+       [](PipelineConfig& c) {
+         c.beautify = 0;
+         c.autoFramePadding = 2;
+         c.backgroundBlur = 100;
+       }},
+      {"blur below one", Map{{"background", Map{{"blur", -5}}}}, [](PipelineConfig& c) { c.backgroundBlur = 1; }},
+  };
+  for (const Case& c : cases) {
+    PipelineConfig expected;
+    c.expect(expected);
+    EXPECT_EQ(Merged(c.map), expected) << c.name;
+  }
 }

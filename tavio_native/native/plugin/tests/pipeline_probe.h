@@ -1,5 +1,5 @@
-// Reaches into the pipeline where its public surface cannot: for the benchmark, the worker's steps
-// run by hand once the worker thread has been stopped.
+// Reaches into the pipeline where its public surface cannot: for the benchmark and the fuzz target,
+// the worker's steps run by hand once the worker thread has been stopped.
 #pragma once
 
 #include "pipeline.h"
@@ -17,6 +17,23 @@ struct PipelineProbe {
       pipeline.color_version_ = config_version;
     }
     pipeline.Render(frame, 0, config);
+  }
+
+  // The worker's render step, run by hand on the active source's latest frame (whatever its
+  // sequence) with the current configuration; false when that source has no frame.
+  static bool RenderActive(Pipeline& pipeline) {
+    const PipelineConfig config = pipeline.config();
+    const uint64_t version = pipeline.config_version();
+    if (pipeline.color_version_ != version) {
+      pipeline.color_.Configure(config.adjust);
+      pipeline.color_version_ = version;
+    }
+    const std::shared_ptr<Source> source = pipeline.FindSource(pipeline.active_source());
+    uint64_t no_sequence = 0;
+    int32_t rotation = 0;
+    if (!source || !Pipeline::TakeFrame(*source, no_sequence, pipeline.taken_, rotation)) return false;
+    pipeline.Render(pipeline.taken_, rotation, config);
+    return true;
   }
 
   static const Image& BackgroundFor(Pipeline& pipeline, const PipelineConfig& config) {

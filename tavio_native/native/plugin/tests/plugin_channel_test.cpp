@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -191,6 +194,55 @@ TEST(PluginChannelTest, SetOverlay) {
   EXPECT_FALSE(h.plugin->pipeline().overlay().empty());
   EXPECT_TRUE(h.result("setOverlay", Value(Map{})).isNull());  // no overlay
   EXPECT_TRUE(h.plugin->pipeline().overlay().empty());
+}
+
+TEST(PluginChannelTest, HostileNumbersAreCheckedBeforeThePipeline) {
+  const int64_t int32_max = std::numeric_limits<int32_t>::max();
+  const double nan = std::nan("");
+  PluginHarness h;
+  tavio::Pipeline& pipeline = h.plugin->pipeline();
+  struct Case {
+    const char* name;
+    const char* method;
+    Map args;
+    std::function<bool()> holds;
+  };
+  const Bytes pixel{1, 2, 3, 4};
+  const std::vector<Case> cases{
+      {"overlay whose size overflows", "setOverlay",
+       Map{{"rgba", Bytes(8, 1)}, {"width", int32_max}, {"height", int32_max}},
+       [&] { return pipeline.overlay().empty(); }},
+      {"overlay far off the output", "setOverlay",
+       Map{{"rgba", pixel}, {"width", 1}, {"height", 1}, {"x", std::numeric_limits<int32_t>::min()}, {"opacity", nan}},
+       [&] {
+         const tavio::Overlay overlay = pipeline.overlay();
+         return overlay.x == -tavio::kMaxOverlayOffset && overlay.y == 0 && overlay.opacity == 1.0f;
+       }},
+      {"background past the side bound", "setBackgroundImage",
+       Map{{"rgba", pixel}, {"width", int64_t{1} << 32}, {"height", 1}},
+       [&] { return pipeline.background_image().pixels.empty(); }},
+      {"placeholder with extra bytes", "setPlaceholder", Map{{"rgba", Bytes(8, 1)}, {"width", 1}, {"height", 1}},
+       [&] { return pipeline.placeholder().pixels.empty(); }},
+      {"output past the bound", "configure", Map{{"width", 1e12}, {"height", 1e12}, {"rotation", 45}},
+       [&] {
+         const tavio::PipelineConfig config = pipeline.config();
+         return config.width == tavio::kMaxOutputSide && config.height == 4320 && config.rotation == 0;
+       }},
+      {"picture-in-picture rectangle", "configure",
+       Map{{"pipRect", List{nan, 0, 0, 0}}, {"crop", List{-1e300, 0, 1e300, 1}}},
+       [&] {
+         const tavio::PipelineConfig config = pipeline.config();
+         return config.pipRect == tavio::PipelineConfig{}.pipRect && config.crop == tavio::NormRect{0, 0, 1, 1};
+       }},
+  };
+  for (const Case& c : cases) {
+    // A valid asset first, so that clearing it shows.
+    pipeline.SetBackgroundImage(pixel, 1, 1);
+    pipeline.SetPlaceholder(pixel, 1, 1);
+    pipeline.SetOverlay(tavio::Overlay{pixel, 1, 1, 0, 0, 1.0f});
+    EXPECT_TRUE(h.result(c.method, Value(c.args)).isNull()) << c.name;
+    EXPECT_TRUE(c.holds()) << c.name;
+  }
 }
 
 TEST(PluginChannelTest, BackgroundAndPlaceholderImages) {

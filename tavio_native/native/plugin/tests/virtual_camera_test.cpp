@@ -181,6 +181,36 @@ TEST_F(VirtualCameraTest, ConnectedFollowsTheClientCountWithOrWithoutASession) {
   EXPECT_FALSE(without_device.connected());
 }
 
+TEST_F(VirtualCameraTest, ADeviceThatGoesAndComesBackIsReconnectedAtTheWantedSize) {
+  auto device = std::make_unique<ServedDevice>(kId, kName);
+  device->device_source.clients = "1";
+  VirtualCamera camera({}, "/nonexistent/tavio-camera");
+  ASSERT_TRUE(camera.Start(64, 36));
+  EXPECT_TRUE(camera.connected());
+
+  // Gone: noticed without a frame being sent, and frames meanwhile are dropped.
+  device.reset();
+  EXPECT_TRUE(Eventually([&] { return !camera.running() && !camera.connected() && !camera.registered(); }));
+  camera.Send(Pattern(64, 36, 1));
+  EXPECT_TRUE(camera.active());
+
+  // Back, with a new size asked for while it was away: the session returns at that size by itself.
+  camera.Resize(48, 24);
+  device = std::make_unique<ServedDevice>(kId, kName);
+  device->device_source.clients = "1";
+  EXPECT_TRUE(Eventually([&] { return camera.running() && camera.connected() && camera.registered(); }));
+  EXPECT_EQ(device->input_source.starts, 1);
+  const Image frame = Pattern(48, 24, 9);
+  camera.Send(frame);
+  const auto got = Arrived(*device);
+  ASSERT_TRUE(got && got->image);
+  EXPECT_TRUE(SameImage(*got, frame));
+
+  camera.Stop();
+  EXPECT_TRUE(Eventually([&] { return device->input_source.stops == 1; }));
+  EXPECT_FALSE(camera.active());
+}
+
 TEST_F(VirtualCameraTest, ExtensionPathIsBesideTheRunningExecutable) {
   VirtualCamera camera;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");

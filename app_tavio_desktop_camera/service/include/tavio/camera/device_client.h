@@ -56,8 +56,17 @@ class DeviceConnection {
   DeviceConnection(const DeviceConnection&) = delete;
   DeviceConnection& operator=(const DeviceConnection&) = delete;
 
+  static constexpr int kDefaultRequestTimeoutMs = 2000;
+  // A request's error when the extension stayed silent past the timeout.
+  static constexpr char kNoAnswer[] = "the camera extension did not answer";
+
   const DeviceEntry& entry() const { return entry_; }
+  // False once the extension closed the connection or a send found it gone.
   bool connected() const { return fd_ >= 0; }
+  // How long a request waits for the extension's answer.
+  void setRequestTimeout(int milliseconds) { requestTimeoutMs_ = milliseconds; }
+  // Reads what the extension pushed without waiting; notices a closed connection.
+  void poll() { drainNotifications(); }
 
   bool streams(std::vector<StreamInfo>* out, std::string* error);
   // objectID: "" for the provider, the device's unique ID, or a stream ID.
@@ -69,7 +78,7 @@ class DeviceConnection {
   // A pool buffer of that size that neither the extension nor the caller holds, or none.
   std::shared_ptr<ClientBuffer> takeBuffer(int32_t width, int32_t height);
   // Hands the buffer to the extension; false (the frame dropped, the buffer free again) when the
-  // queue is full or the socket would block.
+  // queue is full or the socket would block. A peer that has gone ends the connection.
   bool enqueue(std::string_view streamID, const std::shared_ptr<ClientBuffer>& buffer, uint64_t hostTimeNs);
   int queueCount();
   int queueCapacity() const { return kSinkBufferQueueSize; }
@@ -88,6 +97,7 @@ class DeviceConnection {
 
   DeviceEntry entry_;
   int fd_ = -1;
+  int requestTimeoutMs_ = kDefaultRequestTimeoutMs;
   uint32_t nextRequest_ = 1;
   uint32_t nextBuffer_ = 1;
   int queued_ = 0;
