@@ -4,6 +4,10 @@
 # stopped on the way out. Usage: with_camera_services.sh TAVIO_CAMERA COMMAND [ARGS...]
 # An empty TAVIO_CAMERA starts no extension: the command brings its own. PIPEWIRE_RUNTIME_DIR
 # keeps PipeWire reachable when a test moves XDG_RUNTIME_DIR to a directory of its own.
+# With TAVIO_TEST_SOUND=1 a sound server runs too: pipewire-pulse with two null sinks, whose names
+# the command finds in TAVIO_TEST_DEFAULT_SINK and TAVIO_TEST_OTHER_SINK. The first one made is the
+# default; the pulse device provider lists the newest first, so "the first device listed" and "the
+# default" differ.
 set -euo pipefail
 extension=$1
 shift
@@ -12,7 +16,8 @@ work=$(mktemp -d /tmp/tavio-camera-system-XXXXXX)
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus PIPEWIRE_RUNTIME_DIR=$XDG_RUNTIME_DIR
-unset PIPEWIRE_REMOTE
+unset PIPEWIRE_REMOTE PULSE_SERVER PULSE_SINK
+export TAVIO_TEST_DEFAULT_SINK=tavio_test_default TAVIO_TEST_OTHER_SINK=tavio_test_other
 
 pids=()
 dbus_pid=
@@ -24,7 +29,7 @@ cleanup() {
   done
   [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null || true
   if [ "$status" -ne 0 ]; then
-    for log in pipewire wireplumber extension; do
+    for log in pipewire wireplumber pipewire-pulse extension; do
       [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
     done
   fi
@@ -52,6 +57,17 @@ wait_for "PipeWire" test -S "$XDG_RUNTIME_DIR/pipewire-0"
 wireplumber >"$work/wireplumber.log" 2>&1 &
 pids+=($!)
 wait_for "WirePlumber" sh -c 'pw-cli ls Client | grep -qi wireplumber'
+if [ "${TAVIO_TEST_SOUND:-}" = 1 ]; then
+  pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  pids+=($!)
+  wait_for "pipewire-pulse" pactl info
+  for sink in "$TAVIO_TEST_DEFAULT_SINK" "$TAVIO_TEST_OTHER_SINK"; do
+    pactl load-module module-null-sink sink_name="$sink" >/dev/null
+    wait_for "the sink $sink" sh -c "pactl list short sinks | grep -qw $sink"
+  done
+  pactl set-default-sink "$TAVIO_TEST_DEFAULT_SINK"
+  wait_for "the default sink" sh -c "pactl get-default-sink | grep -qx $TAVIO_TEST_DEFAULT_SINK"
+fi
 if [ -n "$extension" ]; then
   "$extension" >"$work/extension.log" 2>&1 &
   pids+=($!)
@@ -61,6 +77,6 @@ if [ -n "$extension" ]; then
 fi
 
 # GStreamer builds its plug-in registry in the fresh HOME on first use: do it before timing starts.
-gst-inspect-1.0 pipewiresrc >/dev/null
+gst-inspect-1.0 pipewiresrc pulsesink >/dev/null
 
 "$@"

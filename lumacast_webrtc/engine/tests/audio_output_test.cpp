@@ -1,6 +1,6 @@
 // Where received audio plays, heard on a real sound server with two outputs (started by
-// with_sound_server.sh): Chromium as the phone sends its fake microphone's beeps, and each
-// output's monitor is recorded. The phone slot's way of muting is played here by hand: every
+// with_camera_services.sh with TAVIO_TEST_SOUND=1): Chromium as the phone sends its fake
+// microphone's beeps, and each output's monitor is recorded. The phone slot's way of muting is played here by hand: every
 // audio track of each new stream is enabled exactly when not muted, as the stream arrives.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -103,7 +103,7 @@ std::string environment(const char* name) {
 TEST(AudioOutputTest, PlaysOnTheDefaultMovesToTheChosenOutputAndKeepsAMute) {
   const std::string defaultSink = environment("TAVIO_TEST_DEFAULT_SINK");
   const std::string otherSink = environment("TAVIO_TEST_OTHER_SINK");
-  ASSERT_FALSE(defaultSink.empty() || otherSink.empty()) << "run under with_sound_server.sh";
+  ASSERT_FALSE(defaultSink.empty() || otherSink.empty()) << "run under with_camera_services.sh with TAVIO_TEST_SOUND=1";
   GstEngine::Options options;
   options.localIpAddresses = {"127.0.0.1"};
   GstEngine engine(options);
