@@ -7,9 +7,13 @@
 #include <spa/utils/result.h>
 #include <spa/pod/builder.h>
 
+#include <array>
+#include <cstdlib>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace tavio::camera {
 
@@ -22,12 +26,15 @@ struct PipeWireOutput::Impl {
   pw_stream* stream = nullptr;
   spa_hook streamListener{};
   spa_hook coreListener{};
-  spa_source* reconnect = nullptr;
+  spa_source* idleTimer = nullptr;
+  pw_registry* registry = nullptr;
+  spa_hook registryListener{};
   // Guarded by the thread loop's lock:
   bool streaming = false;
   bool detached = false;
   uint32_t format = SPA_VIDEO_FORMAT_UNKNOWN;
   Size size;
+  std::set<uint32_t> links;  // the links that leave the node, by global id
 
   explicit Impl(ExtensionStream& o) : output(o) {}
   ~Impl();
@@ -36,29 +43,37 @@ struct PipeWireOutput::Impl {
   void formatChanged(const spa_pod* param);
   int connect();
   void stateChanged(pw_stream_state state, const char* error);
+  // Arms the idle timer while no reader is linked, disarms it otherwise.
+  void updateIdleTimer();
 };
 
 namespace {
 
-const spa_pod* enumFormat(spa_pod_builder* b) {
-  spa_pod_frame object, choice;
-  spa_pod_builder_push_object(b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-  spa_pod_builder_add(b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
-                      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-                      SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_I420),
-                      0);
-  spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_size, 0);
-  spa_pod_builder_push_choice(b, &choice, SPA_CHOICE_Enum, 0);
-  spa_pod_builder_rectangle(b, uint32_t(kFormats[0].width), uint32_t(kFormats[0].height));  // the default
-  for (const auto& f : kFormats) spa_pod_builder_rectangle(b, uint32_t(f.width), uint32_t(f.height));
-  spa_pod_builder_pop(b, &choice);
+// What the node offers, one fixed description per pixel format and size: Chromium takes only
+// descriptions with a single pixel format and size, and neither browser parses a choice of sizes.
+// I420 comes first because browsers take it (they refuse BGRx). Readers disagree on where an I420
+// frame's rows and planes lie when the width is not a multiple of 8: browsers and V4L2 readers
+// pack them, GStreamer pads each row to 4 bytes. There is no telling the two apart from the
+// link, so at such a size (854 x 480) the node offers only the packed formats, whose layout all
+// readers agree on; browsers take YUY2 there.
+constexpr std::array<uint32_t, 3> kPixelFormats{SPA_VIDEO_FORMAT_I420, SPA_VIDEO_FORMAT_YUY2, SPA_VIDEO_FORMAT_BGRx};
+
+// How long the node waits with no reader linked before it lets go of its format and buffers.
+constexpr int64_t kIdleBeforeSuspendNs = 1'000'000'000;
+
+bool offered(uint32_t format, Size s) { return format != SPA_VIDEO_FORMAT_I420 || s.width % 8 == 0; }
+
+const spa_pod* enumFormat(spa_pod_builder* b, uint32_t format, Size s) {
+  spa_rectangle size = SPA_RECTANGLE(uint32_t(s.width), uint32_t(s.height));
   spa_fraction rate = SPA_FRACTION(uint32_t(kFrameDuration.timescale), uint32_t(kFrameDuration.value));
-  spa_pod_builder_add(b, SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate), 0);
-  return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &object));
+  return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(format),
+      SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)));
 }
 
-// Plane layout of a frame in a PipeWire buffer. I420 follows GStreamer's default layout (rows
-// padded to 4 bytes, even plane heights), which is what pipewiresrc readers assume.
+// Plane layout of a frame in a PipeWire buffer: rows and planes packed, as every reader of the
+// offered (format, size) pairs expects.
 struct Layout {
   int32_t stride = 0;        // first plane
   int32_t chromaStride = 0;  // I420 only
@@ -67,16 +82,20 @@ struct Layout {
 };
 
 Layout layoutFor(uint32_t format, Size s) {
-  if (format == SPA_VIDEO_FORMAT_I420) {
-    Layout l;
-    l.stride = (s.width + 3) & ~3;
-    l.chromaStride = ((s.width + 1) / 2 + 3) & ~3;
-    int32_t lumaRows = (s.height + 1) & ~1;
-    l.chromaOffset = l.stride * lumaRows;
-    l.size = l.chromaOffset + 2 * l.chromaStride * (lumaRows / 2);
-    return l;
+  switch (format) {
+    case SPA_VIDEO_FORMAT_I420: {
+      Layout l;
+      l.stride = s.width;
+      l.chromaStride = (s.width + 1) / 2;
+      l.chromaOffset = l.stride * s.height;
+      l.size = l.chromaOffset + 2 * l.chromaStride * ((s.height + 1) / 2);
+      return l;
+    }
+    case SPA_VIDEO_FORMAT_YUY2:
+      return {s.width * 2, 0, 0, s.width * 2 * s.height};
+    default:
+      return {s.width * 4, 0, 0, s.width * 4 * s.height};
   }
-  return {s.width * 4, 0, 0, s.width * 4 * s.height};
 }
 
 void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
@@ -87,12 +106,35 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
   if (id == SPA_PARAM_Format && param) static_cast<PipeWireOutput::Impl*>(data)->formatChanged(param);
 }
 
-void onReconnect(void* data, uint64_t) {  // on the loop, after the state change is handled
+// On the loop, once the node has gone a while without any reader linked. PipeWire keeps a
+// node's buffers after its readers leave, less those a reader still held when it was killed:
+// the next reader at the same format would get only a frame in every few. Suspending the node,
+// as a session manager does with an idle device, makes the next reader negotiate afresh with a
+// full set; the node itself stays, so readers that remember it find it.
+void onIdle(void* data, uint64_t) {
   auto* impl = static_cast<PipeWireOutput::Impl*>(data);
-  if (impl->detached || impl->streaming) return;
-  pw_stream_disconnect(impl->stream);
-  if (int res = impl->connect(); res < 0)
-    std::fprintf(stderr, "tavio-camera: cannot reconnect the PipeWire stream: %s\n", spa_strerror(res));
+  if (impl->detached || impl->streaming || !impl->links.empty()) return;
+  uint32_t id = pw_stream_get_node_id(impl->stream);
+  if (id == SPA_ID_INVALID) return;
+  auto* node = static_cast<pw_node*>(pw_registry_bind(impl->registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+  if (!node) return;
+  const spa_command suspend = SPA_NODE_COMMAND_INIT(SPA_NODE_COMMAND_Suspend);
+  pw_node_send_command(node, &suspend);
+  pw_proxy_destroy(reinterpret_cast<pw_proxy*>(node));
+}
+
+void onGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props) {
+  auto* impl = static_cast<PipeWireOutput::Impl*>(data);
+  if (std::strcmp(type, PW_TYPE_INTERFACE_Link) != 0 || !props) return;
+  const char* node = spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE);
+  if (!node || std::strtoul(node, nullptr, 10) != pw_stream_get_node_id(impl->stream)) return;
+  impl->links.insert(id);
+  impl->updateIdleTimer();
+}
+
+void onGlobalRemove(void* data, uint32_t id) {
+  auto* impl = static_cast<PipeWireOutput::Impl*>(data);
+  if (impl->links.erase(id)) impl->updateIdleTimer();
 }
 
 void onCoreError(void* data, uint32_t id, int, int res, const char* message) {
@@ -114,6 +156,14 @@ const pw_stream_events kStreamEvents = [] {
   return e;
 }();
 
+const pw_registry_events kRegistryEvents = [] {
+  pw_registry_events e{};
+  e.version = PW_VERSION_REGISTRY_EVENTS;
+  e.global = onGlobal;
+  e.global_remove = onGlobalRemove;
+  return e;
+}();
+
 const pw_core_events kCoreEvents = [] {
   pw_core_events e{};
   e.version = PW_VERSION_CORE_EVENTS;
@@ -125,7 +175,8 @@ const pw_core_events kCoreEvents = [] {
 
 PipeWireOutput::Impl::~Impl() {
   if (loop) pw_thread_loop_stop(loop);
-  if (reconnect) pw_loop_destroy_source(pw_thread_loop_get_loop(loop), reconnect);
+  if (idleTimer) pw_loop_destroy_source(pw_thread_loop_get_loop(loop), idleTimer);
+  if (registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
   if (stream) pw_stream_destroy(stream);
   if (core) pw_core_disconnect(core);
   if (context) pw_context_destroy(context);
@@ -137,15 +188,17 @@ void PipeWireOutput::Impl::stateChanged(pw_stream_state state, const char* error
   bool now = state == PW_STREAM_STATE_STREAMING;
   if (detached || now == streaming) return;
   streaming = now;
-  // PipeWire keeps the node's buffers for the next reader, less those a reader still held when
-  // it went (a reader started at once afterwards lost about one frame in eight). Start the node
-  // afresh when the last reader stops, so every reader gets the full set. The price: a reader
-  // that merely pauses is unlinked and relinked by the session manager.
-  if (!now) pw_loop_signal_event(pw_thread_loop_get_loop(loop), reconnect);
+  updateIdleTimer();
   if (now)
     output.source().startStream();
   else
     output.source().stopStream();
+}
+
+void PipeWireOutput::Impl::updateIdleTimer() {
+  timespec idle{0, 0};  // disarmed
+  if (!streaming && links.empty()) idle = {kIdleBeforeSuspendNs / 1'000'000'000, kIdleBeforeSuspendNs % 1'000'000'000};
+  pw_loop_update_timer(pw_thread_loop_get_loop(loop), idleTimer, &idle, nullptr, false);
 }
 
 void PipeWireOutput::Impl::formatChanged(const spa_pod* param) {
@@ -202,6 +255,8 @@ void PipeWireOutput::Impl::write(const PixelBuffer& image) {
       uint8_t* v = u + (layout.size - layout.chromaOffset) / 2;
       libyuv::ARGBToI420(image.data, image.stride, out, layout.stride, u, layout.chromaStride, v, layout.chromaStride,
                          size.width, size.height);
+    } else if (format == SPA_VIDEO_FORMAT_YUY2) {
+      libyuv::ARGBToYUY2(image.data, image.stride, out, layout.stride, size.width, size.height);
     } else {
       libyuv::CopyPlane(image.data, image.stride, out, layout.stride, size.width * 4, size.height);
     }
@@ -213,11 +268,15 @@ void PipeWireOutput::Impl::write(const PixelBuffer& image) {
 }
 
 int PipeWireOutput::Impl::connect() {
-  uint8_t bytes[1024];
+  uint8_t bytes[4096];
   spa_pod_builder b = SPA_POD_BUILDER_INIT(bytes, sizeof(bytes));
-  const spa_pod* params[1] = {enumFormat(&b)};
+  std::vector<const spa_pod*> params;
+  for (uint32_t format : kPixelFormats)
+    for (Size s : kFormats)
+      if (offered(format, s)) params.push_back(enumFormat(&b, format, s));
   return pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                           pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+                           pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params.data(),
+                           uint32_t(params.size()));
 }
 
 PipeWireOutput::PipeWireOutput(std::unique_ptr<Impl> i) : impl(std::move(i)) {}
@@ -269,7 +328,9 @@ std::unique_ptr<PipeWireOutput> PipeWireOutput::create(ExtensionStream& stream, 
     return nullptr;
   }
   pw_stream_add_listener(impl->stream, &impl->streamListener, &kStreamEvents, impl.get());
-  impl->reconnect = pw_loop_add_event(pw_thread_loop_get_loop(impl->loop), onReconnect, impl.get());
+  impl->idleTimer = pw_loop_add_timer(pw_thread_loop_get_loop(impl->loop), onIdle, impl.get());
+  impl->registry = pw_core_get_registry(impl->core, PW_VERSION_REGISTRY, 0);
+  if (impl->registry) pw_registry_add_listener(impl->registry, &impl->registryListener, &kRegistryEvents, impl.get());
   int res = impl->connect();
   pw_thread_loop_unlock(impl->loop);
   if (res < 0) {

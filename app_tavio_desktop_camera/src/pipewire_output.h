@@ -1,7 +1,9 @@
 // Publishes the output stream as a PipeWire video source node ("Tavio Camera"), so every
-// application can read it. Readers pick one of the five sizes, in BGRx or I420; the node is the
-// graph's driver and runs one cycle for each frame the device sends, so a frame leaves at once.
-// A reader's negotiated size becomes the stream's active format; streaming counts as a client.
+// application can read it. Readers pick one of the five sizes in I420, YUY2 or BGRx (I420 only
+// where every kind of reader lays it out alike), at 30 frames per second. The node lives as long
+// as the extension; it is the graph's driver and runs one cycle for each frame the device sends,
+// so a frame leaves at once. A reader's negotiated size becomes the stream's active format;
+// streaming counts as a client.
 #pragma once
 
 #include <functional>

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <csignal>
 #include <functional>
 #include <thread>
 
 #include "frame_reader.h"
 #include "tavio/camera/device_client.h"
+#include "tavio/camera/identifiers.h"
 
 namespace tavio::camera::testing {
 namespace {
@@ -194,19 +196,126 @@ TEST(SystemCamera, LetterboxesAFourByThreePushIntoSixteenByNine) {
   }
 }
 
-TEST(SystemCamera, ServesReadersThatAskForI420) {
-  Pusher pusher(854, 480, [](uint32_t, int, int) { return flat(60, 160, 200); });
+// Four coloured quadrants: a reader that gets the row or plane layout wrong sees the borders
+// slant or the colours shift, which points below the middle of each quadrant catch.
+std::array<uint8_t, 4> quadrantColour(int x, int y, int width, int height) {
+  static const std::array<std::array<uint8_t, 4>, 4> colours{
+      {flat(170, 80, 60), flat(60, 170, 80), flat(80, 60, 170), flat(150, 150, 150)}};
+  return colours[size_t((x >= width / 2) + 2 * (y >= height / 2))];
+}
+
+TEST(SystemCamera, EveryOfferedSizeAndFormatKeepsItsLayout) {
+  Pusher pusher(1280, 720, [](uint32_t, int x, int y) { return quadrantColour(x, y, 1280, 720); });
   pusher.start();
-  GstFrameReader reader(kTarget, 854, 480, "I420");
+  for (std::string format : {"I420", "YUY2", "BGRx"}) {
+    for (Size size : kFormats) {
+      if (size.width > 1920) continue;  // 4K works the same way and only slows the test down
+      if (format == "I420" && size.width % 8 != 0) continue;  // not offered: readers differ on its layout
+      SCOPED_TRACE(format + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+      GstFrameReader reader(kTarget, size.width, size.height, format);
+      std::string error;
+      ASSERT_TRUE(reader.start(&error)) << error;
+      auto f = firstPushed(reader);
+      ASSERT_TRUE(f);
+      const int w = size.width, h = size.height;
+      // YUV loses some levels; a wrong layout gives another quadrant's colour, 90 levels away.
+      const int tolerance = format == "BGRx" ? 3 : 20;
+      for (auto [x, y] : {std::pair{2, 2}, {w - 3, 2}, {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 2 - 3, h - 3},
+                          {w / 2 + 2, h - 3}, {w / 4, 7 * h / 8}, {3 * w / 4, 7 * h / 8}, {w - 3, h - 3}}) {
+        auto c = quadrantColour(x, y, w, h);
+        const uint8_t* p = at(*f, w, x, y);
+        EXPECT_TRUE(near(p, {c[0], c[1], c[2]}, tolerance))
+            << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+      }
+      reader.stop();
+    }
+  }
+}
+
+// The node's serial number, which changes if the node is ever made anew.
+std::string nodeSerial() {
+  FILE* out = popen("pw-cli ls Node 2>/dev/null", "r");
+  std::string text;
+  char chunk[4096];
+  while (size_t n = fread(chunk, 1, sizeof(chunk), out)) text.append(chunk, n);
+  pclose(out);
+  size_t node = text.find("node.name = \"tavio-camera\"");
+  if (node == std::string::npos) return "";
+  size_t serial = text.rfind("object.serial = ", node);
+  if (serial == std::string::npos) return "";
+  serial += std::strlen("object.serial = ");
+  return text.substr(serial, text.find('\n', serial) - serial);
+}
+
+// Frames that follow their predecessor among the next `pairs` a reader gets: a node short of
+// buffers drops one every few frames, always.
+int framesInSequence(GstFrameReader& reader, int pairs) {
+  int consecutive = 0;
+  std::optional<uint8_t> last;
+  for (int seen = 0; seen < pairs;) {
+    auto f = reader.next(5000ms);
+    if (!f) {
+      ADD_FAILURE() << "the reader went without frames after " << seen;
+      return consecutive;
+    }
+    uint8_t n = f->pixels[0];
+    if (last) {
+      ++seen;
+      consecutive += uint8_t(n - *last) == 1;
+    }
+    last = n;
+  }
+  return consecutive;
+}
+
+// The frame number in the first pixel's blue.
+const Paint kNumbered = [](uint32_t frame, int, int) { return flat(frame & 0xFF, 100, 100); };
+
+TEST(SystemCamera, ReadersThatStopPauseOrComeBackAtOnceKeepTheSameNodeAndEveryFrame) {
+  Pusher pusher(1280, 720, kNumbered);
+  pusher.start();
+  const std::string serial = nodeSerial();
+  ASSERT_FALSE(serial.empty());
+  for (int round = 0; round < 8; ++round) {
+    // Every other reader at another size, so the node's format changes too.
+    Size size = round % 2 ? Size{640, 360} : Size{1280, 720};
+    GstFrameReader reader(kTarget, size.width, size.height);
+    std::string error;
+    ASSERT_TRUE(reader.start(&error)) << error;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(reader.next(5000ms)) << "round " << round;
+    reader.stop(SIGINT);  // gst-launch stops its pipeline in order
+  }
+  // PipeWire's V4L2 layer pauses the stream while it sets up its buffers.
+  std::string command = "pw-v4l2 ffmpeg -loglevel error -f v4l2 -i /dev/video0 -frames:v 5 -f null - 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(nodeSerial(), serial);
+  GstFrameReader reader(kTarget, 1280, 720);
   std::string error;
   ASSERT_TRUE(reader.start(&error)) << error;
-  auto f = firstPushed(reader);
-  ASSERT_TRUE(f);
-  // Through YUV and back: within a few levels.
-  for (auto [x, y] : {std::pair{0, 0}, {427, 240}, {853, 479}})
-    EXPECT_TRUE(near(at(*f, 854, x, y), {60, 160, 200}, 8))
-        << x << "," << y << ": " << int(at(*f, 854, x, y)[0]) << " " << int(at(*f, 854, x, y)[1]) << " "
-        << int(at(*f, 854, x, y)[2]);
+  ASSERT_TRUE(firstPushed(reader));
+  // A loaded machine may drop a few.
+  EXPECT_GE(framesInSequence(reader, 90), 75);
+}
+
+TEST(SystemCamera, ReadersKilledHoldingBuffersCostTheNextReaderNothing) {
+  Pusher pusher(1280, 720, kNumbered);
+  pusher.start();
+  const std::string serial = nodeSerial();
+  for (int round = 0; round < 4; ++round) {
+    GstFrameReader reader(kTarget, 1280, 720);
+    std::string error;
+    ASSERT_TRUE(reader.start(&error)) << error;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(reader.next(5000ms)) << "round " << round;
+    reader.stop(SIGKILL);
+    // The node lets go of its buffers once it has had no reader for a second.
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_EQ(nodeSerial(), serial);
+  GstFrameReader reader(kTarget, 1280, 720);
+  std::string error;
+  ASSERT_TRUE(reader.start(&error)) << error;
+  ASSERT_TRUE(firstPushed(reader));
+  EXPECT_GE(framesInSequence(reader, 90), 75);
 }
 
 TEST(SystemCamera, ShowsThePlaceholderWhileNothingIsPushed) {

@@ -94,9 +94,9 @@ std::optional<GstFrameReader::Frame> GstFrameReader::next(std::chrono::milliseco
   return f;
 }
 
-void GstFrameReader::stop() {
+void GstFrameReader::stop(int signal) {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }

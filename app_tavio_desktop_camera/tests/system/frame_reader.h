@@ -32,8 +32,9 @@ class GstFrameReader {
   bool start(std::string* error);
   // The next frame, or none after the timeout or the end of the stream.
   std::optional<Frame> next(std::chrono::milliseconds timeout);
-  // Ends the reader process and waits for it.
-  void stop();
+  // Ends the reader process with that signal and waits for it (SIGKILL: a reader that dies
+  // holding buffers).
+  void stop(int signal = 15);
 
   int width() const { return width_; }
   int height() const { return height_; }
