@@ -4,9 +4,10 @@
 Run by hand: bench/browser_camera/browser_camera_bench.sh [BUILD_DIR] [SECONDS]. Inside a private
 camera stack and desktop (as the browser test builds them), browser_camera_feed pushes stamped
 1280 x 720 frames at 30 a second through the pipeline into "Tavio Camera"; headless Chromium reads
-them at 1280 x 720 and notes when each number is painted, while GStreamer reads the camera at
-640 x 360. Reports the frames per second the page painted, the delay from the frame sink to the
-canvas (median, 95th percentile), and the extension's CPU time per second of wall time.
+them at 1280 x 720 and notes when each number is painted; GStreamer joins later wanting 640 x 360. Reports the frames per second the page painted, the delay from the frame sink to the
+canvas (median, 95th percentile), and the extension's CPU time per second of wall time with the
+browser alone and with GStreamer reading too (it scales the node's format to its own size: a
+node streams one format at a time, as a camera does).
 """
 import os
 import statistics
@@ -39,12 +40,16 @@ def main():
                                 stdout=subprocess.PIPE, text=True)
         url = reports.url("chromium", f"seconds={seconds}")
         procs.start("chromium", stack.browser_command("chromium", work / "profile", url), env=env)
-        # GStreamer joins once the browser streams, asking for another size.
-        time.sleep(8)
-        gst = procs.start("gst", ["gst-launch-1.0", "-v", "pipewiresrc", f"target-object={stack.NODE}", "!",
-                                  "video/x-raw,width=640,height=360", "!", "fakesink"], env=env)
-        time.sleep(2)
+        # The browser alone for a while, then GStreamer joins wanting 640 x 360. A node has one
+        # format at a time, as a camera does: GStreamer takes the browser's and scales it itself.
         extension = int(os.environ["TAVIO_CAMERA_PID"])
+        time.sleep(8)
+        cpu0, wall0 = cpu_seconds(extension), time.monotonic()
+        time.sleep(5)
+        alone = (cpu_seconds(extension) - cpu0) / (time.monotonic() - wall0)
+        gst = procs.start("gst", ["gst-launch-1.0", "-v", "pipewiresrc", f"target-object={stack.NODE}", "!",
+                                  "videoscale", "!", "video/x-raw,width=640,height=360", "!", "fakesink"], env=env)
+        time.sleep(2)
         cpu0, wall0 = cpu_seconds(extension), time.monotonic()
         events = reports.wait_done("chromium", seconds + 60)
         cpu = (cpu_seconds(extension) - cpu0) / (time.monotonic() - wall0)
@@ -64,7 +69,8 @@ def main():
         if delays:
             print(f"frame sink -> canvas: median {statistics.median(delays):.1f} ms, "
                   f"p95 {delays[int(len(delays) * 0.95)]:.1f} ms, max {delays[-1]:.1f} ms")
-        print(f"extension CPU with a browser (1280x720) and GStreamer (640x360) reading: {cpu * 1000:.0f} ms/s")
+        print(f"extension CPU per second: {alone * 1000:.0f} ms with the browser reading 1280x720, "
+              f"{cpu * 1000:.0f} ms with GStreamer reading it at 640x360 too")
         print(f"GStreamer negotiated: {gst_caps}")
     finally:
         procs.stop_all()
