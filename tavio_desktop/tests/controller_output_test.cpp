@@ -18,6 +18,28 @@ std::int64_t intArgument(const FakePlugin& plugin, const std::string& method, co
   return lastArguments(plugin, method).find(key)->asInt();
 }
 
+TEST_F(ControllerMediaTest, ABurstOfChangesIsSentAtOnceAndSavedOnceWithTheLast) {
+  const int configured = count("configure()");
+  for (int fps : {24, 25, 26}) {
+    OutputSettings settings = controller->requestedOutput();
+    settings.fps = fps;
+    await(controller->updateOutput(settings));
+    EXPECT_EQ(lastArguments(plugin, "configure").find("fps")->asInt(), fps);
+  }
+  EXPECT_EQ(count("configure()"), configured + 3);
+  // Every value the settings file holds until the save, in order: only the first and the last.
+  std::vector<int> stored{store->output().fps};
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        if (const int fps = store->output().fps; fps != stored.back()) stored.push_back(fps);
+        return stored.back() == 26;
+      },
+      5s));
+  testsupport::pump(800ms);
+  if (const int fps = store->output().fps; fps != stored.back()) stored.push_back(fps);
+  EXPECT_EQ(stored, (std::vector<int>{30, 26}));
+}
+
 TEST_F(ControllerMediaTest, AdjustmentChangesOnlyTheAdjustmentAndIsSent) {
   const OutputSettings before = controller->requestedOutput();
   await(controller->updateAdjust([](const ImageAdjust& a) {
