@@ -1,6 +1,6 @@
 // What a reader of the system camera sees, for tests that bring a Chromium phone: the fake
-// camera's picture is dark green with a light-green wedge; the pipeline's placeholder (when none
-// was sent) is black.
+// camera's picture is dark green with a light-green wedge; the app's placeholder is a dark
+// blue-grey gradient with light text.
 #pragma once
 
 #include <chrono>
@@ -35,7 +35,10 @@ inline Colour average(const GstFrameReader::Frame& frame, int width, int height)
 }
 
 inline bool isGreen(const Colour& c) { return c.green > 40 && c.green > 1.5 * c.red && c.green > 1.5 * c.blue; }
-inline bool isBlack(const Colour& c) { return c.red < 4 && c.green < 4 && c.blue < 4; }
+// #0B0F17 to #141B26 and back, a little lighter on average for the text.
+inline bool isPlaceholder(const Colour& c) {
+  return c.red >= 4 && c.blue < 64 && c.blue > c.red + 6 && c.blue > c.green;
+}
 
 // Reads the camera until a frame satisfies the predicate or the limit passes.
 inline bool readUntil(GstFrameReader& reader, bool (*wanted)(const Colour&), std::chrono::seconds limit) {

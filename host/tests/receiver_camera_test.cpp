@@ -109,9 +109,9 @@ TEST_F(ReceiverCameraTest, PhonePictureIsTheSystemCamera) {
   EXPECT_TRUE(readFromCamera(1920, 1080, isGreen, 30s));
   EXPECT_TRUE(controller()->vcam().running);
 
-  // The phone goes: the pipeline sends its placeholder (black, none was given) after 1.5 s.
+  // The phone goes: the pipeline sends the app's placeholder after 1.5 s.
   phones.front()->kill();
-  EXPECT_TRUE(readFromCamera(1920, 1080, isBlack, 30s));
+  EXPECT_TRUE(readFromCamera(1920, 1080, isPlaceholder, 30s));
   EXPECT_TRUE(waitUntil([&] { return !controller()->stats().vcamConnected(); }, 10s));
 
   // Removing the camera stops the extension.

@@ -103,9 +103,9 @@ TEST(TavioCameraRun, PhonePictureBecomesTheSystemCameraWithoutAPrompt) {
 
   EXPECT_TRUE(readsAs(1280, 720, isGreen, 90s));
   EXPECT_TRUE(readsAs(1920, 1080, isGreen, 30s));
-  // Without the phone the pipeline's placeholder goes out (black: none was given).
+  // Without the phone the app's placeholder goes out.
   phone->kill();
-  EXPECT_TRUE(readsAs(1280, 720, isBlack, 30s));
+  EXPECT_TRUE(readsAs(1280, 720, isPlaceholder, 30s));
 
   ::kill(static_cast<pid_t>(tavio.processId()), SIGINT);
   ASSERT_TRUE(tavio.waitForFinished(15000));

@@ -128,10 +128,20 @@ QCoro::Task<> ReceiverController::start() {
   if (!self) co_return;
   co_await applyOutput();
   if (!self) co_return;
-  // The placeholder picture and stored images join here as they arrive.
+  co_await sendPlaceholder();
+  if (!self) co_return;
+  co_await loadStoredImages();
+  if (!self) co_return;
   co_await startVirtualCamera();
   if (!self) co_return;
-  // The audio outputs join here as they arrive.
+  co_await refreshAudioOutputs();
+  if (!self) co_return;
+  if (const auto stored = store_.audioOutputId()) {
+    const bool listed = std::any_of(audioOutputs_.begin(), audioOutputs_.end(),
+                                    [&](const auto& device) { return device.deviceId == *stored; });
+    if (listed) co_await selectAudioOutput(stored);
+    if (!self) co_return;
+  }
   adb_ = std::make_unique<AdbBridge>(port_, adbOptions_);
   connect(adb_.get(), &AdbBridge::changed, this, &ReceiverController::changed);
   toolkit::detached(adb_.get(), &AdbBridge::start);
@@ -396,10 +406,12 @@ QCoro::Task<> ReceiverController::poll() {
   polling_ = true;
   QPointer<ReceiverController> self(this);
   try {
+    const int toggles = recordingToggles_;
     PipelineStats stats = co_await media_.native->stats();
     if (!self) co_return;
     stats_ = std::move(stats);
-    recording_ = stats_.recording();
+    // Statistics asked for before a recording started or stopped do not know of it yet.
+    if (toggles == recordingToggles_) recording_ = stats_.recording();
     co_await followVirtualCamera();
     if (!self) co_return;
     const auto rate = stats_.map().find("inFps");

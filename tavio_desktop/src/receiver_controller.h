@@ -1,6 +1,7 @@
 // The owner of the receiving side: the signalling server and its DNS-SD advertisement, the
 // connected phones (one PhoneSlot each, at most four), which phone is active, the local
-// addresses, the USB bridge and the notice feed.
+// addresses, the USB bridge and the notice feed; and the output side: the pipeline's settings,
+// images and placeholder, snapshots and recordings, the system camera and the audio output.
 // Everything runs on the Qt event loop; operations that wait are coroutines and end with
 // changed().
 #pragma once
@@ -61,8 +62,51 @@ class ReceiverController : public QObject {
   // Output (receiver_output.cpp).
   // The requested settings with an output taller than 2160 lines scaled down to 2160.
   OutputSettings output() const;
-  // Applies at once and saves 600 ms after the last of a burst of changes.
+  // Applies at once and saves 600 ms after the last of a burst of changes. Loads person
+  // segmentation first when the settings need it and it is not loaded; a failed load is a
+  // "segmenterFailed" notice and is tried again by the next such change.
   QCoro::Task<> updateOutput(OutputSettings settings);
+  QCoro::Task<> updateAdjust(std::function<ImageAdjust(const ImageAdjust&)> change);
+  // The stored preset with the current picture-in-picture source; an unknown name does nothing.
+  QCoro::Task<> applyPreset(const std::string& name);
+  // Stores the requested settings under the name (an existing name keeps its place).
+  void savePreset(const std::string& name);
+  void deletePreset(const std::string& name);
+  // False only when the stored preview mode is "performance".
+  bool previewLossless() const;
+  // "performance" or anything else, taken as "quality".
+  QCoro::Task<> setPreviewMode(const QString& mode);
+  bool segmenterReady() const { return segmenterReady_; }
+  const std::optional<QString>& segmenterError() const { return segmenterError_; }
+
+  // Images and language (receiver_images.cpp). Files that cannot be loaded change nothing.
+  QCoro::Task<> setBackgroundImage(const QString& path, bool save = true);
+  // No path removes the overlay.
+  QCoro::Task<> setOverlayImage(const std::optional<QString>& path, bool save = true);
+  // The stored language, else the system locale's language ("en_US" gives "en").
+  QString language() const;
+  // No code follows the system again. The placeholder is drawn again in the new language.
+  QCoro::Task<> setLanguage(const std::optional<QString>& code);
+
+  // Snapshots and recordings (receiver_capture.cpp), into the XDG pictures and videos folders.
+  // 1 records in real time; more records time-lapse, without sound.
+  void setTimelapse(int factor);
+  int timelapse() const { return timelapse_; }
+  QCoro::Task<> snapshot();
+  QCoro::Task<> toggleRecording();
+  // Seconds recorded so far, as the last poll read them.
+  double recordSeconds() const { return stats_.recordSeconds(); }
+  const std::optional<QString>& recordingPath() const { return recordingPath_; }
+
+  // Audio output (receiver_audio.cpp).
+  QCoro::Task<> refreshAudioOutputs();
+  // No id plays on the system's default output.
+  QCoro::Task<> selectAudioOutput(const std::optional<std::string>& deviceId);
+  const std::vector<lumacast::MediaDeviceInfo>& audioOutputs() const { return audioOutputs_; }
+  const std::optional<std::string>& audioOutputId() const { return audioOutputId_; }
+  // The first loopback output (a label with "cable input" or "blackhole"), which other
+  // applications can record from.
+  std::optional<lumacast::MediaDeviceInfo> vbCable() const;
 
   // System camera (receiver_camera.cpp).
   // Installs the camera extension; once it is there, the camera is switched on.
@@ -122,7 +166,10 @@ class ReceiverController : public QObject {
   QCoro::Task<> switchActiveSource(std::int64_t textureId);
   QCoro::Task<> poll();
   QCoro::Task<> applyOutput();
+  QCoro::Task<> loadSegmenter();
   QCoro::Task<> applyPreviewMode();
+  QCoro::Task<> sendPlaceholder();
+  QCoro::Task<> loadStoredImages();
   QCoro::Task<> startVirtualCamera();
   QCoro::Task<> followVirtualCamera();
 
@@ -151,6 +198,14 @@ class ReceiverController : public QObject {
   // An installation was asked for and its camera has not appeared yet.
   bool vcamInstallPending_ = false;
   bool recording_ = false;
+  // Counts the recordings started and stopped here, so that a poll can tell its reply is older.
+  int recordingToggles_ = 0;
+  std::optional<QString> recordingPath_;
+  int timelapse_ = 1;
+  std::vector<lumacast::MediaDeviceInfo> audioOutputs_;
+  std::optional<std::string> audioOutputId_;
+  bool segmenterReady_ = false;
+  std::optional<QString> segmenterError_;
 };
 
 }  // namespace tavio::app

@@ -1,11 +1,28 @@
-// The controller's output side: the settings the pipeline renders with and the preview quality.
+// The controller's output side: the settings the pipeline renders with, their presets, person
+// segmentation on demand and the preview quality.
 #include "receiver_controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace tavio::app {
 
 namespace {
 
 constexpr int kMaxOutputLines = 2160;
+
+bool needsSegmentation(const OutputSettings& settings) {
+  return settings.autoFrame || (settings.background.mode != BackgroundMode::none && !settings.chroma.enabled);
+}
+
+// Installed beside the executable's own tree: bin/tavio and share/tavio/assets/models/.
+QString segmenterModelPath() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../share/tavio/assets/models/selfie_segmentation.tflite"));
+}
 
 }  // namespace
 
@@ -27,13 +44,69 @@ QCoro::Task<> ReceiverController::updateOutput(OutputSettings settings) {
   co_await applyOutput();
 }
 
+QCoro::Task<> ReceiverController::updateAdjust(std::function<ImageAdjust(const ImageAdjust&)> change) {
+  OutputSettings::Changes changes;
+  changes.adjust = change(requestedOutput_.adjust);
+  co_await updateOutput(requestedOutput_.copyWith(changes));
+}
+
+QCoro::Task<> ReceiverController::applyPreset(const std::string& name) {
+  const Presets presets = store_.presets();
+  const auto preset = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.first == name; });
+  if (preset == presets.end()) co_return;
+  // A preset describes the look; which phone is inset is a matter of who is connected now.
+  OutputSettings settings = preset->second;
+  settings.pipSource = requestedOutput_.pipSource;
+  co_await updateOutput(std::move(settings));
+}
+
+void ReceiverController::savePreset(const std::string& name) {
+  store_.savePreset(name, requestedOutput_);
+  Q_EMIT changed();
+}
+
+void ReceiverController::deletePreset(const std::string& name) {
+  store_.deletePreset(name);
+  Q_EMIT changed();
+}
+
 QCoro::Task<> ReceiverController::applyOutput() {
-  co_await media_.native->configure(output());
+  QPointer<ReceiverController> self(this);
+  const OutputSettings effective = output();
+  if (needsSegmentation(effective) && !segmenterReady_) {
+    co_await loadSegmenter();
+    if (!self) co_return;
+  }
+  co_await media_.native->configure(effective);
+}
+
+QCoro::Task<> ReceiverController::loadSegmenter() {
+  QPointer<ReceiverController> self(this);
+  try {
+    co_await media_.native->loadSegmenter(segmenterModelPath());
+    if (!self) co_return;
+    segmenterReady_ = true;
+    segmenterError_.reset();
+  } catch (const TavioNativeException& e) {
+    if (!self) co_return;
+    // Not ready: the next output that needs segmentation tries again.
+    segmenterError_ = QString::fromStdString(e.message().value_or(""));
+    post({QStringLiteral("segmenterFailed"), {}, true, segmenterError_});
+  }
+}
+
+bool ReceiverController::previewLossless() const { return store_.previewMode() != "performance"; }
+
+QCoro::Task<> ReceiverController::setPreviewMode(const QString& mode) {
+  store_.setPreviewMode(mode == QStringLiteral("performance") ? "performance" : "quality");
+  QPointer<ReceiverController> self(this);
+  co_await applyPreviewMode();
+  if (!self) co_return;
+  Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiverController::applyPreviewMode() {
-  const bool lossless = store_.previewMode() != "performance";
-  co_await media_.native->setPreviewMaxSide(lossless ? 0 : 960);
+  co_await media_.native->setPreviewMaxSide(previewLossless() ? 0 : 960);
 }
 
 }  // namespace tavio::app

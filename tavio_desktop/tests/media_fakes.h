@@ -53,7 +53,15 @@ struct FakeEngine : lumacast::WebRtcEngine {
     connections.push_back(std::make_shared<FakeConnection>());
     return connections.back();
   }
+  std::vector<lumacast::MediaDeviceInfo> enumerateDevices() const override { return devices; }
+  void selectAudioOutput(std::string deviceId) override {
+    if (selectError) throw lumacast::EngineError(*selectError);
+    selected.push_back(std::move(deviceId));
+  }
   std::vector<std::shared_ptr<FakeConnection>> connections;
+  std::vector<lumacast::MediaDeviceInfo> devices;
+  std::vector<std::string> selected;
+  std::optional<std::string> selectError;
 };
 
 struct FakeRenderer : lumacast::VideoRenderer {
@@ -76,9 +84,16 @@ struct FakePlugin {
     channel.setMethodCallHandler([this](const toolkit::MethodCall& call, std::unique_ptr<toolkit::MethodResult> r) {
       const toolkit::Value* id = call.arguments.isMap() ? call.arguments.asMap().find("textureId") : nullptr;
       calls.push_back(call.method + "(" + (id && id->isInt() ? std::to_string(id->asInt()) : std::string()) + ")");
+      arguments[call.method] = call.arguments;
       if (const auto error = errors.find(call.method); error != errors.end()) {
         r->error("test", error->second);
-      } else if (const auto reply = replies.find(call.method); reply != replies.end()) {
+        return;
+      }
+      // Like the plug-in, the statistics tell whether a recording runs.
+      if (call.method == "startRecording" || call.method == "stopRecording") {
+        statsReply.set("recording", call.method == "startRecording");
+      }
+      if (const auto reply = replies.find(call.method); reply != replies.end()) {
         r->success(reply->second);
       } else if (call.method == "attachSource" && holdAttach) {
         heldAttach = std::move(r);
@@ -102,5 +117,7 @@ struct FakePlugin {
   // Per method: a reply, or an error reply with this message.
   std::map<std::string, toolkit::Value> replies;
   std::map<std::string, std::string> errors;
+  // The arguments of each method's last call.
+  std::map<std::string, toolkit::Value> arguments;
 };
 

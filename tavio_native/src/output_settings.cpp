@@ -30,9 +30,6 @@ int indexOf(Enum value) {
   return static_cast<int>(value);
 }
 
-toolkit::List rectList(const NormRect& r) { return {r.x, r.y, r.w, r.h}; }
-toolkit::List rgbList(const Rgb& c) { return {c[0], c[1], c[2]}; }
-
 // Channel values become JSON of the same shape; maps keep their key order.
 Json toJsonValue(const toolkit::Value& value) {
   return std::visit(
@@ -73,29 +70,67 @@ std::optional<int> truncated(const Json& value) {
   return static_cast<int>(std::clamp(d, double{INT_MIN}, double{INT_MAX}));
 }
 
-double readDouble(const Json& object, const char* key, double fallback) {
+// A missing or non-object section reads as an empty one, so every field takes its default.
+const Json& section(const Json& object, const char* key) {
+  static const Json empty = Json::object();
   const Json* v = member(object, key);
-  return v && v->is_number() ? v->get<double>() : fallback;
+  return v && v->is_object() ? *v : empty;
 }
 
-int readInt(const Json& object, const char* key, int fallback) {
+template <typename Enum>
+Enum readEnum(const Json& object, const char* key, std::span<const std::string_view> names, Enum fallback) {
+  const Json* v = member(object, key);
+  if (!v || !v->is_string()) return fallback;
+  return fromName<Enum>(names, v->get_ref<const std::string&>()).value_or(fallback);
+}
+
+// --- One encoder and one lenient reader per field type; records go field by field ------------
+
+// The channel sends the colour look and background mode by index, the persisted form by name.
+enum class Form { channel, persisted };
+
+toolkit::Value encode(bool v, Form) { return v; }
+toolkit::Value encode(int v, Form) { return v; }
+toolkit::Value encode(std::int64_t v, Form) { return v; }
+toolkit::Value encode(double v, Form) { return v; }
+toolkit::Value encode(const NormRect& r, Form) { return toolkit::List{r.x, r.y, r.w, r.h}; }
+toolkit::Value encode(const Rgb& c, Form) { return toolkit::List{c[0], c[1], c[2]}; }
+toolkit::Value encode(FitMode v, Form) { return std::string(fitModeName(v)); }
+toolkit::Value encode(ColorLook v, Form form) {
+  return form == Form::channel ? toolkit::Value(indexOf(v)) : toolkit::Value(std::string(colorLookName(v)));
+}
+toolkit::Value encode(BackgroundMode v, Form form) {
+  return form == Form::channel ? toolkit::Value(indexOf(v)) : toolkit::Value(std::string(backgroundModeName(v)));
+}
+
+bool read(const Json& object, const char* key, bool fallback) {
+  const Json* v = member(object, key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+int read(const Json& object, const char* key, int fallback) {
   const Json* v = member(object, key);
   return v ? truncated(*v).value_or(fallback) : fallback;
 }
 
-bool readBool(const Json& object, const char* key) {
+std::int64_t read(const Json& object, const char* key, std::int64_t fallback) {
   const Json* v = member(object, key);
-  return v && v->is_boolean() && v->get<bool>();
+  return v && v->is_number_integer() ? v->get<std::int64_t>() : fallback;
 }
 
-NormRect readRect(const Json& object, const char* key, NormRect fallback) {
+double read(const Json& object, const char* key, double fallback) {
+  const Json* v = member(object, key);
+  return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+NormRect read(const Json& object, const char* key, const NormRect& fallback) {
   const Json* v = member(object, key);
   if (!v || !v->is_array() || v->size() != 4) return fallback;
   if (!std::all_of(v->begin(), v->end(), [](const Json& n) { return n.is_number(); })) return fallback;
   return {(*v)[0].get<double>(), (*v)[1].get<double>(), (*v)[2].get<double>(), (*v)[3].get<double>()};
 }
 
-Rgb readRgb(const Json& object, const char* key, Rgb fallback) {
+Rgb read(const Json& object, const char* key, const Rgb& fallback) {
   const Json* v = member(object, key);
   if (!v || !v->is_array() || v->size() != 3) return fallback;
   Rgb rgb;
@@ -107,19 +142,48 @@ Rgb readRgb(const Json& object, const char* key, Rgb fallback) {
   return rgb;
 }
 
-template <typename Enum>
-Enum readEnum(const Json& object, const char* key, std::span<const std::string_view> names, Enum fallback) {
-  const Json* v = member(object, key);
-  if (!v || !v->is_string()) return fallback;
-  return fromName<Enum>(names, v->get_ref<const std::string&>()).value_or(fallback);
+FitMode read(const Json& object, const char* key, FitMode fallback) {
+  return readEnum(object, key, kFitModeNames, fallback);
+}
+ColorLook read(const Json& object, const char* key, ColorLook fallback) {
+  return readEnum(object, key, kColorLookNames, fallback);
+}
+BackgroundMode read(const Json& object, const char* key, BackgroundMode fallback) {
+  return readEnum(object, key, kBackgroundModeNames, fallback);
 }
 
-// A missing or non-object section reads as an empty one, so every field takes its default.
-const Json& section(const Json& object, const char* key) {
-  static const Json empty = Json::object();
-  const Json* v = member(object, key);
-  return v && v->is_object() ? *v : empty;
-}
+#define TAVIO_ENCODE_FIELD(type, name, init) map.set(#name, encode(record.name, form));
+#define TAVIO_READ_FIELD(type, name, init) record.name = read(object, #name, fallback.name);
+// A record's encoder (a map of its fields) and reader (from its section of the object).
+#define TAVIO_RECORD_CODEC(Record, FIELDS)                                          \
+  toolkit::Value encode(const Record& record, Form form) {                         \
+    toolkit::Map map;                                                             \
+    FIELDS(TAVIO_ENCODE_FIELD)                                                    \
+    return map;                                                                   \
+  }                                                                               \
+  Record readFields(const Json& object, const Record& fallback) {                  \
+    Record record;                                                                \
+    FIELDS(TAVIO_READ_FIELD)                                                      \
+    return record;                                                                \
+  }
+// A record inside another is read from its section.
+#define TAVIO_SECTION_READER(Record)                                         \
+  Record read(const Json& object, const char* key, const Record& fallback) { \
+    return readFields(section(object, key), fallback);                      \
+  }
+
+TAVIO_RECORD_CODEC(ImageAdjust, TAVIO_IMAGE_ADJUST_FIELDS)
+TAVIO_SECTION_READER(ImageAdjust)
+TAVIO_RECORD_CODEC(ChromaKeySettings, TAVIO_CHROMA_KEY_FIELDS)
+TAVIO_SECTION_READER(ChromaKeySettings)
+TAVIO_RECORD_CODEC(BackgroundEffect, TAVIO_BACKGROUND_EFFECT_FIELDS)
+TAVIO_SECTION_READER(BackgroundEffect)
+TAVIO_RECORD_CODEC(OutputSettings, TAVIO_OUTPUT_SETTINGS_FIELDS)
+
+#undef TAVIO_SECTION_READER
+#undef TAVIO_RECORD_CODEC
+#undef TAVIO_READ_FIELD
+#undef TAVIO_ENCODE_FIELD
 
 }  // namespace
 
@@ -146,160 +210,30 @@ NormRect NormRect::zoom(double zoom, double panX, double panY) {
   return {(px + 1) * margin, (py + 1) * margin, size, size};
 }
 
-ImageAdjust ImageAdjust::copyWith(const Changes& c) const {
-  ImageAdjust r = *this;
-  r.brightness = c.brightness.value_or(brightness);
-  r.contrast = c.contrast.value_or(contrast);
-  r.saturation = c.saturation.value_or(saturation);
-  r.exposure = c.exposure.value_or(exposure);
-  r.gamma = c.gamma.value_or(gamma);
-  r.temperature = c.temperature.value_or(temperature);
-  r.tint = c.tint.value_or(tint);
-  r.hue = c.hue.value_or(hue);
-  r.sharpness = c.sharpness.value_or(sharpness);
-  r.vignette = c.vignette.value_or(vignette);
-  r.filter = c.filter.value_or(filter);
-  r.filterStrength = c.filterStrength.value_or(filterStrength);
-  return r;
-}
+#define TAVIO_COPY_FIELD(type, name, init) result.name = changes.name.value_or(name);
+#define TAVIO_COPY_WITH(Record, FIELDS)                         \
+  Record Record::copyWith(const Changes& changes) const {       \
+    Record result;                                              \
+    FIELDS(TAVIO_COPY_FIELD)                                    \
+    return result;                                              \
+  }
 
-ChromaKeySettings ChromaKeySettings::copyWith(const Changes& c) const {
-  ChromaKeySettings r = *this;
-  r.enabled = c.enabled.value_or(enabled);
-  r.color = c.color.value_or(color);
-  r.threshold = c.threshold.value_or(threshold);
-  r.smoothness = c.smoothness.value_or(smoothness);
-  r.spill = c.spill.value_or(spill);
-  return r;
-}
+TAVIO_COPY_WITH(ImageAdjust, TAVIO_IMAGE_ADJUST_FIELDS)
+TAVIO_COPY_WITH(ChromaKeySettings, TAVIO_CHROMA_KEY_FIELDS)
+TAVIO_COPY_WITH(BackgroundEffect, TAVIO_BACKGROUND_EFFECT_FIELDS)
+TAVIO_COPY_WITH(OutputSettings, TAVIO_OUTPUT_SETTINGS_FIELDS)
 
-BackgroundEffect BackgroundEffect::copyWith(const Changes& c) const {
-  BackgroundEffect r = *this;
-  r.mode = c.mode.value_or(mode);
-  r.blur = c.blur.value_or(blur);
-  r.color = c.color.value_or(color);
-  return r;
-}
+#undef TAVIO_COPY_WITH
+#undef TAVIO_COPY_FIELD
 
-OutputSettings OutputSettings::copyWith(const Changes& c) const {
-  OutputSettings r = *this;
-  r.width = c.width.value_or(width);
-  r.height = c.height.value_or(height);
-  r.fps = c.fps.value_or(fps);
-  r.rotation = c.rotation.value_or(rotation);
-  r.mirror = c.mirror.value_or(mirror);
-  r.flip = c.flip.value_or(flip);
-  r.crop = c.crop.value_or(crop);
-  r.fit = c.fit.value_or(fit);
-  r.adjust = c.adjust.value_or(adjust);
-  r.chroma = c.chroma.value_or(chroma);
-  r.beautify = c.beautify.value_or(beautify);
-  r.background = c.background.value_or(background);
-  r.autoFrame = c.autoFrame.value_or(autoFrame);
-  r.lowLight = c.lowLight.value_or(lowLight);
-  r.pipSource = c.pipSource.value_or(pipSource);
-  return r;
-}
+toolkit::Map OutputSettings::toMap() const { return encode(*this, Form::channel).asMap(); }
 
-toolkit::Map OutputSettings::toMap() const {
-  return {
-      {"width", width},
-      {"height", height},
-      {"fps", fps},
-      {"rotation", rotation},
-      {"mirror", mirror},
-      {"flip", flip},
-      {"crop", rectList(crop)},
-      {"fit", std::string(fitModeName(fit))},
-      {"adjust",
-       toolkit::Map{
-           {"brightness", adjust.brightness},
-           {"contrast", adjust.contrast},
-           {"saturation", adjust.saturation},
-           {"exposure", adjust.exposure},
-           {"gamma", adjust.gamma},
-           {"temperature", adjust.temperature},
-           {"tint", adjust.tint},
-           {"hue", adjust.hue},
-           {"sharpness", adjust.sharpness},
-           {"vignette", adjust.vignette},
-           {"filter", indexOf(adjust.filter)},
-           {"filterStrength", adjust.filterStrength},
-       }},
-      {"chroma",
-       toolkit::Map{
-           {"enabled", chroma.enabled},
-           {"color", rgbList(chroma.color)},
-           {"threshold", chroma.threshold},
-           {"smoothness", chroma.smoothness},
-           {"spill", chroma.spill},
-       }},
-      {"beautify", beautify},
-      {"background",
-       toolkit::Map{
-           {"mode", indexOf(background.mode)},
-           {"blur", background.blur},
-           {"color", rgbList(background.color)},
-       }},
-      {"autoFrame", autoFrame},
-      {"lowLight", lowLight},
-      {"pipSource", pipSource},
-      {"pipRect", rectList(pipRect)},
-  };
-}
-
-nlohmann::ordered_json OutputSettings::toJson() const {
-  Json json = toJsonValue(toMap());
-  // Assigning to existing keys keeps their position.
-  json["adjust"]["filter"] = colorLookName(adjust.filter);
-  json["background"]["mode"] = backgroundModeName(background.mode);
-  return json;
-}
+nlohmann::ordered_json OutputSettings::toJson() const { return toJsonValue(encode(*this, Form::persisted)); }
 
 OutputSettings OutputSettings::fromJson(const nlohmann::ordered_json& json) {
-  const OutputSettings d;
-  OutputSettings s;
-  s.width = readInt(json, "width", d.width);
-  s.height = readInt(json, "height", d.height);
-  s.fps = readInt(json, "fps", d.fps);
-  s.rotation = readInt(json, "rotation", d.rotation);
-  s.mirror = readBool(json, "mirror");
-  s.flip = readBool(json, "flip");
-  s.crop = readRect(json, "crop", d.crop);
-  s.fit = readEnum(json, "fit", kFitModeNames, d.fit);
-
-  const Json& a = section(json, "adjust");
-  s.adjust.brightness = readDouble(a, "brightness", d.adjust.brightness);
-  s.adjust.contrast = readDouble(a, "contrast", d.adjust.contrast);
-  s.adjust.saturation = readDouble(a, "saturation", d.adjust.saturation);
-  s.adjust.exposure = readDouble(a, "exposure", d.adjust.exposure);
-  s.adjust.gamma = readDouble(a, "gamma", d.adjust.gamma);
-  s.adjust.temperature = readDouble(a, "temperature", d.adjust.temperature);
-  s.adjust.tint = readDouble(a, "tint", d.adjust.tint);
-  s.adjust.hue = readDouble(a, "hue", d.adjust.hue);
-  s.adjust.sharpness = readDouble(a, "sharpness", d.adjust.sharpness);
-  s.adjust.vignette = readDouble(a, "vignette", d.adjust.vignette);
-  s.adjust.filter = readEnum(a, "filter", kColorLookNames, d.adjust.filter);
-  s.adjust.filterStrength = readDouble(a, "filterStrength", d.adjust.filterStrength);
-
-  const Json& c = section(json, "chroma");
-  s.chroma.enabled = readBool(c, "enabled");
-  s.chroma.color = readRgb(c, "color", d.chroma.color);
-  s.chroma.threshold = readDouble(c, "threshold", d.chroma.threshold);
-  s.chroma.smoothness = readDouble(c, "smoothness", d.chroma.smoothness);
-  s.chroma.spill = readDouble(c, "spill", d.chroma.spill);
-
-  s.beautify = readDouble(json, "beautify", d.beautify);
-
-  const Json& b = section(json, "background");
-  s.background.mode = readEnum(b, "mode", kBackgroundModeNames, d.background.mode);
-  s.background.blur = readInt(b, "blur", d.background.blur);
-  s.background.color = readRgb(b, "color", d.background.color);
-
-  s.autoFrame = readBool(json, "autoFrame");
-  s.lowLight = readBool(json, "lowLight");
-  s.pipRect = readRect(json, "pipRect", d.pipRect);
-  return s;
+  OutputSettings settings = readFields(json, OutputSettings{});
+  settings.pipSource = -1;
+  return settings;
 }
 
 }  // namespace tavio::app
@@ -325,6 +259,9 @@ std::size_t std::hash<tavio::app::NormRect>::operator()(const tavio::app::NormRe
 }
 
 std::size_t std::hash<tavio::app::ImageAdjust>::operator()(const tavio::app::ImageAdjust& a) const noexcept {
-  return hashAll(a.brightness, a.contrast, a.saturation, a.exposure, a.gamma, a.temperature, a.tint, a.hue,
-                 a.sharpness, a.vignette, a.filter, a.filterStrength);
+  std::size_t seed = 0;
+#define TAVIO_HASH_FIELD(type, name, init) seed = combine(seed, std::hash<std::decay_t<decltype(a.name)>>{}(a.name));
+  TAVIO_IMAGE_ADJUST_FIELDS(TAVIO_HASH_FIELD)
+#undef TAVIO_HASH_FIELD
+  return seed;
 }

@@ -43,26 +43,64 @@ struct NormRect {
   bool operator==(const NormRect&) const = default;
 };
 
-struct ImageAdjust {
-  double brightness = 0;
-  double contrast = 0;
-  double saturation = 0;
-  double exposure = 0;
-  double gamma = 1;
-  double temperature = 0;
-  double tint = 0;
-  double hue = 0;
-  double sharpness = 0;
-  double vignette = 0;
-  ColorLook filter = ColorLook::none;
-  double filterStrength = 1;
+// Each record's fields are declared once, in a list X(type, name, default): the list gives the
+// members, their Changes, copyWith, the "configure" map and the persisted JSON (keys are the
+// member names), equality and hashing. Adding a setting is one line in one list; the plug-in's
+// reader (configure_map on the native side) is checked against these lists by a test.
+#define TAVIO_IMAGE_ADJUST_FIELDS(X) \
+  X(double, brightness, 0)           \
+  X(double, contrast, 0)             \
+  X(double, saturation, 0)           \
+  X(double, exposure, 0)             \
+  X(double, gamma, 1)                \
+  X(double, temperature, 0)          \
+  X(double, tint, 0)                 \
+  X(double, hue, 0)                  \
+  X(double, sharpness, 0)            \
+  X(double, vignette, 0)             \
+  X(ColorLook, filter, ColorLook::none) \
+  X(double, filterStrength, 1)
 
-  // Every member has an initialiser so that designated initialisers may leave any out.
+#define TAVIO_CHROMA_KEY_FIELDS(X)          \
+  X(bool, enabled, false)                   \
+  X(Rgb, color, (Rgb{0, 177, 64}))          \
+  X(double, threshold, 0.18)                \
+  X(double, smoothness, 0.08)               \
+  X(double, spill, 0.5)
+
+#define TAVIO_BACKGROUND_EFFECT_FIELDS(X)         \
+  X(BackgroundMode, mode, BackgroundMode::none)   \
+  X(int, blur, 8)                                 \
+  X(Rgb, color, (Rgb{20, 20, 24}))
+
+// pipSource is the source id of the picture-in-picture phone, -1 for none; rotation in degrees.
+#define TAVIO_OUTPUT_SETTINGS_FIELDS(X)                    \
+  X(int, width, 1280)                                      \
+  X(int, height, 720)                                      \
+  X(int, fps, 30)                                          \
+  X(int, rotation, 0)                                      \
+  X(bool, mirror, false)                                   \
+  X(bool, flip, false)                                     \
+  X(NormRect, crop, NormRect{})                            \
+  X(FitMode, fit, FitMode::fill)                           \
+  X(ImageAdjust, adjust, ImageAdjust{})                    \
+  X(ChromaKeySettings, chroma, ChromaKeySettings{})        \
+  X(double, beautify, 0)                                   \
+  X(BackgroundEffect, background, BackgroundEffect{})      \
+  X(bool, autoFrame, false)                                \
+  X(bool, lowLight, false)                                 \
+  X(std::int64_t, pipSource, -1)                           \
+  X(NormRect, pipRect, (NormRect{0.7, 0.68, 0.27, 0.27}))
+
+#define TAVIO_SETTINGS_MEMBER(type, name, init) type name = init;
+// Every member has an initialiser so that designated initialisers may leave any out.
+#define TAVIO_SETTINGS_CHANGE(type, name, init) std::optional<type> name{};
+
+struct ImageAdjust {
+  TAVIO_IMAGE_ADJUST_FIELDS(TAVIO_SETTINGS_MEMBER)
+
   struct Changes {
-    std::optional<double> brightness{}, contrast{}, saturation{}, exposure{}, gamma{}, temperature{}, tint{},
-        hue{}, sharpness{}, vignette{};
-    std::optional<ColorLook> filter{};
-    std::optional<double> filterStrength{};
+    TAVIO_IMAGE_ADJUST_FIELDS(TAVIO_SETTINGS_CHANGE)
   };
   ImageAdjust copyWith(const Changes& changes) const;
 
@@ -71,16 +109,10 @@ struct ImageAdjust {
 };
 
 struct ChromaKeySettings {
-  bool enabled = false;
-  Rgb color{0, 177, 64};
-  double threshold = 0.18;
-  double smoothness = 0.08;
-  double spill = 0.5;
+  TAVIO_CHROMA_KEY_FIELDS(TAVIO_SETTINGS_MEMBER)
 
   struct Changes {
-    std::optional<bool> enabled{};
-    std::optional<Rgb> color{};
-    std::optional<double> threshold{}, smoothness{}, spill{};
+    TAVIO_CHROMA_KEY_FIELDS(TAVIO_SETTINGS_CHANGE)
   };
   ChromaKeySettings copyWith(const Changes& changes) const;
 
@@ -88,14 +120,10 @@ struct ChromaKeySettings {
 };
 
 struct BackgroundEffect {
-  BackgroundMode mode = BackgroundMode::none;
-  int blur = 8;
-  Rgb color{20, 20, 24};
+  TAVIO_BACKGROUND_EFFECT_FIELDS(TAVIO_SETTINGS_MEMBER)
 
   struct Changes {
-    std::optional<BackgroundMode> mode{};
-    std::optional<int> blur{};
-    std::optional<Rgb> color{};
+    TAVIO_BACKGROUND_EFFECT_FIELDS(TAVIO_SETTINGS_CHANGE)
   };
   BackgroundEffect copyWith(const Changes& changes) const;
 
@@ -103,35 +131,10 @@ struct BackgroundEffect {
 };
 
 struct OutputSettings {
-  int width = 1280;
-  int height = 720;
-  int fps = 30;
-  int rotation = 0;  // degrees
-  bool mirror = false;
-  bool flip = false;
-  NormRect crop{};
-  FitMode fit = FitMode::fill;
-  ImageAdjust adjust{};
-  ChromaKeySettings chroma{};
-  double beautify = 0;
-  BackgroundEffect background{};
-  bool autoFrame = false;
-  bool lowLight = false;
-  std::int64_t pipSource = -1;  // source id of the picture-in-picture phone, -1 for none
-  NormRect pipRect{0.7, 0.68, 0.27, 0.27};
+  TAVIO_OUTPUT_SETTINGS_FIELDS(TAVIO_SETTINGS_MEMBER)
 
-  // pipRect is not among the changes: it is fixed by the app, never edited.
   struct Changes {
-    std::optional<int> width{}, height{}, fps{}, rotation{};
-    std::optional<bool> mirror{}, flip{};
-    std::optional<NormRect> crop{};
-    std::optional<FitMode> fit{};
-    std::optional<ImageAdjust> adjust{};
-    std::optional<ChromaKeySettings> chroma{};
-    std::optional<double> beautify{};
-    std::optional<BackgroundEffect> background{};
-    std::optional<bool> autoFrame{}, lowLight{};
-    std::optional<std::int64_t> pipSource{};
+    TAVIO_OUTPUT_SETTINGS_FIELDS(TAVIO_SETTINGS_CHANGE)
   };
   OutputSettings copyWith(const Changes& changes) const;
 
@@ -146,6 +149,9 @@ struct OutputSettings {
 
   bool operator==(const OutputSettings&) const = default;
 };
+
+#undef TAVIO_SETTINGS_MEMBER
+#undef TAVIO_SETTINGS_CHANGE
 
 }  // namespace tavio::app
 

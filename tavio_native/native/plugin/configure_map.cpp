@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "channel_args.h"
@@ -71,7 +73,7 @@ void ReadExactRect(const toolkit::Map& map, const char* key, NormRect& field) {
 
 // The number elements of the list, used only when exactly three remain; each is truncated and
 // reduced to its lowest 8 bits.
-void ReadColor(const toolkit::Map& map, const char* key, uint8_t& r, uint8_t& g, uint8_t& b) {
+void ReadColor(const toolkit::Map& map, const char* key, PipelineConfig::Rgb& field) {
   const toolkit::Value* value = Find(map, key);
   if (value == nullptr || !value->isList()) return;
   std::vector<uint8_t> channels;
@@ -80,40 +82,14 @@ void ReadColor(const toolkit::Map& map, const char* key, uint8_t& r, uint8_t& g,
     if (NumberToInt64(element, &n)) channels.push_back(static_cast<uint8_t>(n & 0xFF));
   }
   if (channels.size() != 3) return;
-  r = channels[0];
-  g = channels[1];
-  b = channels[2];
-}
-
-// The ranges the app's controls offer (gamma down to the colour stage's own floor of 0.1).
-void MergeAdjust(const toolkit::Map& map, Adjustments& adjust) {
-  ReadFloat(map, "brightness", adjust.brightness, -1, 1);
-  ReadFloat(map, "contrast", adjust.contrast, -1, 1);
-  ReadFloat(map, "saturation", adjust.saturation, -1, 1);
-  ReadFloat(map, "exposure", adjust.exposure, -2, 2);
-  ReadFloat(map, "gamma", adjust.gamma, 0.1, 2);
-  ReadFloat(map, "temperature", adjust.temperature, -1, 1);
-  ReadFloat(map, "tint", adjust.tint, -1, 1);
-  ReadFloat(map, "hue", adjust.hue, -180, 180);
-  ReadFloat(map, "sharpness", adjust.sharpness, 0, 1);
-  ReadFloat(map, "vignette", adjust.vignette, 0, 1);
-  ReadInt32(map, "filter", adjust.filter);
-  ReadFloat(map, "filterStrength", adjust.filterStrength, 0, 1);
-}
-
-void MergeChroma(const toolkit::Map& map, PipelineConfig::Chroma& chroma) {
-  ReadBool(map, "enabled", chroma.enabled);
-  ReadColor(map, "color", chroma.r, chroma.g, chroma.b);
-  ReadFloat(map, "threshold", chroma.threshold, 0, 1);
-  ReadFloat(map, "smoothness", chroma.smoothness, 0, 1);
-  ReadFloat(map, "spill", chroma.spill, 0, 1);
+  field = {channels[0], channels[1], channels[2]};
 }
 
 // Only quarter turns are allowed: any multiple of 90 (negative too) is kept as 0, 90, 180 or 270;
 // other values leave the rotation unchanged.
-void ReadRotation(const toolkit::Map& map, int32_t& field) {
+void ReadRotation(const toolkit::Map& map, const char* key, int32_t& field) {
   int64_t n = 0;
-  const toolkit::Value* value = Find(map, "rotation");
+  const toolkit::Value* value = Find(map, key);
   if (value == nullptr || !NumberToInt64(*value, &n) || n % 90 != 0) return;
   field = static_cast<int32_t>((n % 360 + 360) % 360);
 }
@@ -129,45 +105,128 @@ void BoundOutputSize(PipelineConfig& config) {
   }
 }
 
+// The ways a key is read, named in the field lists of pipeline_config.h.
+struct Whole {  // an integer, clamped
+  int32_t lo = INT32_MIN, hi = INT32_MAX;
+};
+struct Whole64 {};
+struct Number {  // a float, clamped
+  double lo, hi;
+};
+struct Flag {};
+struct FlagOrNumber {};  // a boolean, or a number (non-zero is true)
+struct QuarterTurn {};
+struct NumbersRect {};  // the number elements of a list, when four remain
+struct ExactRect {};    // a list of exactly four numbers
+struct FitName {};
+struct Color {};
+struct Record {};  // a map read by the record's own field list
+
+constexpr const char* kFitNames[] = {"fill", "fit", "stretch"};
+
+void Read(const toolkit::Map& map, const char* key, int32_t& field, Whole w) { ReadInt32(map, key, field, w.lo, w.hi); }
+void Read(const toolkit::Map& map, const char* key, int64_t& field, Whole64) { ReadInt64(map, key, field); }
+void Read(const toolkit::Map& map, const char* key, float& field, Number n) { ReadFloat(map, key, field, n.lo, n.hi); }
+void Read(const toolkit::Map& map, const char* key, bool& field, Flag) { ReadBool(map, key, field); }
+void Read(const toolkit::Map& map, const char* key, bool& field, FlagOrNumber) { ReadBoolOrNumber(map, key, field); }
+void Read(const toolkit::Map& map, const char* key, int32_t& field, QuarterTurn) { ReadRotation(map, key, field); }
+void Read(const toolkit::Map& map, const char* key, NormRect& field, ExactRect) { ReadExactRect(map, key, field); }
+void Read(const toolkit::Map& map, const char* key, PipelineConfig::Rgb& field, Color) { ReadColor(map, key, field); }
+
+void Read(const toolkit::Map& map, const char* key, NormRect& field, NumbersRect) {
+  if (Find(map, key) == nullptr) return;
+  std::vector<double> numbers = GetDoubles(map, key);
+  std::erase_if(numbers, [](double d) { return std::isnan(d); });
+  if (numbers.size() == 4) field = ClampedRect(numbers);
+}
+
+void Read(const toolkit::Map& map, const char* key, FitMode& field, FitName) {
+  const toolkit::Value* value = Find(map, key);
+  if (value == nullptr || !value->isString()) return;
+  for (size_t i = 0; i < std::size(kFitNames); ++i) {
+    if (value->asString() == kFitNames[i]) field = static_cast<FitMode>(i);
+  }
+}
+
+void Read(const toolkit::Map& map, const char* key, Adjustments& adjust, Record) {
+  const toolkit::Map* section = GetMap(map, key);
+  if (section == nullptr) return;
+#define TAVIO_READ_ADJUSTMENT(type, name, neutral, lo, hi) \
+  Read(*section, #name, adjust.name, std::conditional_t<std::is_same_v<type, float>, Number, Whole>{lo, hi});
+  TAVIO_ADJUSTMENTS_FIELDS(TAVIO_READ_ADJUSTMENT)
+#undef TAVIO_READ_ADJUSTMENT
+}
+
+// The key sits in the section's map, or at the top level; null when the section is missing.
+const toolkit::Map* In(const toolkit::Map& map, const char* section) {
+  return section == nullptr ? &map : GetMap(map, section);
+}
+
+#define TAVIO_READ_FIELD(type, name, init, section, key, reading) \
+  if (const toolkit::Map* from = In(map, section)) Read(*from, key, into.name, reading);
+
+void Read(const toolkit::Map& map, const char* key, PipelineConfig::Chroma& into, Record) {
+  if (const toolkit::Map* chroma = GetMap(map, key)) {
+    const toolkit::Map& map = *chroma;
+    TAVIO_CHROMA_FIELDS(TAVIO_READ_FIELD)
+  }
+}
+
+// The inverse: each field as the key's value the reader takes back unchanged.
+toolkit::Value Write(int32_t v, Whole) { return v; }
+toolkit::Value Write(int32_t v, QuarterTurn) { return v; }
+toolkit::Value Write(int64_t v, Whole64) { return v; }
+toolkit::Value Write(float v, Number) { return static_cast<double>(v); }
+toolkit::Value Write(bool v, Flag) { return v; }
+toolkit::Value Write(bool v, FlagOrNumber) { return v; }
+toolkit::Value Write(const NormRect& r, NumbersRect) { return toolkit::List{double{r.x}, double{r.y}, double{r.w}, double{r.h}}; }
+toolkit::Value Write(const NormRect& r, ExactRect) { return Write(r, NumbersRect{}); }
+toolkit::Value Write(FitMode v, FitName) { return kFitNames[static_cast<size_t>(v)]; }
+toolkit::Value Write(const PipelineConfig::Rgb& c, Color) { return toolkit::List{int{c.r}, int{c.g}, int{c.b}}; }
+
+toolkit::Value Write(const Adjustments& adjust, Record) {
+  toolkit::Map map;
+#define TAVIO_WRITE_ADJUSTMENT(type, name, neutral, lo, hi) \
+  map.set(#name, Write(adjust.name, std::conditional_t<std::is_same_v<type, float>, Number, Whole>{lo, hi}));
+  TAVIO_ADJUSTMENTS_FIELDS(TAVIO_WRITE_ADJUSTMENT)
+#undef TAVIO_WRITE_ADJUSTMENT
+  return map;
+}
+
+// Sets the key in the section's map (made when missing), or at the top level.
+void Put(toolkit::Map& map, const char* section, const char* key, toolkit::Value value) {
+  if (section == nullptr) {
+    map.set(key, std::move(value));
+    return;
+  }
+  const toolkit::Map* existing = GetMap(map, section);
+  toolkit::Map inner = existing != nullptr ? *existing : toolkit::Map{};
+  inner.set(key, std::move(value));
+  map.set(section, std::move(inner));
+}
+
+#define TAVIO_WRITE_FIELD(type, name, init, section, key, reading) Put(map, section, key, Write(from.name, reading));
+
+toolkit::Value Write(const PipelineConfig::Chroma& from, Record) {
+  toolkit::Map map;
+  TAVIO_CHROMA_FIELDS(TAVIO_WRITE_FIELD)
+  return map;
+}
+
 }  // namespace
 
-void MergeConfigureMap(const toolkit::Map& map, PipelineConfig& config) {
-  ReadInt32(map, "width", config.width);
-  ReadInt32(map, "height", config.height);
-  BoundOutputSize(config);
-  ReadInt32(map, "fps", config.fps);
-  ReadRotation(map, config.rotation);
-  ReadBoolOrNumber(map, "mirror", config.mirror);
-  ReadBoolOrNumber(map, "flip", config.flip);
-
-  if (Find(map, "crop") != nullptr) {
-    std::vector<double> crop = GetDoubles(map, "crop");
-    std::erase_if(crop, [](double d) { return std::isnan(d); });
-    if (crop.size() == 4) config.crop = ClampedRect(crop);
-  }
-
-  if (const toolkit::Value* fit = Find(map, "fit"); fit != nullptr && fit->isString()) {
-    const std::string& name = fit->asString();
-    if (name == "fill") config.fit = FitMode::fill;
-    if (name == "fit") config.fit = FitMode::fit;
-    if (name == "stretch") config.fit = FitMode::stretch;
-  }
-
-  if (const toolkit::Map* adjust = GetMap(map, "adjust")) MergeAdjust(*adjust, config.adjust);
-  if (const toolkit::Map* chroma = GetMap(map, "chroma")) MergeChroma(*chroma, config.chroma);
-  ReadFloat(map, "beautify", config.beautify, 0, 1);
-
-  if (const toolkit::Map* background = GetMap(map, "background")) {
-    ReadInt32(*background, "mode", config.backgroundMode);
-    ReadInt32(*background, "blur", config.backgroundBlur, 1, 100);
-    ReadColor(*background, "color", config.backgroundColor.r, config.backgroundColor.g, config.backgroundColor.b);
-  }
-
-  ReadBool(map, "autoFrame", config.autoFrame);
-  ReadFloat(map, "autoFramePadding", config.autoFramePadding, 0, 2);
-  ReadBool(map, "lowLight", config.lowLight);
-  ReadInt64(map, "pipSource", config.pipSource);
-  ReadExactRect(map, "pipRect", config.pipRect);
+void MergeConfigureMap(const toolkit::Map& map, PipelineConfig& into) {
+  TAVIO_PIPELINE_CONFIG_FIELDS(TAVIO_READ_FIELD)
+  BoundOutputSize(into);
 }
+
+toolkit::Map ConfigureMapOf(const PipelineConfig& from) {
+  toolkit::Map map;
+  TAVIO_PIPELINE_CONFIG_FIELDS(TAVIO_WRITE_FIELD)
+  return map;
+}
+
+#undef TAVIO_WRITE_FIELD
+#undef TAVIO_READ_FIELD
 
 }  // namespace tavio

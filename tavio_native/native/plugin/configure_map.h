@@ -10,5 +10,8 @@
 namespace tavio {
 
 void MergeConfigureMap(const toolkit::Map& map, PipelineConfig& config);
+// The map that merges into exactly this configuration: every key, in the form the app sends it.
+// Both follow one field list, so a test can hold the app's map against the native reading.
+toolkit::Map ConfigureMapOf(const PipelineConfig& config);
 
 }  // namespace tavio

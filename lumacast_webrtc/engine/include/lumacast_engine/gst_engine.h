@@ -14,12 +14,6 @@ namespace lumacast {
 
 class GstStream;
 
-struct MediaDeviceInfo {
-  std::string deviceId;
-  std::string kind;  // "audiooutput"
-  std::string label;
-};
-
 class GstEngine : public WebRtcEngine {
  public:
   struct Options {
@@ -41,10 +35,10 @@ class GstEngine : public WebRtcEngine {
   // The registry must outlive the renderer.
   std::unique_ptr<VideoRenderer> createVideoRenderer(toolkit::TextureRegistry& registry);
   // Audio outputs; empty without a sound server.
-  std::vector<MediaDeviceInfo> enumerateDevices() const;
+  std::vector<MediaDeviceInfo> enumerateDevices() const override;
   // Received audio plays on this device from now on, the system's default output for an empty
   // or unknown id: sound already playing moves, and later connections start there.
-  void selectAudioOutput(std::string deviceId);
+  void selectAudioOutput(std::string deviceId) override;
 
  private:
   Options options_;

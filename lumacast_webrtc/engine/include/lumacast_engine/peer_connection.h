@@ -86,10 +86,20 @@ class PeerConnection {
   virtual QCoro::Task<> close() = 0;
 };
 
+struct MediaDeviceInfo {
+  std::string deviceId;
+  std::string kind;  // "audiooutput"
+  std::string label;
+};
+
 class WebRtcEngine {
  public:
   virtual ~WebRtcEngine() = default;
   virtual std::shared_ptr<PeerConnection> createPeerConnection(const RtcConfiguration& configuration) = 0;
+  // Audio outputs. An engine that plays no sound has none, and choosing one does nothing.
+  virtual std::vector<MediaDeviceInfo> enumerateDevices() const { return {}; }
+  // Received audio plays on this device from now on; an empty id means the system's default.
+  virtual void selectAudioOutput(std::string) {}
 };
 
 }  // namespace lumacast

@@ -47,16 +47,12 @@ TEST(ConfigureMapTest, EachKeyChangesOnlyItsField) {
       {"chroma", Map{{"chroma", Map{{"enabled", true}, {"color", List{0, 177, 64}}, {"threshold", 0.3}}}},
        [](PipelineConfig& c) {
          c.chroma.enabled = true;
-         c.chroma.r = 0;
-         c.chroma.g = 177;
-         c.chroma.b = 64;
+         c.chroma.color = {0, 177, 64};
          c.chroma.threshold = 0.3f;
        }},
       {"chroma colour low bytes", Map{{"chroma", Map{{"color", List{256 + 7, -1, 300.9}}}}},
        [](PipelineConfig& c) {
-         c.chroma.r = 7;
-         c.chroma.g = 255;
-         c.chroma.b = 44;
+         c.chroma.color = {7, 255, 44};
        }},
       {"beautify", Map{{"beautify", 0.4}}, [](PipelineConfig& c) { c.beautify = 0.4f; }},
       {"background", Map{{"background", Map{{"mode", 2}, {"blur", 12}, {"color", List{1, 2, 3}}}}},

@@ -41,6 +41,8 @@ struct NormRect {
   float y = 0;
   float w = 1;
   float h = 1;
+
+  bool operator==(const NormRect&) const = default;
 };
 
 // How the cropped source meets the output; values outside 0..2 behave as stretch.

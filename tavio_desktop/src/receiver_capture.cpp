@@ -1,0 +1,102 @@
+// The controller's snapshots and recordings: file names, the recording's size class and bit rate,
+// and the notices that report them.
+#include "receiver_controller.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include "lumacast_protocol/quality.h"
+#include "media_files.h"
+
+namespace tavio::app {
+
+namespace {
+
+// The smallest resolution at least as tall as the output, the largest when none is.
+lumacast::VideoResolution recordingResolution(int outputHeight) {
+  using lumacast::VideoResolution;
+  for (int i = static_cast<int>(VideoResolution::p360); i <= static_cast<int>(VideoResolution::p2160); ++i) {
+    const auto resolution = static_cast<VideoResolution>(i);
+    if (lumacast::height(resolution) >= outputHeight) return resolution;
+  }
+  return VideoResolution::p2160;
+}
+
+QString nativeMessage(const TavioNativeException& e) { return QString::fromStdString(e.message().value_or("")); }
+
+QString noFolder(QStandardPaths::StandardLocation location) {
+  return QStringLiteral("cannot create a file in ") + QStandardPaths::writableLocation(location) +
+         QStringLiteral("/Tavio");
+}
+
+}  // namespace
+
+void ReceiverController::setTimelapse(int factor) {
+  timelapse_ = std::max(1, factor);
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::snapshot() {
+  QPointer<ReceiverController> self(this);
+  const std::optional<QString> path = reserveMediaFile(QStandardPaths::PicturesLocation, QStringLiteral(".png"));
+  if (!path) {
+    post({QStringLiteral("snapshotFailed"), {}, true, noFolder(QStandardPaths::PicturesLocation)});
+    co_return;
+  }
+  try {
+    co_await media_.native->snapshot(*path);
+    if (!self) co_return;
+    post({QStringLiteral("snapshotSaved"), {}, false, *path});
+  } catch (const TavioNativeException& e) {
+    releaseMediaFile(*path);
+    if (!self) co_return;
+    post({QStringLiteral("snapshotFailed"), {}, true, nativeMessage(e)});
+  }
+  Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiverController::toggleRecording() {
+  QPointer<ReceiverController> self(this);
+  if (recording_) {
+    // A failing stop ends here; the poll reads whether the recorder still runs.
+    co_await media_.native->stopRecording();
+    if (!self) co_return;
+    recording_ = false;
+    ++recordingToggles_;
+    post({QStringLiteral("recordingSaved"), {}, false, recordingPath_});
+    Q_EMIT changed();
+    co_return;
+  }
+  const std::optional<QString> path = reserveMediaFile(QStandardPaths::MoviesLocation, QStringLiteral(".mp4"));
+  if (!path) {
+    post({QStringLiteral("recordFailed"), {}, true, noFolder(QStandardPaths::MoviesLocation)});
+    co_return;
+  }
+  const OutputSettings effective = output();
+  RecordingRequest request;
+  request.path = *path;
+  request.bitrateKbps = lumacast::bitrateKbps(lumacast::StreamProfile::quality,
+                                              recordingResolution(effective.height), effective.fps);
+  request.fps = effective.fps;
+  // Sound does not fit a sped-up picture.
+  request.audio = timelapse_ == 1;
+  const auto device = std::find_if(audioOutputs_.begin(), audioOutputs_.end(),
+                                   [this](const auto& d) { return d.deviceId == audioOutputId_; });
+  if (device != audioOutputs_.end()) request.audioDevice = QString::fromStdString(device->label);
+  request.timelapse = timelapse_;
+  try {
+    co_await media_.native->startRecording(std::move(request));
+    if (!self) co_return;
+    recording_ = true;
+    ++recordingToggles_;
+    recordingPath_ = *path;
+  } catch (const TavioNativeException& e) {
+    releaseMediaFile(*path);
+    if (!self) co_return;
+    post({QStringLiteral("recordFailed"), {}, true, nativeMessage(e)});
+  }
+  Q_EMIT changed();
+}
+
+}  // namespace tavio::app
