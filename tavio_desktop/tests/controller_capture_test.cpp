@@ -84,7 +84,7 @@ TEST_F(ControllerMediaTest, RecordingBitRateFollowsTheResolutionLadder) {
     EXPECT_EQ(notices.back().key, "recordingSaved");
     EXPECT_EQ(notices.back().detail, path);
   }
-  // The spec's figures: 1000 lines record at p1080's rate, 2160 at p2160's.
+  // The ladder's steps: 1000 lines record at p1080's rate, 2160 at p2160's.
   EXPECT_EQ(lumacast::bitrateKbps(StreamProfile::quality, VideoResolution::p1080, 30), 9953);
   EXPECT_EQ(count("startRecording()"), 7);
   EXPECT_EQ(count("stopRecording()"), 7);
