@@ -58,8 +58,10 @@ namespace {
 // readers agree on; browsers take YUY2 there.
 constexpr std::array<uint32_t, 3> kPixelFormats{SPA_VIDEO_FORMAT_I420, SPA_VIDEO_FORMAT_YUY2, SPA_VIDEO_FORMAT_BGRx};
 
-// How long the node waits with no reader linked before it lets go of its format and buffers.
-constexpr int64_t kIdleBeforeSuspendNs = 1'000'000'000;
+// How long the node waits with no reader linked before it lets go of its format and buffers. A
+// reader that links while the suspension is on its way would stall, so the wait is long enough
+// that a reader reopening the camera (a page changing size) links well before.
+constexpr int64_t kIdleBeforeSuspendNs = 3'000'000'000;
 
 bool offered(uint32_t format, Size s) { return format != SPA_VIDEO_FORMAT_I420 || s.width % 8 == 0; }
 

@@ -232,13 +232,18 @@ TEST(SystemCamera, EveryOfferedSizeAndFormatKeepsItsLayout) {
   }
 }
 
-// The node's serial number, which changes if the node is ever made anew.
-std::string nodeSerial() {
-  FILE* out = popen("pw-cli ls Node 2>/dev/null", "r");
+std::string commandOutput(const std::string& command) {
+  FILE* out = popen(command.c_str(), "r");
   std::string text;
   char chunk[4096];
   while (size_t n = fread(chunk, 1, sizeof(chunk), out)) text.append(chunk, n);
   pclose(out);
+  return text;
+}
+
+// The node's serial number, which changes if the node is ever made anew.
+std::string nodeSerial() {
+  const std::string text = commandOutput("pw-cli ls Node 2>/dev/null");
   size_t node = text.find("node.name = \"tavio-camera\"");
   if (node == std::string::npos) return "";
   size_t serial = text.rfind("object.serial = ", node);
@@ -268,6 +273,15 @@ int framesInSequence(GstFrameReader& reader, int pairs) {
   return consecutive;
 }
 
+// A new 720p reader gets the pushed frames one after another; a loaded machine may drop a few.
+void expectEveryFrame() {
+  GstFrameReader reader(kTarget, 1280, 720);
+  std::string error;
+  ASSERT_TRUE(reader.start(&error)) << error;
+  ASSERT_TRUE(firstPushed(reader));
+  EXPECT_GE(framesInSequence(reader, 90), 75);
+}
+
 // The frame number in the first pixel's blue.
 const Paint kNumbered = [](uint32_t frame, int, int) { return flat(frame & 0xFF, 100, 100); };
 
@@ -289,12 +303,7 @@ TEST(SystemCamera, ReadersThatStopPauseOrComeBackAtOnceKeepTheSameNodeAndEveryFr
   std::string command = "pw-v4l2 ffmpeg -loglevel error -f v4l2 -i /dev/video0 -frames:v 5 -f null - 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(nodeSerial(), serial);
-  GstFrameReader reader(kTarget, 1280, 720);
-  std::string error;
-  ASSERT_TRUE(reader.start(&error)) << error;
-  ASSERT_TRUE(firstPushed(reader));
-  // A loaded machine may drop a few.
-  EXPECT_GE(framesInSequence(reader, 90), 75);
+  expectEveryFrame();
 }
 
 TEST(SystemCamera, ReadersKilledHoldingBuffersCostTheNextReaderNothing) {
@@ -307,15 +316,12 @@ TEST(SystemCamera, ReadersKilledHoldingBuffersCostTheNextReaderNothing) {
     ASSERT_TRUE(reader.start(&error)) << error;
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(reader.next(5000ms)) << "round " << round;
     reader.stop(SIGKILL);
-    // The node lets go of its buffers once it has had no reader for a second.
-    std::this_thread::sleep_for(1500ms);
+    // The node lets go of its buffers a while after its last reader has gone.
+    ASSERT_TRUE(eventually([] { return commandOutput("pw-dump tavio-camera 2>/dev/null").find("\"state\": \"suspended\"") !=
+                                       std::string::npos; }, 15000ms)) << "round " << round;
   }
   EXPECT_EQ(nodeSerial(), serial);
-  GstFrameReader reader(kTarget, 1280, 720);
-  std::string error;
-  ASSERT_TRUE(reader.start(&error)) << error;
-  ASSERT_TRUE(firstPushed(reader));
-  EXPECT_GE(framesInSequence(reader, 90), 75);
+  expectEveryFrame();
 }
 
 TEST(SystemCamera, ShowsThePlaceholderWhileNothingIsPushed) {
