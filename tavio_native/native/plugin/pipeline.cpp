@@ -52,6 +52,10 @@ Pipeline::~Pipeline() {
   encode_wake_.notify_all();
   if (encoder_.joinable()) encoder_.join();
   StopWorker();
+  {
+    std::lock_guard guard(recorder_lock_);
+    recorder_.Stop();
+  }
   std::lock_guard guard(vcam_lock_);
   vcam_.Stop();
 }
@@ -282,12 +286,22 @@ void Pipeline::StopVirtualCamera() {
   vcam_.Stop();
 }
 
-bool Pipeline::StartRecording(const RecordOptions&, std::string* error) {
-  if (error != nullptr) *error = "Recording is not available in this build";
-  return false;
+bool Pipeline::StartRecording(const RecordOptions& options, std::string* error) {
+  RecordOptions sized = options;
+  {
+    std::lock_guard guard(config_lock_);
+    sized.width = config_.width;
+    sized.height = config_.height;
+    if (sized.fps <= 0) sized.fps = config_.fps;
+  }
+  std::lock_guard guard(recorder_lock_);
+  return recorder_.Start(sized, error);
 }
 
-void Pipeline::StopRecording() {}
+void Pipeline::StopRecording() {
+  std::lock_guard guard(recorder_lock_);
+  recorder_.Stop();
+}
 
 bool Pipeline::Snapshot(const std::string& path, std::string* error) {
   Image frame;
@@ -356,6 +370,11 @@ PipelineStats Pipeline::stats() const {
     std::lock_guard guard(stats_lock_);
     stats.out_fps = out_fps_;
     stats.process_ms = process_ms_;
+  }
+  {
+    std::lock_guard guard(recorder_lock_);
+    stats.recording = recorder_.active();
+    stats.record_seconds = recorder_.seconds();
   }
   stats.vcam_running = vcam_.running();
   stats.vcam_connected = stats.vcam_running && vcam_.active() && vcam_.connected();
