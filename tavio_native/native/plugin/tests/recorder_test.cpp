@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,73 @@ TEST_F(RecorderTest, MoviesHaveTheOutputSizeTheBitRateKeyFramesAndSoundAsAsked) 
       EXPECT_LE(Number(audio, "duration"), Number(video, "duration") + 0.3);
     } else {
       EXPECT_TRUE(audio.empty());
+    }
+  }
+}
+
+// Plays a tone into a sound server output until it is destroyed.
+class Tone {
+ public:
+  explicit Tone(const std::string& sink) {
+    std::vector<std::string> args{"gst-launch-1.0", "-q", "audiotestsrc", "volume=0.5", "!", "pulsesink",
+                                  "device=" + sink};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "gst-launch-1.0", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~Tone() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Tone(const Tone&) = delete;
+  Tone& operator=(const Tone&) = delete;
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST_F(RecorderTest, SoundComesFromTheNamedSourceElseFromTheDefaultOutput) {
+  const char* other = std::getenv("TAVIO_TEST_OTHER_SINK");
+  ASSERT_NE(other, nullptr) << "run inside with_camera_services.sh with TAVIO_TEST_SOUND=1";
+  // The tone plays on the output that is not the default; the default one stays silent.
+  Tone tone(other);
+  ASSERT_TRUE(tone.started());
+  std::string upper = other;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  struct Case {
+    const char* what;
+    std::string device;
+    bool hears_tone;
+  };
+  const std::vector<Case> cases{
+      {"the other output's monitor, named in capitals", upper, true},
+      {"no name: the default output's monitor", "", false},
+      {"a name no source has: the default output's monitor", "no such microphone", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("sound.mp4");
+    {
+      tavio::Pipeline pipeline;
+      SetSize(pipeline, 320, 180);
+      pipeline.AttachSource(kSource);
+      tavio::RecordOptions options = Options(path, 500, true);
+      options.audio_device = c.device;
+      std::string error;
+      ASSERT_TRUE(pipeline.StartRecording(options, &error)) << error;
+      NoiseFeeder feeder(pipeline, kSource, 320, 180);
+      std::this_thread::sleep_for(2s);
+      pipeline.StopRecording();
+    }
+    EXPECT_EQ(moviecheck::Stream(moviecheck::Streams(path), "audio")["codec_name"], "aac");
+    const double volume = moviecheck::MeanVolume(path);
+    if (c.hears_tone) {
+      EXPECT_GT(volume, -40) << volume << " dB";
+    } else {
+      EXPECT_LT(volume, -60) << volume << " dB";
     }
   }
 }
