@@ -325,6 +325,8 @@ bool Recorder::Start(const RecordOptions& options, std::string* error) {
   // A capture that cannot be set up leaves the movie without sound rather than unmade.
   if (!impl_->movie && !audio_source.empty()) impl_->movie = OpenMovie(options_, {}, &text);
   if (!impl_->movie) {
+    // Whatever the failed attempt created goes with it.
+    std::remove(options_.path.c_str());
     if (error != nullptr) *error = text;
     return false;
   }

@@ -2,15 +2,17 @@
 // recordings, AAC stereo audio from a sound-server capture source. A time-lapse keeps one frame in
 // `timelapse` and stamps the kept frames at the nominal rate, without audio.
 //
-// The movie is written fragmented (a fragment a second) and turned into an ordinary MPEG-4 file
+// The movie is written fragmented (a fragment a second) and rewritten as an ordinary MPEG-4 file
 // when the recording ends cleanly, so a movie whose writer is killed still plays up to its last
 // fragment. Encoding and muxing run on GStreamer's threads; WriteVideo only copies the frame into
-// one of a few pooled buffers and drops it when none is free (the encoder is behind).
+// one of a few pooled buffers and drops it when none is free (the encoder is behind). Sound and
+// pictures are stamped by one clock; sound from before the first frame is left out.
 //
 // Threads: the pipeline calls Start, Stop, active and seconds on the main thread and WriteVideo on
 // its worker, never two at once (its recorder lock). Stop only hands the movie over: a thread of
-// the recorder's own sends the end of stream and waits (at most 10 s) for the muxer to finish, so
-// the frame path never waits for it. The destructor waits for every movie still being finished.
+// the recorder's own sends the end of stream, waits (at most 10 s) for the muxer to finish and
+// rewrites the movie, so the frame path never waits for any of it. The destructor waits for every
+// movie still being finished.
 #pragma once
 
 #include <atomic>
