@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -81,10 +82,24 @@ bool WaitForEnd(GstElement* pipeline, GstClockTime limit, GstElement* ignored) {
   return ended;
 }
 
-// Rewrites the fragmented movie at `path` as an ordinary one, with one index at the end (what
-// every player reads). A movie that cannot be rewritten stays as it is: fragmented, which most
-// players read as well.
-void RewriteAsOrdinary(const std::string& path, bool with_sound) {
+// Which file a path names, so that a movie being finished can tell whether a newer recording has
+// taken its place meanwhile (a stop and a start on the same path).
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {info.st_dev, info.st_ino};
+}
+
+// Rewrites the fragmented movie at `path` (the file `id`) as an ordinary one, with one index at
+// the end (what every player reads). A movie that cannot be rewritten stays as it is: fragmented,
+// which most players read as well.
+void RewriteAsOrdinary(const std::string& path, FileId id, bool with_sound) {
   const std::string temp = path + kRewriteSuffix;
   std::string description =
       "filesrc name=in ! qtdemux name=demux mp4mux name=mux ! filesink name=out "
@@ -107,7 +122,7 @@ void RewriteAsOrdinary(const std::string& path, bool with_sound) {
                     WaitForEnd(pipeline, kRewriteLimit, nullptr);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
-  if (!done || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+  if (!done || IdOf(path) != id || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
 }
 
 // The text of the first error on the bus, or `fallback`.
@@ -133,6 +148,7 @@ struct Movie {
   GstBufferPool* pool = nullptr;
   GstClock* clock = nullptr;
   std::string path;
+  FileId file;  // what `path` named when the movie was opened
   // Running time of the first video frame; sound from before it is dropped.
   std::atomic<GstClockTime> first_video{GST_CLOCK_TIME_NONE};
   // Sound reached the encoder, so the movie has a sound track.
@@ -167,8 +183,10 @@ struct Movie {
       ended = WaitForEnd(pipeline, kFinishLimit, audio);
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    // A newer recording at the same path has replaced this movie: nothing of it is left to touch.
+    if (IdOf(path) != file) return;
     if (!wrote) std::remove(path.c_str());
-    if (ended) RewriteAsOrdinary(path, sound_written.load());
+    if (ended) RewriteAsOrdinary(path, file, sound_written.load());
   }
 };
 
@@ -252,6 +270,7 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
     *error = BusError(movie->pipeline, "Cannot create the file");
     return nullptr;
   }
+  movie->file = IdOf(options.path);
   // A live pipeline's sink completes the change only with the first frame: nothing waits for it.
   if (gst_element_set_state(movie->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     *error = BusError(movie->pipeline, "Cannot start writing");

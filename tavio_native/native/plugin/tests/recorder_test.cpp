@@ -307,6 +307,31 @@ TEST_F(RecorderTest, StartingTwiceKeepsTheFirstRecording) {
   EXPECT_GT(moviecheck::DecodedFrames(first), 20);
 }
 
+TEST_F(RecorderTest, AStartRightAfterAStopOnTheSamePathKeepsTheNewerMovie) {
+  const std::string path = Path("same.mp4");
+  {
+    tavio::Pipeline pipeline;
+    SetSize(pipeline, 320, 180);
+    pipeline.AttachSource(kSource);
+    NoiseFeeder feeder(pipeline, kSource, 320, 180);
+    std::string error;
+    ASSERT_TRUE(pipeline.StartRecording(Options(path, 800, true), &error)) << error;
+    std::this_thread::sleep_for(3s);
+    pipeline.StopRecording();
+    ASSERT_TRUE(pipeline.StartRecording(Options(path, 800, true), &error)) << error;
+    std::this_thread::sleep_for(1500ms);
+    pipeline.StopRecording();
+  }
+  const moviecheck::VideoPackets packets = moviecheck::Packets(path);
+  ASSERT_GT(packets.times.size(), 20u);
+  EXPECT_LT(packets.times.back() - packets.times.front(), 2.5);
+  EXPECT_EQ(moviecheck::DecodedFrames(path), static_cast<int>(packets.times.size()));
+  // Nothing else is left beside it (no half-rewritten copy).
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()),
+                          std::filesystem::directory_iterator{}),
+            1);
+}
+
 TEST_F(RecorderTest, StoppingBeforeAnyFrameLeavesNoFile) {
   const std::string path = Path("empty.mp4");
   std::ofstream(path) << "an older file at the same place";
