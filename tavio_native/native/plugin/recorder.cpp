@@ -38,14 +38,15 @@ bool EncoderTakesSize(int32_t width, int32_t height) {
 // The superfast preset, from the figures of bench/recorder_bench.cpp: it keeps 1080p30 in real
 // time on two cores with room for the pipeline, and still makes High profile streams (ultrafast
 // drops CABAC and 8x8 transforms and falls back to Baseline). zerolatency: no look-ahead, no
-// B-frames, frames leave the encoder as they arrive. A fragment a second is what a killed writer
-// loses. (mp4mux's robust mode needs its index space reserved up front and fails the recording
+// B-frames, frames leave the encoder as they arrive. A fragment every quarter second, written
+// straight through to the file (no stdio buffer), is what a killed writer loses; the fragments
+// cost a few hundred bytes each and are gone after the rewrite. (mp4mux's robust mode needs its index space reserved up front and fails the recording
 // once that is used up; its fragment mode that finalises in place writes fragments ffmpeg cannot
 // read once there is a sound track.)
 constexpr char kVideoChain[] =
     "appsrc name=video is-live=true format=time min-latency=0 ! videoconvert ! "
     "x264enc name=encoder tune=zerolatency speed-preset=superfast ! video/x-h264,profile=high ! "
-    "mp4mux name=mux fragment-duration=1000 ! filesink name=file";
+    "mp4mux name=mux fragment-duration=250 ! filesink name=file buffer-mode=unbuffered";
 constexpr char kAudioChain[] =
     " pulsesrc name=audio ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! "
     "avenc_aac name=aac bitrate=192000 ! mux.";
@@ -101,10 +102,12 @@ FileId IdOf(const std::string& path) {
 // which most players read as well.
 void RewriteAsOrdinary(const std::string& path, FileId id, bool with_sound) {
   const std::string temp = path + kRewriteSuffix;
+  // The demuxer reads the file in order and the muxer waits for both tracks, so each track's queue
+  // must hold however far the other track runs ahead in the file: no limit.
+  const std::string queue = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 ! ";
   std::string description =
-      "filesrc name=in ! qtdemux name=demux mp4mux name=mux ! filesink name=out "
-      "demux.video_0 ! queue ! mux.video_0";
-  if (with_sound) description += " demux.audio_0 ! queue ! mux.audio_0";
+      "filesrc name=in ! qtdemux name=demux mp4mux name=mux ! filesink name=out demux.video_0" + queue + "mux.video_0";
+  if (with_sound) description += " demux.audio_0" + queue + "mux.audio_0";
   GError* parse_error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.c_str(), &parse_error);
   if (pipeline == nullptr || parse_error != nullptr) {
@@ -223,9 +226,11 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
   GstBin* bin = GST_BIN(movie->pipeline);
   const int fps = std::max(1, options.fps);
   GstElement* encoder = gst_bin_get_by_name(bin, "encoder");
-  // A key frame at least every two seconds of movie.
+  // A key frame at least every two seconds of movie. The encoder counts frames, not time, and the
+  // output can run below its nominal rate (a slow phone, dropped frames): a nominal second's worth
+  // of frames keeps the promise down to half that rate.
   g_object_set(encoder, "bitrate", static_cast<guint>(std::max(1, options.bitrate_kbps)), "key-int-max",
-               static_cast<guint>(fps * 2), nullptr);
+               static_cast<guint>(fps), nullptr);
   gst_object_unref(encoder);
   GstElement* file = gst_bin_get_by_name(bin, "file");
   g_object_set(file, "location", options.path.c_str(), nullptr);

@@ -2,7 +2,7 @@
 // recordings, AAC stereo audio from a sound-server capture source. A time-lapse keeps one frame in
 // `timelapse` and stamps the kept frames at the nominal rate, without audio.
 //
-// The movie is written fragmented (a fragment a second) and rewritten as an ordinary MPEG-4 file
+// The movie is written fragmented (four fragments a second) and rewritten as an ordinary MPEG-4 file
 // when the recording ends cleanly, so a movie whose writer is killed still plays up to its last
 // fragment. Encoding and muxing run on GStreamer's threads; WriteVideo only copies the frame into
 // one of a few pooled buffers and drops it when none is free (the encoder is behind). Sound and

@@ -1,8 +1,11 @@
-// Feeds a pipeline source frames of random pixels (nothing flat for an encoder to save bits on;
-// a few different frames in turn, so consecutive frames differ) through the frame tap, at a steady
-// rate on a thread of its own, until it is destroyed.
+// Feeds a pipeline source frames of random pixels through the frame tap, at a steady rate on a
+// thread of its own, until it is destroyed. The frames are one random picture with a little fresh
+// noise on top, a few variants in turn: nothing flat for an encoder to save bits on, and yet each
+// frame is close enough to the last that the encoder predicts it instead of starting a new scene
+// with a key frame.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,10 +22,14 @@ class NoiseFeeder {
   NoiseFeeder(tavio::Pipeline& pipeline, int64_t id, int width, int height, int fps = 30)
       : pipeline_(pipeline), id_(id), width_(width), height_(height), period_(std::chrono::microseconds(1000000 / fps)) {
     std::mt19937 rng(7);
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 4);
+    for (auto& byte : picture) byte = static_cast<uint8_t>(rng());
     frames_.resize(kDistinctFrames);
     for (auto& frame : frames_) {
-      frame.resize(static_cast<size_t>(width) * height * 4);
-      for (auto& byte : frame) byte = static_cast<uint8_t>(rng());
+      frame.resize(picture.size());
+      for (size_t i = 0; i < picture.size(); ++i) {
+        frame[i] = static_cast<uint8_t>(std::clamp(picture[i] + static_cast<int>(rng() % 17) - 8, 0, 255));
+      }
     }
     thread_ = std::thread([this] { Run(); });
   }

@@ -128,6 +128,8 @@ TEST_F(RecorderTest, MoviesHaveTheOutputSizeTheBitRateKeyFramesAndSoundAsAsked) 
     ASSERT_GT(packets.times.size(), 60u);
     ASSERT_FALSE(packets.key_times.empty());
     EXPECT_DOUBLE_EQ(packets.key_times.front(), packets.times.front());
+    // Predicted frames between the key frames, not a movie of key frames only.
+    EXPECT_LT(packets.key_times.size() * 10, packets.times.size());
     std::vector<double> keys = packets.key_times;
     keys.push_back(packets.times.back());
     for (size_t i = 1; i < keys.size(); ++i) EXPECT_LE(keys[i] - keys[i - 1], 2.0 + kFrame) << "key frame " << i;
