@@ -172,6 +172,8 @@ void Pipeline::Emit() {
   // Never waits for the extension: a full queue or a session being re-established drops the frame.
   vcam_.Send(output_);
 
+  // Only a copy: a frame the encoder is not ready for is dropped, so recording never holds the
+  // output back.
   {
     std::lock_guard guard(recorder_lock_);
     if (recorder_.active()) recorder_.WriteVideo(output_);

@@ -35,14 +35,15 @@ bool EncoderTakesSize(int32_t width, int32_t height) {
          mb_width * mb_height <= kMaxFrameMacroblocks;
 }
 
-// The superfast preset, from the figures of bench/recorder_bench.cpp: it keeps 1080p30 in real
-// time on two cores with room for the pipeline, and still makes High profile streams (ultrafast
-// drops CABAC and 8x8 transforms and falls back to Baseline). zerolatency: no look-ahead, no
-// B-frames, frames leave the encoder as they arrive. A fragment every quarter second, written
-// straight through to the file (no stdio buffer), is what a killed writer loses; the fragments
-// cost a few hundred bytes each and are gone after the rewrite. (mp4mux's robust mode needs its index space reserved up front and fails the recording
-// once that is used up; its fragment mode that finalises in place writes fragments ffmpeg cannot
-// read once there is a sound track.)
+// The superfast preset, from the figures of bench/recorder_bench.cpp: 1080p30 through the whole
+// pipeline costs about one of two cores and keeps over 95 % of the frames even beside other
+// builds (veryfast encodes at about half that speed), and it still makes High profile streams
+// (ultrafast drops CABAC and 8x8 transforms and falls back to Baseline). zerolatency: no
+// look-ahead, no B-frames, frames leave the encoder as they arrive. A fragment every quarter
+// second, written straight through to the file (no stdio buffer), is what a killed writer loses;
+// the fragments cost a few hundred bytes each and are gone after the rewrite. (mp4mux's robust mode needs its
+// index space reserved up front and fails the recording once that is used up; its fragment mode
+// that finalises in place writes fragments ffmpeg cannot read once there is a sound track.)
 constexpr char kVideoChain[] =
     "appsrc name=video is-live=true format=time min-latency=0 ! videoconvert ! "
     "x264enc name=encoder tune=zerolatency speed-preset=superfast ! video/x-h264,profile=high ! "
