@@ -52,10 +52,7 @@ Pipeline::~Pipeline() {
   encode_wake_.notify_all();
   if (encoder_.joinable()) encoder_.join();
   StopWorker();
-  {
-    std::lock_guard guard(recorder_lock_);
-    recorder_.Stop();
-  }
+  recorder_.Stop();
   std::lock_guard guard(vcam_lock_);
   vcam_.Stop();
 }
@@ -294,13 +291,7 @@ bool Pipeline::StartRecording(const RecordOptions& options, std::string* error) 
     sized.height = config_.height;
     if (sized.fps <= 0) sized.fps = config_.fps;
   }
-  std::lock_guard guard(recorder_lock_);
   return recorder_.Start(sized, error);
-}
-
-void Pipeline::StopRecording() {
-  std::lock_guard guard(recorder_lock_);
-  recorder_.Stop();
 }
 
 bool Pipeline::Snapshot(const std::string& path, std::string* error) {
@@ -371,11 +362,8 @@ PipelineStats Pipeline::stats() const {
     stats.out_fps = out_fps_;
     stats.process_ms = process_ms_;
   }
-  {
-    std::lock_guard guard(recorder_lock_);
-    stats.recording = recorder_.active();
-    stats.record_seconds = recorder_.seconds();
-  }
+  stats.recording = recorder_.active();
+  stats.record_seconds = recorder_.seconds();
   stats.vcam_running = vcam_.running();
   stats.vcam_connected = stats.vcam_running && vcam_.active() && vcam_.connected();
   return stats;

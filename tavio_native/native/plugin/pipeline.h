@@ -128,7 +128,7 @@ class Pipeline {
   // Records at the output size, and at the output rate unless `options` gives one.
   bool StartRecording(const RecordOptions& options, std::string* error);
   // Returns at once: the movie is finished on the recorder's own thread.
-  void StopRecording();
+  void StopRecording() { recorder_.Stop(); }
   // Saves the last emitted output frame; "No frame yet" before the first.
   bool Snapshot(const std::string& path, std::string* error);
   // The same, encoded on the pipeline's snapshot thread; `done` runs there (or at once, on the
@@ -208,8 +208,7 @@ class Pipeline {
   mutable VirtualCamera vcam_;
   bool vcam_wanted_ = false;  // the user asked for the system camera
 
-  // The worker's WriteVideo and the main thread's start, stop and statistics.
-  mutable std::mutex recorder_lock_;
+  // Takes its own lock, briefly: a recording's start and stop never hold up the worker.
   Recorder recorder_;
 
   std::atomic<bool> preview_enabled_{true};

@@ -172,12 +172,9 @@ void Pipeline::Emit() {
   // Never waits for the extension: a full queue or a session being re-established drops the frame.
   vcam_.Send(output_);
 
-  // Only a copy: a frame the encoder is not ready for is dropped, so recording never holds the
-  // output back.
-  {
-    std::lock_guard guard(recorder_lock_);
-    if (recorder_.active()) recorder_.WriteVideo(output_);
-  }
+  // Only a copy, and none while not recording: a frame the encoder is not ready for is dropped,
+  // so recording never holds the output back.
+  recorder_.WriteVideo(output_);
 
   if (preview_enabled_.load()) {
     const int32_t W = output_.width;

@@ -252,6 +252,17 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
     *error = "Cannot start writing";
     return nullptr;
   }
+  // The pool's memory is touched here, once, rather than on the frame path: a fresh frame-sized
+  // buffer costs tens of milliseconds of page faults at first use.
+  GstBuffer* buffers[kPooledFrames] = {};
+  for (GstBuffer*& buffer : buffers) {
+    if (gst_buffer_pool_acquire_buffer(movie->pool, &buffer, nullptr) == GST_FLOW_OK) {
+      gst_buffer_memset(buffer, 0, 0, gst_buffer_get_size(buffer));
+    }
+  }
+  for (GstBuffer* buffer : buffers) {
+    if (buffer != nullptr) gst_buffer_unref(buffer);
+  }
 
   if (!audio_source.empty()) {
     movie->audio = gst_bin_get_by_name(bin, "audio");
@@ -288,7 +299,11 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
 }  // namespace
 
 struct Recorder::Impl {
+  // Guards the fields below and the recorder's options and frame counter; held for a frame's
+  // copy, never while a movie is made or finished.
+  mutable std::mutex lock;
   std::unique_ptr<Movie> movie;  // present exactly while recording
+  bool starting = false;         // a movie is being made
   int64_t started_at = 0;        // steady clock, nanoseconds
 
   // Movies being finished, oldest first, and the thread that finishes them; it starts with the
@@ -335,33 +350,43 @@ Recorder::Recorder() : impl_(std::make_unique<Impl>()) {}
 Recorder::~Recorder() { Stop(); }
 
 bool Recorder::Start(const RecordOptions& options, std::string* error) {
-  if (impl_->movie) {
-    if (error != nullptr) *error = "Already recording";
-    return false;
+  {
+    std::lock_guard guard(impl_->lock);
+    if (impl_->movie || impl_->starting) {
+      if (error != nullptr) *error = "Already recording";
+      return false;
+    }
+    impl_->starting = true;
   }
-  options_ = options;
-  options_.timelapse = std::max(1, options.timelapse);
+  RecordOptions wanted = options;
+  wanted.timelapse = std::max(1, options.timelapse);
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-  std::remove(options_.path.c_str());
+  std::remove(wanted.path.c_str());
   const std::string audio_source =
-      options_.audio && options_.timelapse == 1 ? RecordingAudioSource(options_.audio_device) : std::string();
+      wanted.audio && wanted.timelapse == 1 ? RecordingAudioSource(wanted.audio_device) : std::string();
   std::string text;
-  impl_->movie = OpenMovie(options_, audio_source, &text);
+  std::unique_ptr<Movie> movie = OpenMovie(wanted, audio_source, &text);
   // A capture that cannot be set up leaves the movie without sound rather than unmade.
-  if (!impl_->movie && !audio_source.empty()) impl_->movie = OpenMovie(options_, {}, &text);
-  if (!impl_->movie) {
-    // Whatever the failed attempt created goes with it.
-    std::remove(options_.path.c_str());
+  if (!movie && !audio_source.empty()) movie = OpenMovie(wanted, {}, &text);
+  // Whatever a failed attempt created goes with it.
+  if (!movie) std::remove(wanted.path.c_str());
+
+  std::lock_guard guard(impl_->lock);
+  impl_->starting = false;
+  if (!movie) {
     if (error != nullptr) *error = text;
     return false;
   }
+  impl_->movie = std::move(movie);
   impl_->started_at = SteadyNanos();
+  options_ = wanted;
   frame_counter_ = 0;
   written_frames_.store(0);
   return true;
 }
 
 void Recorder::WriteVideo(const Image& frame) {
+  std::lock_guard guard(impl_->lock);
   Movie* movie = impl_->movie.get();
   if (movie == nullptr || frame.width != options_.width || frame.height != options_.height) return;
   const int64_t n = frame_counter_++;
@@ -389,13 +414,21 @@ void Recorder::WriteVideo(const Image& frame) {
 }
 
 void Recorder::Stop() {
-  if (!impl_->movie) return;
-  impl_->Finish(std::move(impl_->movie), written_frames_.load() > 0);
+  std::unique_ptr<Movie> done;
+  {
+    std::lock_guard guard(impl_->lock);
+    done = std::move(impl_->movie);
+  }
+  if (done) impl_->Finish(std::move(done), written_frames_.load() > 0);
 }
 
-bool Recorder::active() const { return impl_->movie != nullptr; }
+bool Recorder::active() const {
+  std::lock_guard guard(impl_->lock);
+  return impl_->movie != nullptr;
+}
 
 double Recorder::seconds() const {
+  std::lock_guard guard(impl_->lock);
   if (!impl_->movie) return 0;
   if (options_.timelapse > 1) {
     return static_cast<double>(written_frames_.load()) / static_cast<double>(std::max(1, options_.fps));

@@ -9,10 +9,11 @@
 // pictures are stamped by one clock; sound from before the first frame is left out.
 //
 // Threads: the pipeline calls Start, Stop, active and seconds on the main thread and WriteVideo on
-// its worker, never two at once (its recorder lock). Stop only hands the movie over: a thread of
-// the recorder's own sends the end of stream, waits (at most 10 s) for the muxer to finish and
-// rewrites the movie, so the frame path never waits for any of it. The destructor waits for every
-// movie still being finished.
+// its worker. A lock of the recorder's own is held only for a frame's copy and for handing a movie
+// in or out: Start makes the movie without it, and Stop hands the movie to a thread of the
+// recorder's own that sends the end of stream, waits (at most 10 s) for the muxer to finish and
+// rewrites the movie, so the frame path waits for neither. The destructor waits for every movie
+// still being finished.
 #pragma once
 
 #include <atomic>
@@ -49,7 +50,7 @@ class Recorder {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  RecordOptions options_;
+  RecordOptions options_;                   // of the current or last recording
   int64_t frame_counter_ = 0;               // frames of the right size offered since the start
   std::atomic<int64_t> written_frames_{0};  // frames handed to the encoder since the start
 };

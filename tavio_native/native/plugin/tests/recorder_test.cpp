@@ -1,7 +1,7 @@
 // Recording through the whole pipeline, the movies read back by ffprobe: codec, profile, size,
 // bit rate and key frames; the sound track; time-lapse stamping; frames of another size; the start
 // failures; no file without frames; a movie whose writer is killed; and a camera reader that does
-// not notice a recording stop. Runs inside with_camera_services.sh with the camera extension and a
+// not notice a recording start or stop. Runs inside with_camera_services.sh with the camera extension and a
 // sound server (TAVIO_TEST_SOUND=1), whose default null sink's monitor is the recorded sound.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -380,7 +380,7 @@ TEST_F(RecorderTest, AMovieWhoseWriterIsKilledStillPlaysUpToItsLastSecond) {
   EXPECT_EQ(moviecheck::DecodedFrames(path), static_cast<int>(packets.times.size()));
 }
 
-TEST_F(RecorderTest, ACameraReaderSeesNoGapWhenARecordingStops) {
+TEST_F(RecorderTest, ACameraReaderSeesNoGapWhenARecordingStartsOrStops) {
   const char* extension = std::getenv("TAVIO_CAMERA_EXTENSION");
   ASSERT_NE(extension, nullptr) << "run inside with_camera_services.sh with the extension";
   constexpr int kWidth = 640;
@@ -398,7 +398,6 @@ TEST_F(RecorderTest, ACameraReaderSeesNoGapWhenARecordingStops) {
     ASSERT_TRUE(reader.start(&error)) << error;
     ASSERT_TRUE(reader.next(20s).has_value());
 
-    ASSERT_TRUE(pipeline.StartRecording(Options(path, 1500, true), &error)) << error;
     auto read_for = [&](std::chrono::milliseconds span) {
       const auto end = std::chrono::steady_clock::now() + span;
       while (std::chrono::steady_clock::now() < end) {
@@ -407,16 +406,18 @@ TEST_F(RecorderTest, ACameraReaderSeesNoGapWhenARecordingStops) {
         }
       }
     };
-    read_for(2s);
+    read_for(1s);
     arrivals.clear();
     read_for(500ms);
+    ASSERT_TRUE(pipeline.StartRecording(Options(path, 1500, true), &error)) << error;
+    read_for(2s);
     pipeline.StopRecording();
     read_for(2s);
     reader.stop();
     pipeline.StopVirtualCamera();
   }
 
-  ASSERT_GT(arrivals.size(), 30u);
+  ASSERT_GT(arrivals.size(), 60u);
   std::chrono::steady_clock::duration longest{};
   for (size_t i = 1; i < arrivals.size(); ++i) longest = std::max(longest, arrivals[i] - arrivals[i - 1]);
   EXPECT_LT(longest, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
