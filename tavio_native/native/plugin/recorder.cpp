@@ -35,10 +35,10 @@ bool EncoderTakesSize(int32_t width, int32_t height) {
          mb_width * mb_height <= kMaxFrameMacroblocks;
 }
 
-// The superfast preset, from the figures of bench/recorder_bench.cpp: 1080p30 through the whole
-// pipeline costs about one of two cores and keeps over 95 % of the frames even beside other
-// builds (veryfast encodes at about half that speed), and it still makes High profile streams
-// (ultrafast drops CABAC and 8x8 transforms and falls back to Baseline). zerolatency: no
+// The superfast preset, from the figures of bench/recorder_bench.cpp: on two cores shared with
+// other work, 720p30 through the whole pipeline drops no frame at about half a core and 1080p30
+// drops about one in twenty at about one core (veryfast encodes at about half that speed); it
+// still makes High profile streams (ultrafast drops CABAC and 8x8 transforms: Baseline). zerolatency: no
 // look-ahead, no B-frames, frames leave the encoder as they arrive. A fragment every quarter
 // second, written straight through to the file (no stdio buffer), is what a killed writer loses;
 // the fragments cost a few hundred bytes each and are gone after the rewrite. (mp4mux's robust mode needs its
