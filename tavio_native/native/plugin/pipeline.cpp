@@ -52,6 +52,7 @@ Pipeline::~Pipeline() {
   encode_wake_.notify_all();
   if (encoder_.joinable()) encoder_.join();
   StopWorker();
+  recorder_.Stop();
   std::lock_guard guard(vcam_lock_);
   vcam_.Stop();
 }
@@ -282,12 +283,16 @@ void Pipeline::StopVirtualCamera() {
   vcam_.Stop();
 }
 
-bool Pipeline::StartRecording(const RecordOptions&, std::string* error) {
-  if (error != nullptr) *error = "Recording is not available in this build";
-  return false;
+bool Pipeline::StartRecording(const RecordOptions& options, std::string* error) {
+  RecordOptions sized = options;
+  {
+    std::lock_guard guard(config_lock_);
+    sized.width = config_.width;
+    sized.height = config_.height;
+    if (sized.fps <= 0) sized.fps = config_.fps;
+  }
+  return recorder_.Start(sized, error);
 }
-
-void Pipeline::StopRecording() {}
 
 bool Pipeline::Snapshot(const std::string& path, std::string* error) {
   Image frame;
@@ -357,6 +362,8 @@ PipelineStats Pipeline::stats() const {
     stats.out_fps = out_fps_;
     stats.process_ms = process_ms_;
   }
+  stats.recording = recorder_.active();
+  stats.record_seconds = recorder_.seconds();
   stats.vcam_running = vcam_.running();
   stats.vcam_connected = stats.vcam_running && vcam_.active() && vcam_.connected();
   return stats;

@@ -1,12 +1,12 @@
 // The native frame pipeline: the attached frame sources (one per phone video renderer), the
 // output configuration, the assets drawn into the output, and one worker thread that turns the
-// active source's frames into output frames for the virtual camera, the preview and the snapshot
-// slot.
+// active source's frames into output frames for the virtual camera, the recorder, the preview and
+// the snapshot slot.
 // The plug-in calls every public operation on the main thread; the WebRTC engine calls OnFrame
 // on its delivery threads. No operation holds two of the locks below at once.
 //
-// Not here yet: person segmentation, keying, beautify and auto-framing, and the recorder. Until
-// they exist the operations that need them fail with a message.
+// Not here yet: person segmentation, keying, beautify and auto-framing. Until they exist the
+// operations that need them fail with a message.
 #pragma once
 
 #include <atomic>
@@ -24,6 +24,7 @@
 #include "overlay.h"
 #include "pipeline_config.h"
 #include "record_options.h"
+#include "recorder.h"
 #include "tavio/image/color_processor.h"
 #include "tavio/image/image.h"
 #include "virtual_camera.h"
@@ -71,7 +72,8 @@ class Pipeline {
   // Starts the worker thread. `post_to_main` carries the virtual camera installer's outcomes to
   // the main thread; `extension_path` replaces the installed extension's path (for tests).
   explicit Pipeline(TavioExtensionInstaller::Post post_to_main = {}, std::string extension_path = {});
-  // Stops and joins the worker thread, then ends the virtual camera session.
+  // Stops and joins the worker thread, stops a running recording, then ends the virtual camera
+  // session; returns once the movie is finished.
   ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
@@ -123,8 +125,10 @@ class Pipeline {
   int64_t RequestCameraDriver(bool ask_again);
   bool StartVirtualCamera(std::string* error);
   void StopVirtualCamera();
+  // Records at the output size, and at the output rate unless `options` gives one.
   bool StartRecording(const RecordOptions& options, std::string* error);
-  void StopRecording();
+  // Returns at once: the movie is finished on the recorder's own thread.
+  void StopRecording() { recorder_.Stop(); }
   // Saves the last emitted output frame; "No frame yet" before the first.
   bool Snapshot(const std::string& path, std::string* error);
   // The same, encoded on the pipeline's snapshot thread; `done` runs there (or at once, on the
@@ -148,7 +152,7 @@ class Pipeline {
   void Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void ComposePip(const PipelineConfig& config);
-  void Emit(const PipelineConfig& config);
+  void Emit();
   const Image& BackgroundFor(const PipelineConfig& config);
   void RenderPlaceholder(const PipelineConfig& config);
   void StopWorker();
@@ -203,6 +207,9 @@ class Pipeline {
   // Mutable: connected() may ask the device when no session is wanted.
   mutable VirtualCamera vcam_;
   bool vcam_wanted_ = false;  // the user asked for the system camera
+
+  // Takes its own lock, briefly: a recording's start and stop never hold up the worker.
+  Recorder recorder_;
 
   std::atomic<bool> preview_enabled_{true};
   std::atomic<int32_t> preview_max_side_{0};

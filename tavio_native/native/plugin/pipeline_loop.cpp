@@ -94,7 +94,7 @@ void Pipeline::Loop() {
       // Also while the camera reconnects, so that the picture is there as soon as it is back.
       if (vcam_.active()) {
         RenderPlaceholder(config);
-        Emit(config);
+        Emit();
         last_emit = SteadyNanos() - kPlaceholderBackdateNanos;
       }
     }
@@ -104,7 +104,7 @@ void Pipeline::Loop() {
 void Pipeline::Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
   Process(frame, frame_rotation, config);
   ComposePip(config);
-  Emit(config);
+  Emit();
 }
 
 void Pipeline::Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
@@ -160,8 +160,7 @@ void Pipeline::ComposePip(const PipelineConfig& config) {
   ScaleInto(*pip, output_, px, py, pw, ph);
 }
 
-// The configuration is for the recorder step, which arrives with the recorder.
-void Pipeline::Emit(const PipelineConfig& /*config*/) {
+void Pipeline::Emit() {
   {
     std::lock_guard guard(assets_lock_);
     if (overlay_.width > 0 && overlay_.height > 0 && !overlay_.rgba.empty()) {
@@ -172,6 +171,10 @@ void Pipeline::Emit(const PipelineConfig& /*config*/) {
 
   // Never waits for the extension: a full queue or a session being re-established drops the frame.
   vcam_.Send(output_);
+
+  // Only a copy, and none while not recording: a frame the encoder is not ready for is dropped,
+  // so recording never holds the output back.
+  recorder_.WriteVideo(output_);
 
   if (preview_enabled_.load()) {
     const int32_t W = output_.width;

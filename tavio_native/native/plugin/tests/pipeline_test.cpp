@@ -175,9 +175,6 @@ TEST(PipelineTest, PreviewSettingsAndBuffer) {
 TEST(PipelineTest, PartsNotYetPresentFailWithAMessage) {
   Pipeline pipeline;
   std::string error;
-  EXPECT_FALSE(pipeline.StartRecording(tavio::RecordOptions{.path = "/tmp/x.mp4"}, &error));
-  EXPECT_FALSE(error.empty());
-  error.clear();
   EXPECT_FALSE(pipeline.LoadSegmenter("", &error));
   EXPECT_FALSE(error.empty());
   const tavio::PipelineStats stats = pipeline.stats();

@@ -267,13 +267,31 @@ TEST(PluginChannelTest, RecordingErrors) {
     EXPECT_EQ(reply.error.message, std::optional<std::string>("path is required"));
     EXPECT_TRUE(reply.error.details.isNull());
   }
-  MethodReply failed = h.call("startRecording", Value(Map{{"path", "/tmp/tavio-test.mp4"}}));
+  // The file cannot be made: the system's text, which names it.
+  const std::string unreachable = "/nonexistent-folder/tavio-test.mp4";
+  MethodReply failed = h.call("startRecording", Value(Map{{"path", unreachable}}));
   ASSERT_EQ(failed.kind, Kind::error);
   EXPECT_EQ(failed.error.code, "record");
-  EXPECT_NE(failed.error.message.value_or(""), "");
-  EXPECT_NE(failed.error.message.value_or(""), "path is required");
-  EXPECT_TRUE(h.result("stopRecording").isNull());
+  EXPECT_NE(failed.error.message.value_or("").find(unreachable), std::string::npos);
   EXPECT_FALSE(h.result("stats").asMap().find("recording")->asBool());
+
+  // A second start while recording is refused; stopping before any frame leaves no file.
+  char folder[] = "/tmp/tavio-channel-record-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/movie.mp4";
+  EXPECT_EQ(h.result("startRecording", Value(Map{{"path", path}, {"bitrateKbps", 1000}})), Value(true));
+  EXPECT_TRUE(h.result("stats").asMap().find("recording")->asBool());
+  MethodReply again = h.call("startRecording", Value(Map{{"path", path + ".2"}}));
+  ASSERT_EQ(again.kind, Kind::error);
+  EXPECT_EQ(again.error.code, "record");
+  EXPECT_EQ(again.error.message, std::optional<std::string>("Already recording"));
+  EXPECT_TRUE(h.result("stopRecording").isNull());
+  const Map stats = h.result("stats").asMap();
+  EXPECT_FALSE(stats.find("recording")->asBool());
+  EXPECT_EQ(stats.find("recordSeconds")->asDouble(), 0.0);
+  h.endPlugin();
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PluginChannelTest, SnapshotAndSegmenterErrors) {

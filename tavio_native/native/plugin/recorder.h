@@ -1,0 +1,58 @@
+// Writes the pipeline's output frames into an MPEG-4 movie: H.264 High video and, for ordinary
+// recordings, AAC stereo audio from a sound-server capture source. A time-lapse keeps one frame in
+// `timelapse` and stamps the kept frames at the nominal rate, without audio.
+//
+// The movie is written fragmented (four fragments a second) and rewritten as an ordinary MPEG-4 file
+// when the recording ends cleanly, so a movie whose writer is killed still plays up to its last
+// fragment. Encoding and muxing run on GStreamer's threads; WriteVideo only copies the frame into
+// one of a few pooled buffers and drops it when none is free (the encoder is behind). Sound and
+// pictures are stamped by one clock; sound from before the first frame is left out.
+//
+// Threads: the pipeline calls Start, Stop, active and seconds on the main thread and WriteVideo on
+// its worker. A lock of the recorder's own is held only for a frame's copy and for handing a movie
+// in or out: Start makes the movie without it, and Stop hands the movie to a thread of the
+// recorder's own that sends the end of stream, waits (at most 10 s) for the muxer to finish and
+// rewrites the movie, so the frame path waits for neither. The destructor waits for every movie
+// still being finished.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "record_options.h"
+#include "tavio/image/image.h"
+
+namespace tavio {
+
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Starts writing options.path (an existing file there is replaced); false with `error` set when
+  // recording already or when the movie cannot be set up.
+  bool Start(const RecordOptions& options, std::string* error);
+  // Offers one output frame (B, G, R, A). Frames of another size than the recording's, frames
+  // skipped by the time-lapse and frames the encoder is not ready for are dropped.
+  void WriteVideo(const Image& frame);
+  // Ends the recording; harmless when not recording. A recording that never took a frame leaves
+  // no file.
+  void Stop();
+  bool active() const;
+  // The length recorded so far: for a time-lapse the length of the movie made, otherwise the time
+  // since the start; 0 when not recording.
+  double seconds() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RecordOptions options_;                   // of the current or last recording
+  int64_t frame_counter_ = 0;               // frames of the right size offered since the start
+  std::atomic<int64_t> written_frames_{0};  // frames handed to the encoder since the start
+};
+
+}  // namespace tavio
