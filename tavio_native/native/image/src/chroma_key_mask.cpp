@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tavio/image/keying.h"
+#include "tavio/image/parallel_for.h"
+
+namespace tavio {
+namespace {
+
+// Which channel the key's spill shows in.
+enum class Spill { none, green, blue };
+
+struct Chroma {
+  float cb;
+  float cr;
+};
+
+// JPEG YCbCr coefficients, normalised to about -0.5..0.5.
+inline Chroma ChromaOf(float r, float g, float b) {
+  return {(0.5f * b - 0.168736f * r - 0.331264f * g) / 255, (0.5f * r - 0.418688f * g - 0.081312f * b) / 255};
+}
+
+// One row; the spill kind is a template argument so each loop is branch-free for the vectoriser.
+template <Spill kSpill>
+__attribute__((target_clones("avx2", "default")))
+void KeyRow(uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, float range,
+            float spill) {
+  for (int x = 0; x < width; ++x, px += 4) {
+    const float b = px[0], g = px[1], r = px[2];
+    const Chroma c = ChromaOf(r, g, b);
+    const float dcb = c.cb - key.cb, dcr = c.cr - key.cr;
+    const float dist = std::sqrt(dcb * dcb + dcr * dcr);
+    const float t = std::clamp((dist - threshold) / range, 0.0f, 1.0f);
+    const float a = t * t * (3 - 2 * t);
+    mask[x] = static_cast<uint8_t>(a * 255);
+    if constexpr (kSpill != Spill::none) {
+      const float m = spill * (1 - 0.5f * a);
+      // The keyed channel is pulled towards the larger of the other two where it exceeds them.
+      const int k = kSpill == Spill::green ? 1 : 0;
+      const uint8_t other = kSpill == Spill::green ? std::max(px[0], px[2]) : std::max(px[1], px[2]);
+      const uint8_t v = px[k];
+      if (a > 0 && v > other) {
+        px[k] = static_cast<uint8_t>(static_cast<float>(v) - static_cast<float>(v - other) * m);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ChromaKeyMask(Image& image, const ChromaKey& key, Gray& mask) {
+  mask.Resize(image.width, image.height);
+  if (mask.pixels.empty()) return;
+  const Chroma k = ChromaOf(key.r, key.g, key.b);
+  const float range = std::max((key.threshold + key.smoothness) - key.threshold, 0.000001f);
+  Spill spill = Spill::none;
+  if (key.spill > 0) {
+    if (key.g >= key.b && key.g >= key.r) {
+      spill = Spill::green;
+    } else if (key.b >= key.r) {
+      spill = Spill::blue;
+    }
+  }
+  ParallelFor(image.height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      uint8_t* px = image.row(y);
+      uint8_t* m = mask.pixels.data() + static_cast<size_t>(y) * image.width;
+      switch (spill) {
+        case Spill::green:
+          KeyRow<Spill::green>(px, m, image.width, k, key.threshold, range, key.spill);
+          break;
+        case Spill::blue:
+          KeyRow<Spill::blue>(px, m, image.width, k, key.threshold, range, key.spill);
+          break;
+        case Spill::none:
+          KeyRow<Spill::none>(px, m, image.width, k, key.threshold, range, key.spill);
+          break;
+      }
+    }
+  });
+}
+
+}  // namespace tavio
