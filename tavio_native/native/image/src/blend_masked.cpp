@@ -27,7 +27,10 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
     return;
   }
   const uint32_t k = static_cast<uint32_t>(std::trunc(std::min(amount, 1.0f) * 256));
-  thread_local std::vector<MaskTap> columns, rows;
+  // The tables are this thread's; the workers' lambdas see them through these references.
+  thread_local std::vector<MaskTap> column_taps, row_taps;
+  std::vector<MaskTap>& columns = column_taps;
+  std::vector<MaskTap>& rows = row_taps;
   MaskTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
   ParallelFor(destination.height, [&](int begin, int end) {

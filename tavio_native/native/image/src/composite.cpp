@@ -22,7 +22,10 @@ void CompositeRow(const uint8_t* bg, const uint8_t* v, uint8_t* px, int width) {
 void Composite(const Image& background, const Gray& mask, Image& image) {
   if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
   if (background.width != image.width || background.height != image.height || image.pixels.empty()) return;
-  thread_local std::vector<MaskTap> columns, rows;
+  // The tables are this thread's; the workers' lambdas see them through these references.
+  thread_local std::vector<MaskTap> column_taps, row_taps;
+  std::vector<MaskTap>& columns = column_taps;
+  std::vector<MaskTap>& rows = row_taps;
   MaskTaps(mask.width, image.width, columns);
   MaskTaps(mask.height, image.height, rows);
   ParallelFor(image.height, [&](int begin, int end) {
