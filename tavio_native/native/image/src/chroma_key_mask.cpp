@@ -25,23 +25,27 @@ template <Spill kSpill>
 __attribute__((target_clones("avx2", "default")))
 void KeyRow(uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, float range,
             float spill) {
-  for (int x = 0; x < width; ++x, px += 4) {
-    const float b = px[0], g = px[1], r = px[2];
+  // The keyed channel and the two others; the spill step pulls the keyed one towards the larger
+  // of the others where it exceeds them.
+  constexpr int k = kSpill == Spill::green ? 1 : 0;
+  constexpr int o1 = kSpill == Spill::green ? 0 : 1;
+  constexpr int o2 = 2;
+  for (int x = 0; x < width; ++x) {
+    uint8_t* p = px + static_cast<size_t>(x) * 4;
+    const float b = p[0], g = p[1], r = p[2];
     const Chroma c = ChromaOf(r, g, b);
     const float dcb = c.cb - key.cb, dcr = c.cr - key.cr;
     const float dist = std::sqrt(dcb * dcb + dcr * dcr);
     const float t = std::clamp((dist - threshold) / range, 0.0f, 1.0f);
     const float a = t * t * (3 - 2 * t);
-    mask[x] = static_cast<uint8_t>(a * 255);
+    mask[x] = static_cast<uint8_t>(static_cast<int32_t>(a * 255));
     if constexpr (kSpill != Spill::none) {
       const float m = spill * (1 - 0.5f * a);
-      // The keyed channel is pulled towards the larger of the other two where it exceeds them.
-      const int k = kSpill == Spill::green ? 1 : 0;
-      const uint8_t other = kSpill == Spill::green ? std::max(px[0], px[2]) : std::max(px[1], px[2]);
-      const uint8_t v = px[k];
-      if (a > 0 && v > other) {
-        px[k] = static_cast<uint8_t>(static_cast<float>(v) - static_cast<float>(v - other) * m);
-      }
+      const int32_t v = p[k];
+      const int32_t other = std::max<int32_t>(p[o1], p[o2]);
+      const int32_t pulled = static_cast<int32_t>(static_cast<float>(v) - static_cast<float>(v - other) * m);
+      // Stored unconditionally, so that the loop has no branch.
+      p[k] = static_cast<uint8_t>((a > 0) & (v > other) ? pulled : v);
     }
   }
 }
