@@ -337,9 +337,14 @@ void Pipeline::Encode() {
   }
 }
 
-bool Pipeline::LoadSegmenter(const std::string&, std::string* error) {
-  if (error != nullptr) *error = "Person segmentation is not available in this build";
-  return false;
+bool Pipeline::LoadSegmenter(const std::string& path, std::string* error) {
+  std::unique_ptr<Segmenter> loaded = CreateSegmenter(path, error);
+  if (!loaded) return false;
+  {
+    std::lock_guard guard(segmenter_lock_);
+    std::swap(segmenter_, loaded);
+  }
+  return true;  // the previous segmenter is destroyed here, outside the lock
 }
 
 PipelineStats Pipeline::stats() const {
@@ -356,6 +361,10 @@ PipelineStats Pipeline::stats() const {
     std::lock_guard guard(stats_lock_);
     stats.out_fps = out_fps_;
     stats.process_ms = process_ms_;
+  }
+  {
+    std::lock_guard guard(segmenter_lock_);
+    stats.segmenter = segmenter_ != nullptr;
   }
   stats.vcam_running = vcam_.running();
   stats.vcam_connected = stats.vcam_running && vcam_.active() && vcam_.connected();
