@@ -22,9 +22,8 @@ inline Chroma ChromaOf(float r, float g, float b) {
 
 // One row; the spill kind is a template argument so each loop is branch-free for the vectoriser.
 template <Spill kSpill>
-__attribute__((target_clones("avx2", "default")))
-void KeyRow(uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, float range,
-            float spill) {
+__attribute__((always_inline)) inline void KeyRow(uint8_t* px, uint8_t* mask, int width, Chroma key,
+                                                  float threshold, float range, float spill) {
   // The keyed channel and the two others; the spill step pulls the keyed one towards the larger
   // of the others where it exceeds them.
   constexpr int k = kSpill == Spill::green ? 1 : 0;
@@ -45,10 +44,21 @@ void KeyRow(uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, 
       const int32_t other = std::max<int32_t>(p[o1], p[o2]);
       const int32_t pulled = static_cast<int32_t>(static_cast<float>(v) - static_cast<float>(v - other) * m);
       // Stored unconditionally, so that the loop has no branch.
-      p[k] = static_cast<uint8_t>((a > 0) & (v > other) ? pulled : v);
+      p[k] = static_cast<uint8_t>(((a > 0) & (v > other)) ? pulled : v);
     }
   }
 }
+
+// One clone set per kind (clang cannot clone templates).
+#define TAVIO_KEY_ROW(name, kind)                                                                    \
+  __attribute__((target_clones("avx2", "default"))) void name(                                    \
+      uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, float range, float spill) { \
+    KeyRow<kind>(px, mask, width, key, threshold, range, spill);                                      \
+  }
+TAVIO_KEY_ROW(KeyRowGreen, Spill::green)
+TAVIO_KEY_ROW(KeyRowBlue, Spill::blue)
+TAVIO_KEY_ROW(KeyRowPlain, Spill::none)
+#undef TAVIO_KEY_ROW
 
 }  // namespace
 
@@ -71,13 +81,13 @@ void ChromaKeyMask(Image& image, const ChromaKey& key, Gray& mask) {
       uint8_t* m = mask.pixels.data() + static_cast<size_t>(y) * image.width;
       switch (spill) {
         case Spill::green:
-          KeyRow<Spill::green>(px, m, image.width, k, key.threshold, range, key.spill);
+          KeyRowGreen(px, m, image.width, k, key.threshold, range, key.spill);
           break;
         case Spill::blue:
-          KeyRow<Spill::blue>(px, m, image.width, k, key.threshold, range, key.spill);
+          KeyRowBlue(px, m, image.width, k, key.threshold, range, key.spill);
           break;
         case Spill::none:
-          KeyRow<Spill::none>(px, m, image.width, k, key.threshold, range, key.spill);
+          KeyRowPlain(px, m, image.width, k, key.threshold, range, key.spill);
           break;
       }
     }

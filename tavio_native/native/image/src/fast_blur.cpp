@@ -9,24 +9,31 @@
 namespace tavio {
 namespace {
 
-// Small row y: each pixel the B, G, R average of its block of the source, alpha 255.
+// Adds a row's bytes into 32-bit sums; a plain loop the vectoriser widens.
+__attribute__((target_clones("avx2", "default")))
+void AddRow(const uint8_t* row, uint32_t* sums, int bytes) {
+  for (int i = 0; i < bytes; ++i) sums[i] += row[i];
+}
+
+// Small row y: each pixel the B, G, R average of its block of the source, alpha 255. The
+// block's rows are summed first, column by column, then each block's columns.
 void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width) {
   const int y0 = y * f, y1 = std::min(y0 + f, src.height);
+  const int columns = std::min(small_width * f, src.width);
+  thread_local std::vector<uint32_t> sums;
+  sums.assign(static_cast<size_t>(columns) * 4, 0);
+  for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
   const ExactDivide full(static_cast<uint32_t>(f * (y1 - y0)));
   for (int x = 0; x < small_width; ++x) {
     const int x0 = x * f, x1 = std::min(x0 + f, src.width);
     uint32_t b = 0, g = 0, r = 0;
-    for (int sy = y0; sy < y1; ++sy) {
-      const uint8_t* p = src.row(sy) + static_cast<size_t>(x0) * 4;
-      for (int sx = x0; sx < x1; ++sx, p += 4) {
-        b += p[0];
-        g += p[1];
-        r += p[2];
-      }
+    for (int sx = x0; sx < x1; ++sx) {
+      b += sums[static_cast<size_t>(sx) * 4 + 0];
+      g += sums[static_cast<size_t>(sx) * 4 + 1];
+      r += sums[static_cast<size_t>(sx) * 4 + 2];
     }
     // Only a frame narrower than the factor has a block of another width.
-    const uint32_t count = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-    const ExactDivide divide = x1 - x0 == f ? full : ExactDivide(count);
+    const ExactDivide divide = x1 - x0 == f ? full : ExactDivide(static_cast<uint32_t>((x1 - x0) * (y1 - y0)));
     out[x * 4 + 0] = static_cast<uint8_t>(divide(b));
     out[x * 4 + 1] = static_cast<uint8_t>(divide(g));
     out[x * 4 + 2] = static_cast<uint8_t>(divide(r));
