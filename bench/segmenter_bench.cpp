@@ -1,6 +1,6 @@
-// Person segmentation per frame on 2 threads (OpenCV's DNN and the image pool): a landscape
-// frame at the landscape model's own size (the network alone), and a 1280 x 720 frame (with the
-// downscale into the model's input).
+// Person segmentation per frame on 2 threads (OpenCV's DNN and the image pool): frames at each
+// model's own size (the network alone), and phone-sized frames (with the downscale into the
+// model's input).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -32,7 +32,8 @@ void BM_Segment(benchmark::State& state) {
   state.SetLabel(segmenter->name());
 }
 
-BENCHMARK(BM_Segment)->ArgNames({"width", "height"})->Args({256, 144})->Args({1280, 720})->Args({720, 1280})
+BENCHMARK(BM_Segment)->ArgNames({"width", "height"})->Args({256, 144})->Args({1280, 720})->Args({1920, 1080})
+    ->Args({256, 256})->Args({720, 1280})
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

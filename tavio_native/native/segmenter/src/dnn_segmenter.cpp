@@ -57,9 +57,10 @@ class DnnSegmenter final : public Segmenter {
     LoadedModel& model = image.width > image.height ? landscape_ : square_;
     last_ = &model;
     const int w = model.net.width, h = model.net.height;
-    // The model sees the whole frame stretched to its input, as R, G, B in 0..1, planar.
+    // The model sees the whole frame stretched to its input, as R, G, B in 0..1, planar. Bilinear
+    // sampling, as MediaPipe feeds it; an area average costs more than the network at 1080p.
     const cv::Mat frame(image.height, image.width, CV_8UC4, const_cast<uint8_t*>(image.pixels.data()));
-    cv::resize(frame, small_, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+    cv::resize(frame, small_, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
     const int sizes[4] = {1, 3, h, w};
     blob_.create(4, sizes, CV_32F);
     float* r = blob_.ptr<float>();
