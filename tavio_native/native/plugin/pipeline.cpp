@@ -342,9 +342,14 @@ void Pipeline::Encode() {
   }
 }
 
-bool Pipeline::LoadSegmenter(const std::string&, std::string* error) {
-  if (error != nullptr) *error = "Person segmentation is not available in this build";
-  return false;
+bool Pipeline::LoadSegmenter(const std::string& path, std::string* error) {
+  std::unique_ptr<Segmenter> loaded = CreateSegmenter(path, error);
+  if (!loaded) return false;
+  {
+    std::lock_guard guard(segmenter_lock_);
+    std::swap(segmenter_, loaded);
+  }
+  return true;  // the previous segmenter is destroyed here, outside the lock
 }
 
 PipelineStats Pipeline::stats() const {
@@ -364,6 +369,10 @@ PipelineStats Pipeline::stats() const {
   }
   stats.recording = recorder_.active();
   stats.record_seconds = recorder_.seconds();
+  {
+    std::lock_guard guard(segmenter_lock_);
+    stats.segmenter = segmenter_ != nullptr;
+  }
   stats.vcam_running = vcam_.running();
   stats.vcam_connected = stats.vcam_running && vcam_.active() && vcam_.connected();
   return stats;

@@ -4,9 +4,6 @@
 // the snapshot slot.
 // The plug-in calls every public operation on the main thread; the WebRTC engine calls OnFrame
 // on its delivery threads. No operation holds two of the locks below at once.
-//
-// Not here yet: person segmentation, keying, beautify and auto-framing. Until they exist the
-// operations that need them fail with a message.
 #pragma once
 
 #include <atomic>
@@ -27,6 +24,7 @@
 #include "recorder.h"
 #include "tavio/image/color_processor.h"
 #include "tavio/image/image.h"
+#include "tavio/segmenter/segmenter.h"
 #include "virtual_camera.h"
 
 namespace tavio {
@@ -189,6 +187,17 @@ class Pipeline {
   Image pip_oriented_;
   Image preview_scaled_;
   float gain_ = 1.0f;
+  Image blur_small_;
+  Image blur_tmp_;
+  Image blurred_;
+  Gray person_mask_;
+  Gray key_mask_;
+  Gray skin_mask_;
+  NormRect auto_frame_;
+
+  // Run only under its lock; replaced by LoadSegmenter.
+  mutable std::mutex segmenter_lock_;
+  std::unique_ptr<Segmenter> segmenter_;
 
   mutable std::mutex snapshot_lock_;
   Image last_emitted_;

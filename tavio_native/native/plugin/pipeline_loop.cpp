@@ -7,6 +7,7 @@
 #include "tavio/image/compose.h"
 #include "tavio/image/effects.h"
 #include "tavio/image/geometry.h"
+#include "tavio/image/keying.h"
 
 namespace tavio {
 
@@ -77,6 +78,7 @@ void Pipeline::Loop() {
     if (active != last_active) {
       last_active = active;
       last_sequence = 0;
+      auto_frame_ = NormRect{};
     }
     const std::shared_ptr<Source> source = FindSource(active);
 
@@ -114,8 +116,23 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
     Orient(frame.pixels.data(), frame.width, frame.height, frame.width * 4, frame_rotation + config.rotation,
            config.mirror, config.flip, oriented_);
   }
+  const Image& oriented = upright ? frame : oriented_;
+
+  const bool wants_person = (!config.chroma.enabled && config.backgroundMode != 0) || config.autoFrame;
+  bool segmented = false;
+  if (wants_person) {
+    std::lock_guard guard(segmenter_lock_);
+    segmented = segmenter_ && segmenter_->Run(oriented, person_mask_);
+  }
+  NormRect crop = config.crop;
+  if (config.autoFrame && segmented) {
+    UpdateAutoFrame(person_mask_, config.autoFramePadding, config.width, config.height, oriented.width,
+                    oriented.height, auto_frame_);
+    crop = auto_frame_;
+  }
+
   output_.Resize(config.width, config.height);
-  CropScale(upright ? frame : oriented_, config.crop, config.fit, output_);
+  CropScale(oriented, crop, config.fit, output_);
 
   if (config.lowLight) {
     const float mean = MeanLuma(output_);
@@ -124,6 +141,27 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
     ApplyGain(output_, gain_);
   } else {
     gain_ = 1.0f;
+  }
+
+  if (config.chroma.enabled) {
+    const PipelineConfig::Chroma& c = config.chroma;
+    ChromaKeyMask(output_, ChromaKey{c.color.r, c.color.g, c.color.b, c.threshold, c.smoothness, c.spill},
+                  key_mask_);
+    Composite(BackgroundFor(config), key_mask_, output_);
+  } else if (config.backgroundMode != 0 && segmented) {
+    // The person mask covers the whole oriented frame; it is taken through the same crop and fit
+    // as the picture, at half the output size (Composite enlarges it on the fly).
+    const Mapping mapping =
+        ComputeMapping(oriented.width, oriented.height, crop, config.fit, config.width, config.height);
+    CropScaleGray(person_mask_, mapping, oriented.width, oriented.height, config.width, config.height,
+                  std::max(1, config.width / 2), std::max(1, config.height / 2), key_mask_);
+    Composite(BackgroundFor(config), key_mask_, output_);
+  }
+
+  if (config.beautify > 0) {
+    SkinMask(output_, skin_mask_);
+    FastBlur(output_, 2, 3, blur_small_, blur_tmp_, blurred_);
+    BlendMasked(blurred_, skin_mask_, config.beautify * 0.85f, output_);
   }
 
   color_.Apply(output_);
@@ -225,8 +263,11 @@ const Image& Pipeline::BackgroundFor(const PipelineConfig& config) {
     }
     if (has_image) return background_cache_;
   }
-  // Blur arrives with the blur operation; until then it, colour, none and replace without an
-  // image all give the colour fill.
+  if (config.backgroundMode == 1) {
+    FastBlur(output_, 4, std::max(config.backgroundBlur, 1), blur_small_, blur_tmp_, blurred_);
+    return blurred_;
+  }
+  // Colour, none, and replace without an image.
   background_cache_.Resize(config.width, config.height);
   const uint8_t pixel[4] = {config.backgroundColor.b, config.backgroundColor.g, config.backgroundColor.r, 255};
   FillRect(background_cache_, 0, 0, config.width, config.height, pixel);

@@ -214,7 +214,7 @@ TEST(PipelineOutputTest, BackgroundForColourAndReplace) {
   config.width = 96;
   config.height = 64;
   config.backgroundColor = {11, 22, 33};
-  for (int mode : {0, 1, 2, 3}) {  // replace without an image falls back to the colour
+  for (int mode : {0, 2, 3}) {  // replace without an image falls back to the colour
     config.backgroundMode = mode;
     const Image& background = tavio::PipelineProbe::BackgroundFor(pipeline, config);
     EXPECT_EQ(background.width, 96);

@@ -3,9 +3,11 @@
 // Image operations of the native pipeline, no Qt: the frame and mask types (Image: B, G, R, A
 // bytes; Gray: one byte a pixel), the row-parallel work pool (ParallelFor), geometry (Orient,
 // ComputeMapping, CropScale, Resample, CropScaleGray, ScaleInto), overlay blending and R, G, B, A
-// export (BlendRgba, ToRgba), and colour work (Adjustments, ColorProcessor, MeanLuma, ApplyGain,
-// Sharpen, Vignette). Pixel arithmetic is integer or fixed point; every operation writes into
-// caller-owned buffers that keep their allocation from frame to frame.
+// export (BlendRgba, ToRgba), colour work (Adjustments, ColorProcessor, MeanLuma, ApplyGain,
+// Sharpen, Vignette), and background and keying (ChromaKey, FastBlur, ChromaKeyMask, SkinMask,
+// Composite, BlendMasked, MaskBounds, UpdateAutoFrame). Pixel arithmetic is integer or fixed
+// point; every operation writes into caller-owned buffers that keep their allocation from frame
+// to frame.
 
 #include "tavio/image/adjustments.h"
 #include "tavio/image/color_processor.h"
@@ -13,4 +15,5 @@
 #include "tavio/image/effects.h"
 #include "tavio/image/geometry.h"
 #include "tavio/image/image.h"
+#include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "tavio/image/image.h"
+
+namespace tavio {
+
+// The bilinear enlargement of a mask to an image's size that Composite and BlendMasked share:
+// for each image column (or row) the two mask columns and the 8-bit weight of the second.
+struct MaskTap {
+  int32_t i0;
+  int32_t i1;
+  uint32_t w;
+};
+
+inline void MaskTaps(int32_t mask_size, int32_t image_size, std::vector<MaskTap>& taps) {
+  taps.resize(static_cast<size_t>(image_size));
+  for (int32_t i = 0; i < image_size; ++i) {
+    float f = (static_cast<float>(i) + 0.5f) * static_cast<float>(mask_size) / static_cast<float>(image_size) - 0.5f;
+    f = std::clamp(f, 0.0f, static_cast<float>(mask_size - 1));
+    MaskTap& t = taps[static_cast<size_t>(i)];
+    t.i0 = static_cast<int32_t>(f);
+    t.i1 = std::min(t.i0 + 1, mask_size - 1);
+    t.w = static_cast<uint32_t>((f - static_cast<float>(t.i0)) * 256);
+  }
+}
+
+// The mask values of one image row, 0..255.
+inline void SampleMaskRow(const Gray& mask, const MaskTap& row, const std::vector<MaskTap>& columns,
+                          uint8_t* out) {
+  const uint8_t* r0 = mask.pixels.data() + static_cast<size_t>(row.i0) * mask.width;
+  const uint8_t* r1 = mask.pixels.data() + static_cast<size_t>(row.i1) * mask.width;
+  const uint32_t wy = row.w;
+  for (size_t x = 0; x < columns.size(); ++x) {
+    const MaskTap& c = columns[x];
+    const uint32_t top = r0[c.i0] * (256 - c.w) + r0[c.i1] * c.w;
+    const uint32_t bottom = r1[c.i0] * (256 - c.w) + r1[c.i1] * c.w;
+    out[x] = static_cast<uint8_t>(((256 - wy) * top + wy * bottom) >> 16);
+  }
+}
+
+}  // namespace tavio
