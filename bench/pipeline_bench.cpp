@@ -56,6 +56,28 @@ void RunPipeline(benchmark::State& state, bool every_option) {
   }
 }
 
+// A whole 1080p output frame with person segmentation, the background blurred and beautify on.
+void BM_Pipeline_Segmented1080p(benchmark::State& state) {
+  tavio::Pipeline pipeline;
+  tavio::PipelineProbe::StopWorker(pipeline);
+  std::string error;
+  if (!pipeline.LoadSegmenter(TAVIO_MODEL_DIR "/selfie_segmentation.tflite", &error))
+    return state.SkipWithError(error.c_str());
+  pipeline.Update([&](tavio::PipelineConfig& config) {
+    config.width = kWidth;
+    config.height = kHeight;
+    config.backgroundMode = 1;  // blur
+    config.beautify = 0.6f;
+  });
+  const tavio::PipelineConfig config = pipeline.config();
+  const uint64_t version = pipeline.config_version();
+  const tavio::Image& frame = Frame();
+  for (auto _ : state) {
+    tavio::PipelineProbe::ProcessAndEmit(pipeline, frame, config, version);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_Pipeline_Default(benchmark::State& state) { RunPipeline(state, false); }
 void BM_Pipeline_EveryOption(benchmark::State& state) { RunPipeline(state, true); }
 
@@ -110,6 +132,7 @@ PIPELINE_BENCH(BM_Pipeline_Default);
 PIPELINE_BENCH(BM_Libyuv_Default);
 PIPELINE_BENCH(BM_Pipeline_EveryOption);
 PIPELINE_BENCH(BM_Libyuv_EveryOption);
+PIPELINE_BENCH(BM_Pipeline_Segmented1080p);
 
 // Keeps the medians so that the ratios can be printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
