@@ -97,7 +97,10 @@ std::optional<GstFrameReader::Frame> GstFrameReader::next(std::chrono::milliseco
 void GstFrameReader::stop(int signal) {
   if (pid_ > 0) {
     kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
+    for (int waited = 0; waitpid(pid_, nullptr, WNOHANG) == 0; ++waited) {
+      if (waited == 100) kill(pid_, SIGKILL);
+      usleep(50'000);
+    }
     pid_ = -1;
   }
   if (thread_.joinable()) thread_.join();

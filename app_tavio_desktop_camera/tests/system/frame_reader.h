@@ -32,9 +32,10 @@ class GstFrameReader {
   bool start(std::string* error);
   // The next frame, or none after the timeout or the end of the stream.
   std::optional<Frame> next(std::chrono::milliseconds timeout);
-  // Ends the reader process with that signal and waits for it (SIGKILL: a reader that dies
-  // holding buffers).
-  void stop(int signal = 15);
+  // Ends the reader process with that signal and waits for it. SIGINT stops gst-launch's
+  // pipeline in order, as an application closes a camera (one that has not ended 5 s later is
+  // killed); SIGKILL is a reader that dies holding buffers.
+  void stop(int signal = 2);
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -75,6 +75,16 @@ class Processes:
                     pass
                 p.wait()
 
+    @staticmethod
+    def group_alive(p):
+        """Something of the process's group still runs (a browser may start itself anew)."""
+        p.poll()
+        try:
+            os.killpg(p.pid, 0)
+            return True
+        except ProcessLookupError:
+            return False
+
     def stop_all(self):
         for _, p in reversed(self.started):
             self.stop(p)
@@ -121,14 +131,15 @@ class Reports:
         base = f"http://127.0.0.1:{self.server.server_address[1]}"
         return f"{base}/page.html?report={base}/{run}&{query}"
 
-    def wait_done(self, run, timeout):
+    def wait_done(self, run, timeout, alive=lambda: True):
+        """The run's reports once the page says it is done, the time is up or `alive` fails."""
         end = time.monotonic() + timeout
         with self.lock:
             while not any(kind == "done" for kind, _ in self.runs.get(run, [])):
                 left = end - time.monotonic()
-                if left <= 0:
+                if left <= 0 or not alive():
                     break
-                self.lock.wait(left)
+                self.lock.wait(min(left, 1.0))
             return list(self.runs.get(run, []))
 
 
@@ -169,13 +180,19 @@ def browser_command(browser, profile, url):
 
 def read_in_browser(procs, reports, browser, run, steps, expect, min_frames, env, work):
     """Runs the reader page in one browser; checks every step's size, frame flow and picture."""
-    url = reports.url(run, f"steps={','.join(steps)}")
-    args = browser_command(browser, work / f"profile-{run}", url)
-    p = procs.start(run, args, env=env)
-    events = reports.wait_done(run, 90 + 20 * len(steps))
-    procs.stop(p)
+    for attempt in ("", "-again"):
+        url = reports.url(run + attempt, f"steps={','.join(steps)}")
+        p = procs.start(run + attempt, browser_command(browser, work / f"profile-{run}{attempt}", url), env=env)
+        events = reports.wait_done(run + attempt, 90 + 20 * len(steps), lambda: procs.group_alive(p))
+        procs.stop(p)
+        devices = next((d for k, d in events if k == "devices"), None)
+        if devices is not None or attempt:
+            break
+        # A headless browser now and then crashes on its own before the page runs (Firefox's
+        # software compositor, seen here): once more, with the first log shown.
+        print(f"     {browser} ({run}) ended without a word; once more:\n{procs.log(run)[-1500:]}")
+    run += attempt
     name = f"{browser} ({run})"
-    devices = next((d for k, d in events if k == "devices"), None)
     for k, d in events:
         if k == "error":
             print(f"     {name} page error: {d}")
