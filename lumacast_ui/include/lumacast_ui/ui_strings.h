@@ -1,0 +1,37 @@
+// The string table as QML sees it: one object the app registers, whose `texts` map holds every
+// key's text in the current language, so bindings such as `Strings.texts.camera` follow a
+// language change. Lives on the main (GUI) thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "lumacast_ui/strings.h"
+
+namespace lumacast {
+
+class UiStrings : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
+  Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+
+ public:
+  explicit UiStrings(const QString& language, QObject* parent = nullptr);
+
+  QString language() const { return strings_.language(); }
+  // Emits changed() only when the code differs.
+  void setLanguage(const QString& language);
+
+  const QVariantMap& texts() const { return texts_; }
+  Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  TavioStrings strings_;
+  QVariantMap texts_;
+};
+
+}  // namespace lumacast
