@@ -9,13 +9,11 @@
 #include <cmath>
 
 #include "images.h"
+#include "lumacast_ui/strings.h"
 
 namespace tavio::app {
 
 namespace {
-
-// English until the string tables exist; the language will pick the caption then.
-const QString kPlaceholderCaption = QStringLiteral("Waiting for connection\u2026");
 
 std::optional<std::string> toStd(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
@@ -79,7 +77,7 @@ QCoro::Task<> ReceiverController::setLanguage(const std::optional<QString>& code
 }
 
 QCoro::Task<> ReceiverController::sendPlaceholder() {
-  RgbaImage placeholder = renderPlaceholder(kPlaceholderCaption);
+  RgbaImage placeholder = renderPlaceholder(lumacast::TavioStrings(language()).t(QStringLiteral("vcamWaiting")));
   co_await media_.native->setPlaceholder(placeholder.rgba, placeholder.width, placeholder.height);
 }
 

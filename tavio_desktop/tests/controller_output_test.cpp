@@ -4,11 +4,13 @@
 #include <QPainter>
 
 #include "controller_media_fixture.h"
+#include "images.h"
 
 namespace {
 
 using tavio::app::BackgroundMode;
 using tavio::app::ImageAdjust;
+using tavio::app::renderPlaceholder;
 
 const toolkit::Map& lastArguments(const FakePlugin& plugin, const std::string& method) {
   return plugin.arguments.at(method).asMap();
@@ -163,6 +165,13 @@ TEST_F(ControllerMediaTest, LanguageChangeSendsThePlaceholderAgain) {
   EXPECT_EQ(controller->language(), "tr");
   EXPECT_EQ(store->language(), std::optional<std::string>("tr"));
   EXPECT_EQ(count("setPlaceholder()"), 2);
+  // The caption is drawn in Turkish now.
+  const auto sentPicture = [&] {
+    const toolkit::Bytes& rgba = lastArguments(plugin, "setPlaceholder").find("rgba")->asBytes();
+    return QByteArray(reinterpret_cast<const char*>(rgba.data()), static_cast<qsizetype>(rgba.size()));
+  };
+  EXPECT_EQ(sentPicture(), renderPlaceholder(QString::fromUtf8("Bağlantı bekleniyor…")).rgba);
+  EXPECT_NE(sentPicture(), renderPlaceholder(QString::fromUtf8("Waiting for connection…")).rgba);
 
   // No language follows the system's again.
   await(controller->setLanguage(std::nullopt));
