@@ -1,43 +1,109 @@
-// The tavio executable: starts Qt, loads and registers the native plug-in, hands over to the app
-// and stops it in order on SIGINT/SIGTERM. The WebRTC engine library is linked, so its frame-sink
-// entry point is globally visible to the plug-in.
-#include <QGuiApplication>
+// The tavio executable: starts Qt, loads and registers the native plug-in and hands over to the
+// app. On a desktop it opens the window and the tray; without a display, or with --headless, the
+// terminal is the interface. A second start shows the running receiver's window and leaves.
+#include <QApplication>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "command_line.h"
+#include "desktop_window.h"
 #include "native_plugin.h"
 #include "signal_watcher.h"
+#include "single_instance.h"
 #include "tavio_app.h"
+#include "tavio_tray.h"
+#include "terminal_interface.h"
 #include "toolkit/qt_plugin_registrar.h"
+
+// The window's QML modules are linked in statically.
+Q_IMPORT_QML_PLUGIN(Lumacast_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tavio_DesktopPlugin)
+
+namespace {
+
+bool hasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Writes to sockets whose peer has gone must fail with an error, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  // Without a display the receiver still serves phones.
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
 
-  QGuiApplication application(argc, argv);
-  QGuiApplication::setOrganizationName(QStringLiteral("Tavio"));
-  QGuiApplication::setApplicationName(QStringLiteral("Tavio"));
-  QGuiApplication::setQuitOnLastWindowClosed(false);
+  const tavio::host::CommandLine command = tavio::host::parseCommandLine(argc, argv);
+  if (command.exitCode) {
+    std::fputs(command.output.toUtf8().constData(), *command.exitCode == 0 ? stdout : stderr);
+    return *command.exitCode;
+  }
+  const bool headless = command.headless || !hasDisplay();
+  if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  QApplication application(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Tavio"));
+  QApplication::setApplicationName(QStringLiteral("Tavio"));
+  QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("tavio"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  tavio::app::SingleInstance instance;
+  if (instance.askRunning()) {
+    std::puts("Tavio is already running; its window has been brought to the front.");
+    return 0;
+  }
+  QString error;
+  if (!instance.listen(&error)) {
+    // The receiver still works; a later start may then open a second one.
+    qCWarning(tavio::host::lcHost).noquote() << "tavio: cannot guard against a second start:" << error;
+  }
 
   // Plug-ins end with the registrar, after the app and before the Qt application.
   toolkit::QtPluginRegistrar registrar(toolkit::QtMessenger::instance(), toolkit::QtTextureRegistry::instance());
   tavio::host::registerNativePlugin(registrar);
 
   tavio::app::TavioApp app;
-  SignalWatcher signalWatcher;
+  app.open();
   bool quitting = false;
-  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, [&] {
+  const auto quit = [&] {
     if (quitting) std::_Exit(1);  // a second Ctrl-C does not wait
     quitting = true;
     qCInfo(tavio::host::lcHost).noquote() << "tavio: shutting down";
     app.quit().then([] { QCoreApplication::quit(); });
+  };
+
+  std::unique_ptr<tavio::app::TerminalInterface> terminal;
+  std::unique_ptr<tavio::app::DesktopWindow> window;
+  std::unique_ptr<tavio::app::TavioTray> tray;
+  if (!headless) {
+    window = std::make_unique<tavio::app::DesktopWindow>(*app.controller());
+    if (!window->loaded()) window.reset();
+  }
+  if (window) {
+    window->open();
+    tray = std::make_unique<tavio::app::TavioTray>(
+        *app.controller(),
+        tavio::app::TavioTray::Window{[&] { window->raise(); }, [&] { window->hide(); }}, quit);
+    tray->init();
+    window->setTray(tray.get());
+    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(),
+                     &tavio::app::DesktopWindow::raise);
+  } else {
+    terminal = std::make_unique<tavio::app::TerminalInterface>(*app.controller(), stdout);
+  }
+
+  SignalWatcher signalWatcher;
+  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, quit);
+  auto starting = app.start().then([&] {
+    if (terminal) terminal->begin();
   });
-  auto running = app.run();
-  return application.exec();
+  const int status = application.exec();
+  // The window and tray hold the controller; they go before the app.
+  tray.reset();
+  window.reset();
+  terminal.reset();
+  return status;
 }

@@ -127,6 +127,7 @@ class ReceiverController : public QObject {
   static nlohmann::ordered_json limitsFor(const lumacast::HelloMessage& hello);
 
   Store& store() const { return store_; }
+  TavioNative& native() const { return *media_.native; }
   lumacast::SignalingServer* server() const { return server_.get(); }
   int port() const { return port_; }
   // The USB bridge, from start on.

@@ -1,5 +1,6 @@
 // The controller's output side: the settings the pipeline renders with, their presets, person
 // segmentation on demand and the preview quality.
+#include "app_paths.h"
 #include "receiver_controller.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,7 @@ bool needsSegmentation(const OutputSettings& settings) {
   return settings.autoFrame || (settings.background.mode != BackgroundMode::none && !settings.chroma.enabled);
 }
 
-// Installed beside the executable's own tree: bin/tavio and share/tavio/assets/models/.
-QString segmenterModelPath() {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                         QStringLiteral("/../share/tavio/assets/models/selfie_segmentation.tflite"));
-}
+QString segmenterModelPath() { return assetPath(QStringLiteral("models/selfie_segmentation.tflite")); }
 
 }  // namespace
 

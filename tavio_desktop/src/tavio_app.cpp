@@ -21,6 +21,11 @@ TavioApp::TavioApp(Options options) : options_(std::move(options)) {}
 TavioApp::~TavioApp() = default;
 
 QCoro::Task<> TavioApp::run() {
+  open();
+  co_await start();
+}
+
+void TavioApp::open() {
   store_ = Store::open();
   ReceiverMedia media;
   media.native = &TavioNative::instance();
@@ -35,7 +40,9 @@ QCoro::Task<> TavioApp::run() {
     logLine(QStringLiteral("WebRTC engine unavailable: ") + QString::fromUtf8(e.what()));
   }
   controller_ = std::make_unique<ReceiverController>(*store_, options_.server, AdbBridge::Options{}, media);
-  // The window, tray and interface come up here once they exist; the app runs headless until then.
+}
+
+QCoro::Task<> TavioApp::start() {
   try {
     co_await controller_->start();
   } catch (const std::exception& e) {

@@ -29,7 +29,12 @@ class TavioApp : public QObject {
   explicit TavioApp(Options options);
   ~TavioApp() override;
 
-  // The start-up sequence; a failed step is logged and ends it, the process keeps running.
+  // Opens the settings and creates the engine and the controller, so that an interface can be
+  // put in front of the controller before it starts.
+  void open();
+  // Starts the controller; a failure is logged and the process keeps running.
+  QCoro::Task<> start();
+  // open, then start.
   QCoro::Task<> run();
   // Orderly stop: phones are told the receiver is shutting down.
   QCoro::Task<> quit();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the receiver as a new user would: fresh settings, no display. /info answers, a phone with
-# the PIN from the settings file is welcomed, and SIGINT sends it bye "shutdown" before exit.
+# Runs the receiver as a new user would: fresh settings, no display. The command line answers
+# --help and --version; the terminal shows the pairing link, its QR code (read back by zbarimg)
+# and the PIN; a second start leaves the first alone; /info answers, a phone with the PIN from the
+# settings file is welcomed, and SIGINT sends it bye "shutdown" before exit.
 set -euo pipefail
 tavio=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +26,12 @@ chmod +x "$work/sdk/platform-tools/adb"
 export ANDROID_HOME=$work/sdk PATH=$work/sdk/platform-tools:$PATH
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 
+"$tavio" --help | grep -q '^Usage: tavio'
+[ "$("$tavio" --version)" = "tavio 0.1" ] || { echo "wrong --version"; exit 1; }
+status=0
+"$tavio" --no-such-option 2>"$work/usage" || status=$?
+[ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$work/usage" || { echo "bad option accepted"; exit 1; }
+
 "$tavio" >"$work/log" 2>&1 &
 pid=$!
 
@@ -42,6 +50,19 @@ conf=$XDG_CONFIG_HOME/Tavio/Tavio.conf
 [ "$(stat -c %a "$conf")" = 600 ] || { echo "settings file is not private"; exit 1; }
 pin=$(sed -n 's/^pin=\([0-9]\{6\}\)$/\1/p' "$conf")
 [ -n "$pin" ] || { echo "no PIN in $conf"; cat "$conf"; exit 1; }
+
+# The terminal is the interface: link, code and PIN.
+for _ in $(seq 100); do grep -q '^PIN: ' "$work/log" && break; sleep 0.1; done
+grep -q "^PIN: ${pin:0:3} ${pin:3:3}$" "$work/log" || { echo "PIN not shown:"; cat "$work/log"; exit 1; }
+link=$(grep -m1 '^tavio://' "$work/log")
+case $link in *"pin=$pin&"*) ;; *) echo "link without the PIN: $link"; exit 1 ;; esac
+/usr/bin/python3 "$here/terminal_qr.py" "$work/log" "$work/code.png"
+[ "$(zbarimg --raw -q "$work/code.png")" = "$link" ] || { echo "the printed code does not read as $link"; exit 1; }
+
+# One receiver per user: a second start finds this one and leaves at once.
+"$tavio" >"$work/second" 2>&1 || { echo "second start failed:"; cat "$work/second"; exit 1; }
+grep -q "already running" "$work/second"
+[ "$(grep -c 'listening on port' "$work/log")" -eq 1 ]
 
 /usr/bin/python3 "$here/phone_hello.py" "$port" "$pin" "$work/ready" >"$work/phone" 2>&1 &
 phone=$!

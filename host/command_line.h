@@ -1,0 +1,21 @@
+// The command line of the tavio executable: --headless, --help and --version. Parsed before Qt
+// starts, so that --help needs no display.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tavio::host {
+
+struct CommandLine {
+  bool headless = false;
+  // Set when the program should print `output` and end with this status instead of running
+  // (help, version, a wrong option); status 0 prints to stdout, others to stderr.
+  std::optional<int> exitCode;
+  QString output;
+};
+
+CommandLine parseCommandLine(int argc, char** argv);
+
+}  // namespace tavio::host

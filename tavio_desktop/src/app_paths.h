@@ -1,0 +1,12 @@
+// Where the installed (or built) application keeps its files, found from the running executable:
+// bin/tavio beside share/tavio/assets/. Main thread (needs the application object).
+#pragma once
+
+#include <QString>
+
+namespace tavio::app {
+
+// <exe>/../share/tavio/assets/<relative>.
+QString assetPath(const QString& relative);
+
+}  // namespace tavio::app

@@ -1,0 +1,91 @@
+#include "desktop_window.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include "log.h"
+#include "lumacast_ui/ui_strings.h"
+#include "models/phone_list_model.h"
+#include "models/shell_model.h"
+#include "receiver_controller.h"
+#include "tavio_tray.h"
+
+namespace tavio::app {
+
+namespace {
+
+constexpr QSize kSize(1240, 780);
+constexpr QSize kMinimumSize(960, 600);
+
+}  // namespace
+
+DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
+    : QObject(parent),
+      controller_(controller),
+      strings_(std::make_unique<lumacast::UiStrings>(controller.language())),
+      shell_(std::make_unique<ShellModel>(controller, *strings_)),
+      phones_(std::make_unique<PhoneListModel>(controller)),
+      engine_(std::make_unique<QQmlApplicationEngine>()) {
+  // The language is a setting of the controller's; the whole interface follows it at once.
+  connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(controller_.language()); });
+  engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
+                                 {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
+                                 {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())}});
+  engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/Main.qml")));
+  if (engine_->rootObjects().isEmpty()) {
+    logLine(QStringLiteral("the window could not be loaded"));
+    return;
+  }
+  window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+  if (!window_) return;
+  window_->setTitle(QStringLiteral("Tavio"));
+  window_->setMinimumSize(kMinimumSize);
+  window_->installEventFilter(this);
+  connect(window_, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+    shell_->setOnScreen(visibility != QWindow::Hidden && visibility != QWindow::Minimized);
+  });
+}
+
+DesktopWindow::~DesktopWindow() {
+  // The QML items bind to the models: they go first.
+  engine_.reset();
+}
+
+void DesktopWindow::open() {
+  if (!window_) return;
+  window_->setWindowStates(Qt::WindowNoState);
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  QRect frame(QPoint(), kSize);
+  if (screen) frame.moveCenter(screen->availableGeometry().center());
+  window_->setGeometry(frame);
+  raise();
+}
+
+void DesktopWindow::raise() {
+  if (!window_) return;
+  window_->show();
+  window_->raise();
+  window_->requestActivate();
+}
+
+void DesktopWindow::hide() {
+  if (window_) window_->hide();
+}
+
+bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close && tray_) {
+    // The tray decides between hiding and quitting.
+    event->ignore();
+    tray_->onWindowClose();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tavio::app

@@ -1,0 +1,56 @@
+// The main window: the QML engine with the shell's models in front of the controller, placed as a
+// desktop application's window is (1240 x 780 on the screen under the pointer, 960 x 600 at the
+// least), with the tray deciding what its close button does. Main thread; needs a QApplication.
+// The executable links the QML modules Lumacast.Ui and Tavio.Desktop (their plug-in libraries)
+// and imports them with Q_IMPORT_QML_PLUGIN.
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace lumacast {
+class UiStrings;
+}
+
+namespace tavio::app {
+
+class PhoneListModel;
+class ReceiverController;
+class ShellModel;
+class TavioTray;
+
+class DesktopWindow : public QObject {
+  Q_OBJECT
+
+ public:
+  // Loads the interface; false (with the reason logged) when QML fails to load.
+  explicit DesktopWindow(ReceiverController& controller, QObject* parent = nullptr);
+  ~DesktopWindow() override;
+
+  bool loaded() const { return window_ != nullptr; }
+  // Shows the window in its first place and gives it focus.
+  void open();
+  // Shows, raises and focuses it (the tray, a second start).
+  void raise();
+  void hide();
+  // From now on the close button asks the tray.
+  void setTray(TavioTray* tray) { tray_ = tray; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ReceiverController& controller_;
+  std::unique_ptr<lumacast::UiStrings> strings_;
+  std::unique_ptr<ShellModel> shell_;
+  std::unique_ptr<PhoneListModel> phones_;
+  std::unique_ptr<QQmlApplicationEngine> engine_;
+  QQuickWindow* window_ = nullptr;
+  TavioTray* tray_ = nullptr;
+};
+
+}  // namespace tavio::app

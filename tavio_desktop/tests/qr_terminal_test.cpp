@@ -1,0 +1,191 @@
+// The pairing QR code read back by a real decoder (zbarimg), the terminal interface of a headless
+// receiver, and the one-receiver-per-user socket.
+#include <QImage>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+
+#include "event_loop.h"
+#include "fake_adb.h"
+#include "lumacast_ui/strings.h"
+#include "qr_code.h"
+#include "receiver_controller.h"
+#include "single_instance.h"
+#include "terminal_interface.h"
+
+using namespace std::chrono_literals;
+using tavio::app::QrMatrix;
+using testsupport::await;
+using testsupport::waitUntil;
+
+namespace {
+
+// Modules drawn 4 pixels each, dark on white.
+QString decode(const QImage& image, const QTemporaryDir& dir) {
+  const QString path = dir.filePath("code.png");
+  EXPECT_TRUE(image.scaled(image.width() * 4, image.height() * 4).save(path));
+  QProcess zbar;
+  zbar.start("zbarimg", {"--raw", "-q", path});
+  EXPECT_TRUE(zbar.waitForFinished(20000));
+  return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+QImage moduleImage(const QrMatrix& qr, int quiet) {
+  QImage image(qr.size + 2 * quiet, qr.size + 2 * quiet, QImage::Format_Grayscale8);
+  image.fill(255);
+  for (int y = 0; y < qr.size; ++y)
+    for (int x = 0; x < qr.size; ++x)
+      if (qr.at(x, y)) image.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
+  return image;
+}
+
+// The terminal drawing turned back into pixels: a block is light, a space dark, half blocks one
+// of each.
+QImage halfBlockImage(const QString& text) {
+  const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+  QImage image(lines.first().size(), lines.size() * 2, QImage::Format_Grayscale8);
+  for (int row = 0; row < lines.size(); ++row) {
+    for (int x = 0; x < lines[row].size(); ++x) {
+      const QChar c = lines[row][x];
+      const bool topLight = c == QChar(0x2588) || c == QChar(0x2580);
+      const bool bottomLight = c == QChar(0x2588) || c == QChar(0x2584);
+      image.setPixel(x, row * 2, topLight ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+      image.setPixel(x, row * 2 + 1, bottomLight ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+  }
+  return image;
+}
+
+const QString kLink = "tavio://192.168.1.20:47800?pin=012345&name=Studio+Mac&id=r-123456abc&alt=10.0.0.5%2C172.20.10.2";
+
+TEST(QrCodeTest, DecodesToTheLinkAsModulesAndAsTerminalText) {
+  QTemporaryDir dir;
+  const auto qr = tavio::app::encodeQr(kLink);
+  ASSERT_TRUE(qr);
+  // Level L, smallest version: this link needs version 5 (37 modules).
+  EXPECT_EQ(qr->size, 37);
+  EXPECT_EQ(decode(moduleImage(*qr, 4), dir), kLink);
+
+  const QString text = tavio::app::qrHalfBlocks(*qr);
+  EXPECT_EQ(text.count('\n'), (qr->size + 4 + 1) / 2);
+  EXPECT_EQ(decode(halfBlockImage(text), dir), kLink);
+}
+
+TEST(QrCodeTest, TooLongForAnyVersionGivesNone) {
+  EXPECT_FALSE(tavio::app::encodeQr(QString(8000, 'x')));
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    sdk.install("platform-tools/adb", "adb");
+    sdk.setDevices("List of devices attached\n");
+    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    store = tavio::app::Store::open();
+    store->setLanguage("en");
+    lumacast::SignalingOptions options;
+    options.firstPort = 47985;
+    options.lastPort = 47995;
+    controller = std::make_unique<tavio::app::ReceiverController>(*store, options);
+    out = std::tmpfile();
+  }
+
+  void TearDown() override {
+    await(controller->shutdown());
+    std::fclose(out);
+  }
+
+  QString printed() {
+    std::fflush(out);
+    std::rewind(out);
+    QByteArray bytes;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, out)) bytes.append(buffer, static_cast<qsizetype>(n));
+    return QString::fromUtf8(bytes);
+  }
+
+  QTemporaryDir dir;
+  fakeadb::Sdk sdk;
+  std::unique_ptr<fakeadb::Environment> env;
+  std::unique_ptr<tavio::app::Store> store;
+  std::unique_ptr<tavio::app::ReceiverController> controller;
+  std::FILE* out = nullptr;
+};
+
+TEST_F(TerminalTest, PrintsLinkCodeAndPinAtStartAndAfterEveryChange) {
+  tavio::app::TerminalInterface terminal(*controller, out);
+  await(controller->start());
+  terminal.begin();
+  const QString pin = controller->pin();
+  const QString first = printed();
+  EXPECT_TRUE(first.contains(controller->pairingUri() + "\n")) << first.toStdString();
+  EXPECT_TRUE(first.contains("PIN: " + pin.left(3) + " " + pin.mid(3) + "\n")) << first.toStdString();
+  // The code in the output decodes to the link.
+  const int start = first.indexOf(QChar(0x2588));
+  const int end = first.lastIndexOf(QChar(0x2588)) + 1;
+  ASSERT_GT(end, start);
+  EXPECT_EQ(decode(halfBlockImage(first.mid(start, end - start)), dir), controller->pairingUri());
+
+  // Nothing changed: nothing printed.
+  Q_EMIT controller->changed();
+  EXPECT_EQ(printed(), first);
+
+  await(controller->rotatePin());
+  const QString second = printed().mid(first.size());
+  EXPECT_TRUE(second.contains("PIN: " + controller->pin().left(3))) << second.toStdString();
+  EXPECT_TRUE(second.contains(controller->pairingUri()));
+
+  await(controller->setRequirePin(false));
+  EXPECT_TRUE(printed().endsWith(lumacast::TavioStrings("en").t("pinOff") + "\n")) << printed().toStdString();
+
+  // Notices are one line each.
+  const qsizetype before = printed().size();
+  Q_EMIT controller->notices({QStringLiteral("disconnected"), {}, false, QStringLiteral("Pixel")});
+  EXPECT_EQ(printed().mid(before), "Disconnected \u2013 Pixel\n");
+}
+
+TEST(SingleInstanceTest, SecondStartFindsTheFirstAndAStaleSocketIsTakenOver) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("tavio.sock");
+
+  // A receiver that crashed left its socket file behind: nobody answers there.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", QFile::encodeName(path).constData());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  tavio::app::SingleInstance first(path);
+  EXPECT_FALSE(first.askRunning());
+  QString error;
+  ASSERT_TRUE(first.listen(&error)) << error.toStdString();
+  int shown = 0;
+  QObject::connect(&first, &tavio::app::SingleInstance::showRequested, [&] { ++shown; });
+
+  // The second start blocks on its socket as a starting process does; the first answers from its
+  // event loop.
+  auto second = std::async(std::launch::async, [&] { return tavio::app::SingleInstance(path).askRunning(); });
+  ASSERT_TRUE(waitUntil([&] { return second.wait_for(0ms) == std::future_status::ready; }));
+  EXPECT_TRUE(second.get());
+  EXPECT_EQ(shown, 1);
+
+  tavio::app::SingleInstance third(path);
+  EXPECT_FALSE(third.listen(&error));
+}
+
+}  // namespace

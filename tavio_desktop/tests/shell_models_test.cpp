@@ -1,0 +1,212 @@
+// The window's models in front of a real controller with real phones over WebSocket: the rail
+// and side panel, notice bars, the phone list's change signals, notice texts and the tray menu.
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "event_loop.h"
+#include "fake_adb.h"
+#include "lumacast_ui/ui_strings.h"
+#include "models/notice_text.h"
+#include "models/phone_list_model.h"
+#include "models/shell_model.h"
+#include "models/tray_menu.h"
+#include "receiver_controller.h"
+#include "test_phone.h"
+
+using namespace std::chrono_literals;
+using tavio::app::Notice;
+using tavio::app::PhoneListModel;
+using tavio::app::ReceiverController;
+using tavio::app::ShellModel;
+using tavio::app::Store;
+using testsupport::await;
+using testsupport::TestPhone;
+using testsupport::waitUntil;
+
+namespace {
+
+QString noticeIn(const char* language, Notice notice) {
+  return tavio::app::noticeText(lumacast::TavioStrings(QString::fromLatin1(language)), notice);
+}
+
+TEST(NoticeTextTest, DetailFollowsAnEnDashExceptForConnectedTo) {
+  const QVariantMap pixel{{"name", "Pixel"}};
+  EXPECT_EQ(noticeIn("en", {"connectedTo", pixel, false, QString("Pixel")}), "Connected to Pixel");
+  EXPECT_EQ(noticeIn("tr", {"connectedTo", pixel, false, std::nullopt}), "Pixel bağlı");
+  EXPECT_EQ(noticeIn("en", {"disconnected", {}, false, QString("Pixel")}), "Disconnected \u2013 Pixel");
+  EXPECT_EQ(noticeIn("en", {"badPin", {}, true, std::nullopt}), "Wrong PIN");
+  EXPECT_EQ(noticeIn("en", {"snapshotFailed", {}, true, QString("disk full")}), "Snapshot failed \u2013 disk full");
+  // A key without a text shows the key itself.
+  EXPECT_EQ(noticeIn("en", {"noSuchKey", {}, false, QString("x")}), "noSuchKey \u2013 x");
+}
+
+QStringList labels(const std::vector<tavio::app::TrayMenuItem>& items) {
+  QStringList out;
+  for (const auto& item : items) out << (item.separator() ? QStringLiteral("--") : item.label);
+  return out;
+}
+
+TEST(TrayMenuTest, EntriesFollowTheFlagsAndTheLanguage) {
+  const lumacast::TavioStrings en(QStringLiteral("en"));
+  EXPECT_EQ(labels(tavio::app::trayMenuItems(en, false, false)),
+            (QStringList{"Show Tavio", "--", "Virtual camera", "Record", "Snapshot", "--", "Quit"}));
+  const auto recording = tavio::app::trayMenuItems(en, true, true);
+  EXPECT_EQ(recording[3].label, "Stop recording");
+  EXPECT_TRUE(recording[2].checkable);
+  EXPECT_TRUE(recording[2].checked);
+  const auto turkish = labels(tavio::app::trayMenuItems(lumacast::TavioStrings(QStringLiteral("tr")), false, false));
+  EXPECT_EQ(turkish.size(), 7);
+  for (int i : {0, 2, 3, 4, 6}) EXPECT_NE(turkish[i], labels(tavio::app::trayMenuItems(en, false, false))[i]) << i;
+}
+
+TEST(TrayMenuTest, RebuiltOnlyWhenAFlagChanges) {
+  tavio::app::TrayMenuFlags flags;
+  EXPECT_TRUE(flags.update(false, false));  // the first build
+  EXPECT_FALSE(flags.update(false, false));
+  EXPECT_TRUE(flags.update(false, true));
+  EXPECT_FALSE(flags.update(false, true));
+  EXPECT_TRUE(flags.update(true, true));
+}
+
+class ShellModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    sdk.install("platform-tools/adb", "adb");
+    sdk.setDevices("List of devices attached\n");
+    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    store = Store::open();
+    store->setLanguage("en");
+    lumacast::SignalingOptions options;
+    options.firstPort = 47960;
+    options.lastPort = 47980;
+    options.closeGrace = 500ms;
+    controller = std::make_unique<ReceiverController>(*store, options);
+    strings = std::make_unique<lumacast::UiStrings>(QStringLiteral("en"));
+    await(controller->start());
+  }
+
+  void TearDown() override { await(controller->shutdown()); }
+
+  std::unique_ptr<TestPhone> join(const std::string& deviceId, const std::string& name) {
+    auto phone = std::make_unique<TestPhone>();
+    EXPECT_TRUE(phone->open(controller->port()));
+    auto answer = phone->hello(deviceId, store->pin(), name);
+    EXPECT_TRUE(answer && (*answer)["t"] == "welcome") << deviceId;
+    return phone;
+  }
+
+  QTemporaryDir dir;
+  fakeadb::Sdk sdk;
+  std::unique_ptr<fakeadb::Environment> env;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<ReceiverController> controller;
+  std::unique_ptr<lumacast::UiStrings> strings;
+};
+
+QStringList railKeys(const ShellModel& shell, const char* field) {
+  QStringList out;
+  for (const QVariant& button : shell.rail()) out << button.toMap().value(QString::fromLatin1(field)).toString();
+  return out;
+}
+
+TEST_F(ShellModelTest, RailOpensAndClosesOnePanelAtATime) {
+  ShellModel shell(*controller, *strings);
+  EXPECT_EQ(railKeys(shell, "key"), (QStringList{"camera", "image", "effects", "audio", "connection", "general"}));
+  EXPECT_EQ(railKeys(shell, "label"), (QStringList{"Camera", "Image", "Effects", "Audio", "Connection", "General"}));
+  EXPECT_EQ(shell.openPanel(), "camera");
+  EXPECT_EQ(railKeys(shell, "selected"), (QStringList{"true", "false", "false", "false", "false", "false"}));
+
+  shell.pressRail("camera");  // open at start: the first press closes it
+  EXPECT_EQ(shell.openPanel(), "");
+  EXPECT_EQ(railKeys(shell, "selected").count("true"), 0);
+  EXPECT_EQ(shell.panelTitle(), "Camera");  // still shown while the panel slides shut
+  shell.pressRail("camera");
+  EXPECT_EQ(shell.openPanel(), "camera");
+  shell.pressRail("connection");
+  EXPECT_EQ(shell.openPanel(), "connection");
+  EXPECT_EQ(shell.panelTitle(), "Connection");
+  EXPECT_EQ(railKeys(shell, "selected"), (QStringList{"false", "false", "false", "false", "true", "false"}));
+
+  QSignalSpy changed(&shell, &ShellModel::changed);
+  strings->setLanguage("tr");
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(shell.panelTitle(), strings->t("connection"));
+  EXPECT_NE(shell.panelTitle(), "Connection");
+}
+
+TEST_F(ShellModelTest, NoticesShowOneAtATimeForThreeSecondsWhileOnScreen) {
+  ShellModel shell(*controller, *strings);
+  // A refused hello is a real error notice from the controller.
+  TestPhone wrong;
+  ASSERT_TRUE(wrong.open(controller->port()));
+  wrong.hello("intruder", store->pin() == "000000" ? "111111" : "000000", "Guess");
+  ASSERT_TRUE(waitUntil([&] { return shell.noticeShown(); }));
+  EXPECT_EQ(shell.noticeText(), "Wrong PIN \u2013 Guess");
+  EXPECT_TRUE(shell.noticeError());
+
+  shell.showNotice("second", false);  // replaces the first at once
+  EXPECT_EQ(shell.noticeText(), "second");
+  EXPECT_FALSE(shell.noticeError());
+  EXPECT_TRUE(waitUntil([&] { return !shell.noticeShown(); }, 10s));
+
+  // Off screen, notices are dropped.
+  shell.setOnScreen(false);
+  TestPhone again;
+  ASSERT_TRUE(again.open(controller->port()));
+  again.hello("intruder", store->pin() == "000000" ? "111111" : "000000", "Guess");
+  testsupport::pump(500ms);
+  EXPECT_FALSE(shell.noticeShown());
+}
+
+TEST_F(ShellModelTest, PhoneListSignalsOnlyTheRowsThatChanged) {
+  PhoneListModel phones(*controller);
+  ShellModel shell(*controller, *strings);
+  QSignalSpy inserted(&phones, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&phones, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy dataChanged(&phones, &QAbstractItemModel::dataChanged);
+  const auto nameAt = [&](int row) { return phones.data(phones.index(row), PhoneListModel::NameRole).toString(); };
+  const auto activeAt = [&](int row) { return phones.data(phones.index(row), PhoneListModel::ActiveRole).toBool(); };
+
+  auto a = join("a", "Pixel");
+  auto b = join("b", "iPhone");
+  ASSERT_TRUE(waitUntil([&] { return phones.rowCount() == 2 && activeAt(0); }));
+  EXPECT_EQ(inserted.count(), 2);
+  EXPECT_EQ(nameAt(0), "Pixel");
+  EXPECT_EQ(nameAt(1), "iPhone");
+  EXPECT_EQ(phones.data(phones.index(1), PhoneListModel::SlotRole).toInt(), 1);
+  EXPECT_EQ(shell.phoneCount(), 2);
+
+  // Making the second phone active changes two rows, and only their active flags.
+  testsupport::pump(300ms);
+  dataChanged.clear();
+  await(controller->setActive(controller->slots()[1]));
+  ASSERT_TRUE(waitUntil([&] { return activeAt(1); }));
+  EXPECT_FALSE(activeAt(0));
+  QSet<int> rows;
+  for (const auto& signal : dataChanged) {
+    const auto roles = signal.at(2).value<QList<int>>();
+    if (!roles.contains(PhoneListModel::ActiveRole)) continue;
+    EXPECT_EQ(signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row());
+    rows.insert(signal.at(0).toModelIndex().row());
+  }
+  EXPECT_EQ(rows, (QSet<int>{0, 1}));
+  for (const auto& signal : dataChanged) {
+    EXPECT_FALSE(signal.at(2).value<QList<int>>().contains(PhoneListModel::NameRole));
+  }
+
+  // The first phone leaving removes its row alone.
+  a->socket().close();
+  ASSERT_TRUE(waitUntil([&] { return phones.rowCount() == 1; }));
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed.first().at(1).toInt(), 0);
+  EXPECT_EQ(nameAt(0), "iPhone");
+  EXPECT_EQ(inserted.count(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Lumacast.Ui
+
+// The floating message bar of the latest notice; red for errors.
+Rectangle {
+    id: bar
+
+    required property QtObject shell
+
+    width: 420
+    height: text.implicitHeight + 24
+    radius: 14
+    color: shell.noticeError ? TavioTheme.danger : TavioTheme.messageBar
+    visible: opacity > 0
+    opacity: shell.noticeShown ? 1 : 0
+    Behavior on opacity {
+        NumberAnimation { duration: 150 }
+    }
+
+    Label {
+        id: text
+        objectName: "noticeText"
+        anchors.centerIn: parent
+        width: parent.width - 32
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: "white"
+        font: TavioTheme.subhead
+        text: bar.shell.noticeText
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Lumacast.Ui
+
+// The open settings panel: 360 wide when open, sliding over 280 ms; its content keeps a width of
+// 352 so nothing reflows while it slides.
+Item {
+    id: panel
+
+    required property QtObject shell
+
+    readonly property bool open: shell.openPanel !== ""
+
+    width: open ? 360 : 0
+    clip: true
+    Behavior on width {
+        NumberAnimation { duration: 280; easing.type: Easing.OutCubic }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: TavioTheme.panelBackdrop
+    }
+
+    ScrollView {
+        x: 4
+        width: 352
+        height: parent.height
+        contentWidth: 352
+
+        Column {
+            width: 352
+            padding: 16
+            spacing: 12
+
+            PanelTitle {
+                objectName: "panelTitle"
+                text: panel.shell.panelTitle
+            }
+        }
+    }
+}
