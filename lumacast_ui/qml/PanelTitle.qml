@@ -1,8 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import Lumacast.Ui
 
 // A side panel's title.
-Label {
-    font.pixelSize: 17
-    font.weight: Font.DemiBold
+Text {
+    font: TavioTheme.title2
+    color: TavioTheme.text
+    elide: Text.ElideRight
 }

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import Lumacast.Ui
+
+// The app's tooltip: a rounded dark box with white footnote text, shown after the pointer rests.
+ToolTip {
+    delay: TavioTheme.tooltipDelay
+    padding: 6
+    leftPadding: 9
+    rightPadding: 9
+    contentItem: Text {
+        text: parent ? parent.text : ""
+        font: TavioTheme.footnote
+        color: "white"
+    }
+    background: Rectangle {
+        radius: TavioTheme.tooltipRadius
+        color: TavioTheme.tooltipBackground
+        border.width: 0.5
+        border.color: TavioTheme.separator
+    }
+}

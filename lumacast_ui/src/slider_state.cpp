@@ -1,0 +1,77 @@
+#include "slider_state.h"
+
+#include <algorithm>
+
+namespace lumacast {
+
+SliderState::SliderState(QObject* parent) : QObject(parent) {}
+
+void SliderState::setValue(double value) {
+  if (value == value_) return;
+  value_ = value;
+  if (!dragging_) own_.reset();
+  Q_EMIT changed();
+}
+
+void SliderState::setFrom(double from) {
+  if (from == from_) return;
+  from_ = from;
+  Q_EMIT changed();
+}
+
+void SliderState::setTo(double to) {
+  if (to == to_) return;
+  to_ = to;
+  Q_EMIT changed();
+}
+
+void SliderState::setDivisions(int divisions) {
+  if (divisions == divisions_) return;
+  divisions_ = divisions;
+  Q_EMIT changed();
+}
+
+void SliderState::setValueText(const QString& text) {
+  if (text == valueText_) return;
+  valueText_ = text;
+  Q_EMIT changed();
+}
+
+void SliderState::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  Q_EMIT changed();
+}
+
+double SliderState::clamp(double v) const { return std::clamp(v, std::min(from_, to_), std::max(from_, to_)); }
+
+double SliderState::shown() const { return clamp(own_.value_or(value_)); }
+
+QString SliderState::shownText() const {
+  return valueText_.isEmpty() ? QString::number(shown(), 'f', 2) : valueText_;
+}
+
+double SliderState::stepSize() const { return divisions_ > 0 ? (to_ - from_) / divisions_ : 0; }
+
+void SliderState::beginDrag() {
+  if (!enabled_ || dragging_) return;
+  dragging_ = true;
+  Q_EMIT changed();
+}
+
+void SliderState::dragTo(double value) {
+  if (!enabled_) return;
+  const double v = clamp(value);
+  if (own_ == v) return;
+  own_ = v;
+  Q_EMIT changed();
+  Q_EMIT moved(v);
+}
+
+void SliderState::endDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  Q_EMIT changed();
+}
+
+}  // namespace lumacast
