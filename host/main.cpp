@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "desktop_window.h"
+#include "lumacast_ui/theme.h"
 #include "native_plugin.h"
 #include "signal_watcher.h"
 #include "single_instance.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<tavio::app::DesktopWindow> window;
   std::unique_ptr<tavio::app::TavioTray> tray;
   if (!headless) {
+    lumacast::applyTavioTheme(application);
     window = std::make_unique<tavio::app::DesktopWindow>(*app.controller());
     if (!window->loaded()) window.reset();
   }

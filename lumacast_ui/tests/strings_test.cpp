@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 #include "lumacast_ui/ui_strings.h"
 
 namespace {

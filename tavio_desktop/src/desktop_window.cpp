@@ -36,7 +36,7 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
                                  {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
                                  {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())}});
-  engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/Main.qml")));
+  engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/ui/Main.qml")));
   if (engine_->rootObjects().isEmpty()) {
     logLine(QStringLiteral("the window could not be loaded"));
     return;

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "images.h"
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 
 namespace tavio::app {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 #include "models/notice_text.h"
 #include "models/pairing_text.h"
 #include "qr_code.h"

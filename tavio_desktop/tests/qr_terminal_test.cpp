@@ -17,7 +17,7 @@
 
 #include "event_loop.h"
 #include "fake_adb.h"
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 #include "qr_code.h"
 #include "receiver_controller.h"
 #include "single_instance.h"

@@ -11,6 +11,7 @@ Item {
     required property QtObject phones
 
     Shape {
+        id: background
         anchors.fill: parent
         ShapePath {
             strokeWidth: -1
@@ -54,6 +55,7 @@ Item {
             id: rail
             objectName: "rail"
             shell: page.shell
+            backdrop: background
         }
     }
 

@@ -11,7 +11,7 @@ Rectangle {
     width: 420
     height: text.implicitHeight + 24
     radius: 14
-    color: shell.noticeError ? TavioTheme.danger : TavioTheme.messageBar
+    color: shell.noticeError ? TavioTheme.danger : TavioTheme.messageBarBackground
     visible: opacity > 0
     opacity: shell.noticeShown ? 1 : 0
     Behavior on opacity {

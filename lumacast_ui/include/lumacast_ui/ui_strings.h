@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 
 namespace lumacast {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 #include "notice.h"
 
 namespace tavio::app {

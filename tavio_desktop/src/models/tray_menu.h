@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 
 namespace tavio::app {
 

@@ -1,5 +1,5 @@
 // The two string tables, declared once as rows, and their lookup.
-#include "lumacast_ui/strings.h"
+#include "lumacast_ui/tavio_strings.h"
 
 #include <QRegularExpression>
 
