@@ -97,7 +97,8 @@ TEST_F(ReceiverEffectsTest, BlurSmoothsTheShuttleAndKeepsThePerson) {
   const double sharp = detail(scene.picture, shuttle);
   EXPECT_TRUE(snapshotUntil([&](const QImage& shot) {
     const ::testing::AssertionResult kept = regionsMatch(shot, scene.picture, personRegions(), kSame);
-    // Averaged over a few dozen pixels, the shuttle's edges leave a small fraction of their steps.
+    // Box-averaged over about 130 pixels (a quarter-size radius of 16), twice, the shuttle's edges
+    // keep a small fraction of their steps.
     const double left = detail(shot, shuttle);
     return (kept && left < 0.25 * sharp ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
            << "person: " << kept.message() << "shuttle detail " << left << " of " << sharp;
