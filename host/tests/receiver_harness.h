@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -50,6 +51,12 @@ class ReceiverHarness : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    // Snapshots go to the XDG pictures folder, which Qt reads from user-dirs.dirs.
+    QDir().mkpath(dir.filePath("config"));
+    QFile userDirs(dir.filePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\n").arg(dir.filePath("Pictures")).toUtf8());
+    userDirs.close();
     if (ownRuntimeDirectory()) {
       // The camera extension the app starts keeps its socket and pid file here.
       QDir().mkpath(dir.filePath("run"));
@@ -91,12 +98,35 @@ class ReceiverHarness : public ::testing::Test {
   ChromiumPhone& phone(const std::string& device, int width = 1280, int height = 720) {
     ChromiumPhoneOptions options;
     options.deviceId = device;
-    options.name = "Phone " + device;
-    options.pin = controller()->pin().toStdString();
     options.width = width;
     options.height = height;
+    return phone(std::move(options));
+  }
+
+  // A phone with these options, named after its device, paired with this receiver's PIN.
+  ChromiumPhone& phone(ChromiumPhoneOptions options) {
+    options.name = "Phone " + options.deviceId;
+    options.pin = controller()->pin().toStdString();
     phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
     return *phones.back();
+  }
+
+  // The controller's snapshot as its PNG file decodes; a null picture when none was saved. The
+  // file is removed once read.
+  QImage snapshot() const {
+    std::optional<tavio::app::Notice> saved;
+    const QMetaObject::Connection connection = QObject::connect(
+        controller(), &tavio::app::ReceiverController::notices, [&](const tavio::app::Notice& notice) {
+          if (notice.key == QStringLiteral("snapshotSaved") || notice.key == QStringLiteral("snapshotFailed")) {
+            saved = notice;
+          }
+        });
+    testsupport::await(controller()->snapshot());
+    QObject::disconnect(connection);
+    if (!saved || saved->error || !saved->detail) return {};
+    QImage picture(*saved->detail);
+    QFile::remove(*saved->detail);
+    return picture;
   }
 
   std::shared_ptr<tavio::app::PhoneSlot> slotOf(const std::string& device) const {

@@ -31,10 +31,15 @@ std::vector<qint64> processTree(qint64 root) {
   return tree;
 }
 
+ChromiumPhoneOptions withCodec(const std::string& codec) {
+  ChromiumPhoneOptions options;
+  options.codec = codec;
+  return options;
+}
+
 }  // namespace
 
-ChromiumPhone::ChromiumPhone(int port, const std::string& codec)
-    : ChromiumPhone(port, ChromiumPhoneOptions{.codec = codec}) {}
+ChromiumPhone::ChromiumPhone(int port, const std::string& codec) : ChromiumPhone(port, withCodec(codec)) {}
 
 ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
   QUrlQuery query;
@@ -50,14 +55,18 @@ ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
   process_.setStandardOutputFile(QProcess::nullDevice());
   process_.setStandardErrorFile(QProcess::nullDevice());
   // Without --allow-loopback-in-peer-connection Chromium gathers no loopback candidates.
-  process_.start(QStringLiteral("chromium"),
-                 {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                  QStringLiteral("--use-fake-device-for-media-stream=fps=30"),
-                  QStringLiteral("--use-fake-ui-for-media-stream"),
-                  QStringLiteral("--allow-loopback-in-peer-connection"),
-                  QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                  QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
-                  QStringLiteral("--user-data-dir=") + profile_.path(), url.toString(QUrl::FullyEncoded)});
+  QStringList arguments{QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--use-fake-device-for-media-stream=fps=30"),
+                        QStringLiteral("--use-fake-ui-for-media-stream"),
+                        QStringLiteral("--allow-loopback-in-peer-connection"),
+                        QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                        QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile_.path()};
+  if (!options.videoFile.empty()) {
+    arguments << QStringLiteral("--use-file-for-fake-video-capture=") + QString::fromStdString(options.videoFile);
+  }
+  arguments << url.toString(QUrl::FullyEncoded);
+  process_.start(QStringLiteral("chromium"), arguments);
   process_.waitForStarted();
 }
 

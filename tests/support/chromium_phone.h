@@ -15,6 +15,8 @@ struct ChromiumPhoneOptions {
   std::string pin;
   int width = 1280;  // the size asked of the fake camera
   int height = 720;
+  // A Y4M file the fake camera plays (looped) instead of its own moving pattern; empty keeps it.
+  std::string videoFile;
 };
 
 class ChromiumPhone {
