@@ -91,8 +91,10 @@ int main(int argc, char** argv) {
         tavio::app::TavioTray::Window{[&] { window->raise(); }, [&] { window->hide(); }}, quit);
     tray->init();
     window->setTray(tray.get());
-    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(),
-                     &tavio::app::DesktopWindow::raise);
+    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&] {
+      qCInfo(tavio::host::lcHost).noquote() << "tavio: another start asked for the window";
+      window->raise();
+    });
   } else {
     terminal = std::make_unique<tavio::app::TerminalInterface>(*app.controller(), stdout);
   }

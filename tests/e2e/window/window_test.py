@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""The Tavio window as a user sees it: the built tavio on a private X server (Xvfb, no window
+manager and no tray), driven with the pointer (xdotool) and photographed (ImageMagick's import).
+
+window_test.py TAVIO PHONE_PAGE ARTIFACT_DIR
+
+Checks: the window's size, place and title; the side panel open on "Camera" at start; every rail
+button opens its panel (and the open one closes it) with its button drawn selected in the accent
+colour; a Chromium phone connecting shows the "Connected to" notice bar; a second start leaves at
+once and the first one hears of it; closing the window with no tray quits the receiver; the
+window in Turkish. Every screenshot is saved under ARTIFACT_DIR."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from PIL import Image, ImageChops
+from Xlib import X, display as xdisplay, protocol
+
+TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], sys.argv[2], Path(sys.argv[3])
+SCREEN = (1600, 1000)
+WINDOW = (1240, 780)
+ACCENT = (0x0A, 0x84, 0xFF)
+RAIL = ["camera", "image", "effects", "audio", "connection", "general"]
+# Rail geometry in window coordinates: 16 from the edges, a 6-pixel glass rim, 40-pixel buttons
+# 6 apart.
+RAIL_X = WINDOW[0] - 16 - 6 - 20
+RAIL_Y = [16 + 6 + 20 + 46 * i for i in range(len(RAIL))]
+PANEL_SAMPLE = (980, 420)   # inside the side panel when it is open
+STAGE_SAMPLE = (400, 420)   # the stage, always the page's gradient
+
+failures = []
+
+
+def check(condition, message):
+    print(("ok   " if condition else "FAIL ") + message, flush=True)
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def wait_for(predicate, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = predicate()
+        if result:
+            return result
+        time.sleep(0.2)
+    return None
+
+
+class Session:
+    def __init__(self):
+        self.work = Path(tempfile.mkdtemp())
+        self.procs = []
+        env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(key, None)
+        run = self.work / "run"
+        run.mkdir(mode=0o700)
+        (self.work / "home").mkdir()
+        # A fake adb with no devices, and no system bus: nothing leaves the machine.
+        sdk = self.work / "sdk" / "platform-tools"
+        sdk.mkdir(parents=True)
+        (sdk / "adb").write_text('#!/bin/sh\n[ "$1" = devices ] && echo "List of devices attached"\nexit 0\n')
+        (sdk / "adb").chmod(0o755)
+        env.update(XDG_CONFIG_HOME=str(self.work / "config"), XDG_RUNTIME_DIR=str(run), HOME=str(self.work / "home"),
+                   ANDROID_HOME=str(self.work / "sdk"), PATH=f"{sdk}:{env['PATH']}",
+                   DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={self.work / 'no-bus'}", LANG="en_US.UTF-8")
+        self.env = env
+        self.conf = self.work / "config" / "Tavio" / "Tavio.conf"
+
+    def start_x(self):
+        # A display number nobody holds (lock files are shared with the host's X servers).
+        number = next(n for n in range(90, 200) if not Path(f"/tmp/.X{n}-lock").exists())
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
+                                stderr=subprocess.DEVNULL)
+        self.procs.append(xvfb)
+        self.env["DISPLAY"] = f":{number}"
+        check(wait_for(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), 30), "the X server starts")
+        self.x = wait_for(lambda: self.connect(number), 30)
+
+    @staticmethod
+    def connect(number):
+        try:
+            return xdisplay.Display(f":{number}")
+        except Exception:
+            return None
+
+    def start_tavio(self, name):
+        log = open(self.work / f"{name}.log", "w")
+        proc = subprocess.Popen([TAVIO], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        self.procs.append(proc)
+        self.log_path = self.work / f"{name}.log"
+        ok = wait_for(lambda: "listening on port" in self.log_path.read_text(), 60)
+        check(ok, f"{name}: the receiver starts")
+        return proc
+
+    def log(self):
+        return self.log_path.read_text()
+
+    def tool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=60).stdout
+
+    def window(self):
+        """The receiver's top-level window: titled "Tavio" and mapped."""
+        def find():
+            for wid in self.tool("search", "--onlyvisible", "--name", "^Tavio$").split():
+                geometry = self.tool("getwindowgeometry", wid)
+                size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+                place = re.search(r"Position: (\d+),(\d+)", geometry)
+                if size and int(size.group(1)) > 100:
+                    return int(wid), tuple(map(int, place.groups())), tuple(map(int, size.groups()))
+            return None
+        return wait_for(find, 60)
+
+    def shot(self, name):
+        # Let animations (280 ms panel, 200 ms buttons) settle before the picture.
+        time.sleep(0.8)
+        path = ARTIFACTS / f"{name}.png"
+        subprocess.run(["import", "-window", "root", str(self.work / "root.png")], env=self.env, check=True, timeout=60)
+        x, y = self.place
+        image = Image.open(self.work / "root.png").convert("RGB").crop((x, y, x + WINDOW[0], y + WINDOW[1]))
+        image.save(path)
+        return image
+
+    def click(self, x, y):
+        px, py = self.place
+        self.tool("mousemove", "--sync", str(px + x), str(py + y), "click", "1")
+        # Away from the button, so that no tooltip covers the next picture.
+        self.tool("mousemove", "--sync", "5", "5")
+
+    def close_window(self, wid):
+        """The window manager's close: WM_DELETE_WINDOW sent to the window."""
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        window = self.x.create_resource_object("window", wid)
+        event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def stop_all(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGINT if proc.args[0] == TAVIO else signal.SIGTERM)
+                try:
+                    proc.wait(20)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+        pid_file = self.work / "run" / "tavio-camera.pid"
+        if pid_file.exists():
+            try:
+                os.kill(int(pid_file.read_text().strip()), signal.SIGTERM)
+            except (ValueError, ProcessLookupError):
+                pass
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def mean(image, box):
+    region = image.crop(box)
+    pixels = list(region.getdata())
+    return tuple(sum(p[i] for p in pixels) / len(pixels) for i in range(3))
+
+
+def brightness(image, point, radius=20):
+    x, y = point
+    r, g, b = mean(image, (x - radius, y - radius, x + radius, y + radius))
+    return (r + g + b) / 3
+
+
+def accent_pixels(image, centre):
+    """Pixels of about the accent colour inside a rail button."""
+    x, y = centre
+    count = 0
+    for p in image.crop((x - 18, y - 18, x + 18, y + 18)).getdata():
+        if abs(p[0] - ACCENT[0]) < 50 and abs(p[1] - ACCENT[1]) < 50 and abs(p[2] - ACCENT[2]) < 50:
+            count += 1
+    return count
+
+
+def selected_buttons(image):
+    return [key for key, y in zip(RAIL, RAIL_Y) if accent_pixels(image, (RAIL_X, y)) >= 8]
+
+
+def panel_open(image):
+    # The panel's backdrop is 72 % black over the gradient: clearly darker than the stage.
+    return brightness(image, PANEL_SAMPLE) < brightness(image, STAGE_SAMPLE) - 6
+
+
+def main():
+    ARTIFACTS.mkdir(parents=True, exist_ok=True)
+    s = Session()
+    try:
+        s.start_x()
+        first = s.start_tavio("first")
+        found = s.window()
+        if not check(found is not None, "the window appears"):
+            print(s.log())
+            return
+        wid, s.place, size = found
+        check(size == WINDOW, f"the window is 1240 x 780 (got {size})")
+        expected = ((SCREEN[0] - WINDOW[0]) // 2, (SCREEN[1] - WINDOW[1]) // 2)
+        check(abs(s.place[0] - expected[0]) <= 2 and abs(s.place[1] - expected[1]) <= 2,
+              f"the window is centred on the screen ({s.place})")
+        check("tray unavailable" in s.log(), "no tray on this desktop is said on the terminal")
+
+        home = s.shot("home-no-phone")
+        check(panel_open(home), "the side panel is open at start")
+        check(selected_buttons(home) == ["camera"], f"the camera button is selected at start ({selected_buttons(home)})")
+        english_title = home.crop((800, 20, 1150, 70))
+
+        # The open panel's button closes it; every other button opens its own panel.
+        s.click(RAIL_X, RAIL_Y[0])
+        closed = s.shot("rail-camera-closes")
+        check(not panel_open(closed), "pressing the open panel's button closes the side panel")
+        check(selected_buttons(closed) == [], f"no button is selected with the panel closed ({selected_buttons(closed)})")
+        for key, y in zip(RAIL[1:], RAIL_Y[1:]):
+            s.click(RAIL_X, y)
+            image = s.shot(f"rail-{key}")
+            check(panel_open(image), f"the {key} button opens the side panel")
+            check(selected_buttons(image) == [key], f"the {key} button is drawn selected ({selected_buttons(image)})")
+        s.click(RAIL_X, RAIL_Y[0])
+
+        # A phone connects: the stage is there and the notice bar says so.
+        pin = re.search(r"^pin=(\d{6})$", s.conf.read_text(), re.M).group(1)
+        port = re.search(r"listening on port (\d+)", s.log()).group(1)
+        profile = s.work / "phone-profile"
+        query = f"port={port}&codec=&device=window-test&name=Test+Phone&pin={pin}&width=1280&height=720"
+        s.procs.append(subprocess.Popen(
+            ["chromium", "--headless=new", "--no-sandbox", "--use-fake-device-for-media-stream=fps=30",
+             "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={profile}",
+             f"file://{PHONE_PAGE}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"}, stdout=subprocess.DEVNULL, stderr=open(s.work / "phone.log", "w")))
+        bar_box = (WINDOW[0] // 2 - 150, WINDOW[1] - 24 - 30, WINDOW[0] // 2 + 150, WINDOW[1] - 24 - 10)
+
+        def notice_shown():
+            image = s.shot("one-phone")
+            r, g, b = mean(image, bar_box)
+            # The message bar (#2C2C2E with white text) over the much darker page.
+            return image if 35 < (r + g + b) / 3 < 120 else None
+        if not check(wait_for(notice_shown, 90) is not None, "a phone connecting shows the notice bar"):
+            print(s.log()[-3000:])
+            print((s.work / "phone.log").read_text()[-3000:])
+
+        # A second start finds this receiver, asks for its window and leaves.
+        second = subprocess.run([TAVIO], env=s.env, capture_output=True, text=True, timeout=60)
+        check(second.returncode == 0 and "already running" in second.stdout,
+              f"a second start leaves at once ({second.returncode}: {second.stdout.strip()} {second.stderr.strip()[-200:]})")
+        check(wait_for(lambda: "another start asked for the window" in s.log(), 10),
+              "the running receiver was asked to show its window")
+        check(s.log().count("listening on port") == 1, "only one signalling server runs")
+
+        # Without a tray, closing the window quits: nobody could reach a hidden receiver.
+        s.close_window(wid)
+        try:
+            status = first.wait(60)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, f"closing the window without a tray quits the receiver (status {status})")
+        check("shutting down" in s.log(), "the receiver shut down in order")
+
+        # In Turkish.
+        s.conf.write_text(re.sub(r"^\[General\]\n", "[General]\nlanguage=tr\n", s.conf.read_text(), flags=re.M))
+        s.start_tavio("turkish")
+        found = s.window()
+        if check(found is not None, "the window appears again"):
+            wid, s.place, size = found
+            turkish = s.shot("home-tr")
+            check(panel_open(turkish), "the Turkish window opens on its camera panel")
+            title = turkish.crop((800, 20, 1150, 70))
+            check(ImageChops.difference(title, english_title).getbbox() is not None,
+                  "the panel title reads differently in Turkish")
+    finally:
+        s.stop_all()
+    print(f"screenshots: {ARTIFACTS}")
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        sys.exit(1)
+    print("window: ok")
+
+
+main()
