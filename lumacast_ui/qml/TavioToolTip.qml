@@ -4,12 +4,13 @@ import Lumacast.Ui
 
 // The app's tooltip: a rounded dark box with white footnote text, shown after the pointer rests.
 ToolTip {
+    id: tip
     delay: TavioTheme.tooltipDelay
     padding: 6
     leftPadding: 9
     rightPadding: 9
     contentItem: Text {
-        text: parent ? parent.text : ""
+        text: tip.text
         font: TavioTheme.footnote
         color: "white"
     }

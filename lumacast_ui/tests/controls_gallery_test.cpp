@@ -23,6 +23,14 @@ int distance(const QColor& a, const QColor& b) {
   return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
+// Items under an item (in the visual tree, where repeated items live) with the given name.
+void collect(QQuickItem* under, const QString& name, QList<QQuickItem*>& out) {
+  for (QQuickItem* child : under->childItems()) {
+    if (child->objectName() == name) out << child;
+    collect(child, name, out);
+  }
+}
+
 class ControlsGallery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -100,10 +108,100 @@ TEST_F(ControlsGallery, GlassButtonsShowTheirStateInTheForeground) {
   }
 }
 
-TEST_F(ControlsGallery, OpaquePanelIsTheCardColour) {
+TEST_F(ControlsGallery, LabelledGlassButtonIsAPillAndTheOthersCircles) {
+  EXPECT_GT(item("labelButton")->width(), item("labelButton")->height() * 2);
+  EXPECT_EQ(item("plainButton")->width(), item("plainButton")->height());
+}
+
+TEST_F(ControlsGallery, OpaquePanelIsTheCardAndTheOtherLetsTheBackdropThrough) {
   const lumacast::Theme theme = lumacast::buildTavioTheme(true);
-  const QColor inside = at("opaquePanel", {8, center("opaquePanel").y()});
-  EXPECT_LE(distance(inside, theme.card), 2) << qPrintable(inside.name());
+  const QColor opaque = at("opaquePanel", {8, center("opaquePanel").y()});
+  EXPECT_LE(distance(opaque, theme.card), 2) << qPrintable(opaque.name());
+
+  // The software renderer has no blur: the stripe beneath shows through the tint as it is.
+  const QColor stripe("#FF9F0A");
+  const qreal a = theme.glassTint.alphaF();
+  const QColor tinted = QColor::fromRgbF(stripe.redF() * (1 - a) + theme.glassTint.redF() * a,
+                                         stripe.greenF() * (1 - a) + theme.glassTint.greenF() * a,
+                                         stripe.blueF() * (1 - a) + theme.glassTint.blueF() * a);
+  const QColor frosted = at("frostedPanel", {8, center("frostedPanel").y()});
+  EXPECT_LE(distance(frosted, tinted), 3) << qPrintable(frosted.name());
+}
+
+TEST_F(ControlsGallery, SwitchIsAccentOnlyWhenOn) {
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  EXPECT_GE(countNear("switchOn", theme.accent, 6), 100);
+  EXPECT_EQ(countNear("switchOff", theme.accent, 40), 0);
+}
+
+TEST_F(ControlsGallery, SliderShowsItsValueClampedWithTheThumbAtTheEnd) {
+  struct Case {
+    const char* row;
+    const char* text;
+    qreal position;  // of the thumb's centre along the track, 0..1
+  };
+  for (const Case& c : {Case{"sliderInRange", "0.25", 0.625}, Case{"sliderAbove", "9.0×", 1}, Case{"sliderBelow", "-2.00", 0}}) {
+    QQuickItem* row = item(c.row);
+    auto* slider = row->findChild<QQuickItem*>(QStringLiteral("slider"));
+    auto* thumb = row->findChild<QQuickItem*>(QStringLiteral("thumb"));
+    auto* text = row->findChild<QQuickItem*>(QStringLiteral("valueText"));
+    ASSERT_TRUE(slider && thumb && text) << c.row;
+    EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.text)) << c.row;
+    // Where the thumb must be, and its white centre there in the picture.
+    const qreal travel = slider->width() - thumb->width();
+    const QPointF expected = slider->mapToScene({thumb->width() / 2 + c.position * travel, slider->height() / 2});
+    const QPointF actual = thumb->mapToScene({thumb->width() / 2, thumb->height() / 2});
+    EXPECT_NEAR(actual.x(), expected.x(), 1) << c.row;
+    EXPECT_LE(distance(shot_->pixelColor(expected.toPoint()), Qt::white), 2) << c.row;
+  }
+}
+
+TEST_F(ControlsGallery, LongValueTextLeavesTheLabelItsPlace) {
+  QQuickItem* row = item("sliderLongText");
+  auto* text = row->findChild<QQuickItem*>(QStringLiteral("valueText"));
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->property("truncated").toBool());
+  // The label (the row's first text) ends before the value text begins.
+  EXPECT_GT(text->mapToScene({0, 0}).x(), row->mapToScene({16 + 50, 0}).x());
+}
+
+TEST_F(ControlsGallery, DropdownShowsTheChosenLabelAndNothingForAValueNotOffered) {
+  struct Case {
+    const char* row;
+    int index;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"dropdownChosen", 1, "1920 × 1080"}, Case{"dropdownNone", -1, ""}}) {
+    auto* box = item(c.row)->findChild<QQuickItem*>(QStringLiteral("dropdown"));
+    ASSERT_TRUE(box) << c.row;
+    EXPECT_EQ(box->property("currentIndex").toInt(), c.index) << c.row;
+    EXPECT_EQ(box->property("displayText").toString(), QString::fromUtf8(c.shown)) << c.row;
+  }
+  // In the picture: text pixels (secondary text over the card) left of the chevrons only when chosen.
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  auto textPixels = [&](const char* row) {
+    auto* box = item(row)->findChild<QQuickItem*>(QStringLiteral("dropdown"));
+    const QRect area = box->mapRectToScene(QRectF(0, 0, box->width() - 24, box->height())).toAlignedRect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += distance(shot_->pixelColor(x, y), theme.card) > 60;
+    return n;
+  };
+  EXPECT_GT(textPixels("dropdownChosen"), 30);
+  EXPECT_EQ(textPixels("dropdownNone"), 0);
+}
+
+TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  QQuickItem* choice = item("choice");
+  QList<QQuickItem*> selected;
+  collect(choice, QStringLiteral("selectedSegment"), selected);
+  ASSERT_EQ(selected.size(), 1);
+  const QPointF inside = selected.first()->mapToScene({4, selected.first()->height() / 2});
+  EXPECT_LE(distance(shot_->pixelColor(inside.toPoint()), theme.selectedSegment), 2);
+  // The first segment is the chosen one ("fill"): its left end, not the control's right end.
+  const QQuickItem* segments = choice->findChild<QQuickItem*>(QStringLiteral("segments"));
+  EXPECT_LT(inside.x(), segments->mapToScene({segments->width() / 3, 0}).x());
 }
 
 }  // namespace
