@@ -69,6 +69,7 @@ Item {
     }
 
     TavioToolTip {
+        objectName: "tooltip"
         visible: hover.hovered && root.tooltip !== ""
         text: root.tooltip
     }

@@ -109,7 +109,7 @@ Rectangle {
                 SliderRow { objectName: "sliderInRange"; label: "Brightness"; from: -1; to: 1; value: 0.25 }
                 SliderRow { objectName: "sliderAbove"; label: "Zoom"; from: 1; to: 4; value: 9; valueText: "9.0×" }
                 SliderRow { objectName: "sliderBelow"; label: "Exposure"; from: -2; to: 2; divisions: 8; value: -5 }
-                SliderRow { label: "Sharpness"; value: 0.5; enabled: false }
+                SliderRow { objectName: "sliderDisabled"; label: "Sharpness"; value: 0.5; enabled: false }
                 SliderRow { objectName: "sliderLongText"; label: "Saturation"; value: 0.5; valueText: "a value text far longer than the room the row has for it" }
             }
 
@@ -123,6 +123,7 @@ Rectangle {
                     options: [{ value: "fill", label: "Fill" }, { value: "fit", label: "Fit" }, { value: "stretch", label: "Stretch" }]
                 }
                 ChoiceRow {
+                    objectName: "choiceDisabled"
                     label: "Lens (no change action)"
                     enabled: false
                     value: "wide"

@@ -8,10 +8,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
+#include "event_loop.h"
 #include "lumacast_ui/theme.h"
 
 Q_IMPORT_QML_PLUGIN(Lumacast_UiPlugin)
@@ -65,6 +68,7 @@ class ControlsGallery : public ::testing::Test {
     const QPoint p = (it->mapToScene(point) * shot_->devicePixelRatio()).toPoint();
     return shot_->pixelColor(p);
   }
+  static QPoint scenePoint(QQuickItem* it, QPointF point);
   static int countNear(const char* name, const QColor& colour, int tolerance);
   static QPointF center(const char* name) {
     QQuickItem* it = item(name);
@@ -202,6 +206,97 @@ TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {
   // The first segment is the chosen one ("fill"): its left end, not the control's right end.
   const QQuickItem* segments = choice->findChild<QQuickItem*>(QStringLiteral("segments"));
   EXPECT_LT(inside.x(), segments->mapToScene({segments->width() / 3, 0}).x());
+}
+
+// The tests below click and drag; the picture above was taken before them.
+
+QPoint ControlsGallery::scenePoint(QQuickItem* it, QPointF point) { return it->mapToScene(point).toPoint(); }
+
+TEST_F(ControlsGallery, ClickingTheLabelAreaOfASwitchRowTogglesIt) {
+  struct Case {
+    const char* row;
+    bool reported;
+  };
+  for (const Case& c : {Case{"switchOff", true}, Case{"switchOn", false}}) {
+    QQuickItem* row = item(c.row);
+    QSignalSpy toggled(row, SIGNAL(toggled(bool)));
+    QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(row, {40, row->height() / 2}));
+    ASSERT_EQ(toggled.count(), 1) << c.row;
+    EXPECT_EQ(toggled.first().at(0).toBool(), c.reported) << c.row;
+  }
+}
+
+TEST_F(ControlsGallery, TappableRowReportsTaps) {
+  QQuickItem* row = item("tappableRow");
+  QSignalSpy tapped(row, SIGNAL(tapped()));
+  QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(row, {row->width() / 2, row->height() / 2}));
+  EXPECT_EQ(tapped.count(), 1);
+}
+
+TEST_F(ControlsGallery, ChoosingASegmentReportsItsValueUnlessDisabled) {
+  struct Case {
+    const char* row;
+    int reports;
+  };
+  for (const Case& c : {Case{"choice", 1}, Case{"choiceDisabled", 0}}) {
+    QQuickItem* segments = item(c.row)->findChild<QQuickItem*>(QStringLiteral("segments"));
+    ASSERT_TRUE(segments) << c.row;
+    QSignalSpy chosen(item(c.row), SIGNAL(chosen(QVariant)));
+    QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(segments, {segments->width() * 5 / 6, segments->height() / 2}));
+    ASSERT_EQ(chosen.count(), c.reports) << c.row;
+    if (c.reports) EXPECT_EQ(chosen.first().at(0).toString(), item(c.row)->property("options").toList().at(2).toMap().value("value").toString());
+  }
+}
+
+TEST_F(ControlsGallery, GlassButtonReportsClicksAndShowsItsTooltipOnHover) {
+  QQuickItem* button = item("selectedButton");
+  QSignalSpy clicked(button, SIGNAL(clicked()));
+  const QPoint middle = scenePoint(button, center("selectedButton"));
+  QTest::mouseMove(view_, middle);
+  QTest::mouseClick(view_, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(clicked.count(), 1);
+  auto* tip = button->findChild<QObject*>(QStringLiteral("tooltip"));
+  ASSERT_TRUE(tip);
+  EXPECT_TRUE(testsupport::waitUntil([&] { return tip->property("opened").toBool(); }));
+  EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Camera"));
+}
+
+// Drags a slider's thumb from its place to x (in the slider's coordinates), in small steps.
+void drag(QQuickView* view, QQuickItem* slider, QQuickItem* thumb, qreal toX) {
+  const QPointF from = thumb->mapToItem(slider, QPointF(thumb->width() / 2, thumb->height() / 2));
+  QTest::mousePress(view, Qt::LeftButton, {}, slider->mapToScene(from).toPoint());
+  for (int i = 1; i <= 20; ++i) {
+    const QPointF p(from.x() + (toX - from.x()) * i / 20, from.y());
+    QTest::mouseMove(view, slider->mapToScene(p).toPoint());
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, {}, slider->mapToScene(QPointF(toX, from.y())).toPoint());
+}
+
+TEST_F(ControlsGallery, DraggedSliderReportsEveryValueAndKeepsItsOwnUntilTheValueChanges) {
+  QQuickItem* row = item("sliderInRange");  // -1..1, given 0.25
+  auto* slider = row->findChild<QQuickItem*>(QStringLiteral("slider"));
+  auto* thumb = row->findChild<QQuickItem*>(QStringLiteral("thumb"));
+  auto* text = row->findChild<QQuickItem*>(QStringLiteral("valueText"));
+  QSignalSpy moved(row, SIGNAL(moved(double)));
+  drag(view_, slider, thumb, slider->width() + 40);  // beyond the end
+  ASSERT_GE(moved.count(), 5);
+  for (qsizetype i = 1; i < moved.count(); ++i)
+    EXPECT_GT(moved.at(i).at(0).toDouble(), moved.at(i - 1).at(0).toDouble());
+  EXPECT_DOUBLE_EQ(moved.last().at(0).toDouble(), 1.0);
+  EXPECT_EQ(text->property("text").toString(), QStringLiteral("1.00"));  // its own value, kept
+  row->setProperty("value", -0.5);
+  EXPECT_EQ(text->property("text").toString(), QStringLiteral("-0.50"));
+  EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), -0.5);
+}
+
+TEST_F(ControlsGallery, DisabledSliderDoesNotMove) {
+  QQuickItem* row = item("sliderDisabled");
+  auto* slider = row->findChild<QQuickItem*>(QStringLiteral("slider"));
+  auto* thumb = row->findChild<QQuickItem*>(QStringLiteral("thumb"));
+  QSignalSpy moved(row, SIGNAL(moved(double)));
+  drag(view_, slider, thumb, slider->width());
+  EXPECT_EQ(moved.count(), 0);
+  EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 0.5);
 }
 
 }  // namespace
