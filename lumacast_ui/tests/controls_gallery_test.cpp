@@ -1,6 +1,7 @@
 // The gallery: every shared control in its states, rendered by Qt Quick's software renderer
-// (offscreen platform), saved for people to look at and checked pixel by pixel where the rules
-// say what colour a place must have.
+// (offscreen platform) or, when run under an X server with QT_QPA_PLATFORM=xcb, by OpenGL (where
+// glass is frosted), saved for people to look at and checked pixel by pixel where the rules say
+// what colour a place must have.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -8,13 +9,13 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include "event_loop.h"
 #include "lumacast_ui/theme.h"
 
 Q_IMPORT_QML_PLUGIN(Lumacast_UiPlugin)
@@ -47,15 +48,20 @@ class ControlsGallery : public ::testing::Test {
     view_->setSource(QUrl::fromLocalFile(QStringLiteral(GALLERY_QML)));
     ASSERT_EQ(view_->status(), QQuickView::Ready) << qPrintable(view_->errors().isEmpty() ? QString() : view_->errors().first().toString());
     view_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view_));
     shot_ = new QImage(view_->grabWindow());
     QDir().mkpath(QStringLiteral(ARTIFACT_DIR));
-    shot_->save(QStringLiteral(ARTIFACT_DIR "/controls-gallery.png"));
+    shot_->save(software() ? QStringLiteral(ARTIFACT_DIR "/controls-gallery.png")
+                           : QStringLiteral(ARTIFACT_DIR "/controls-gallery-gpu.png"));
   }
   static void TearDownTestSuite() {
     delete shot_;
     delete view_;
   }
 
+  static bool software() {
+    return view_->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+  }
   static QQuickItem* item(const char* name) {
     auto* found = view_->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -122,14 +128,25 @@ TEST_F(ControlsGallery, OpaquePanelIsTheCardAndTheOtherLetsTheBackdropThrough) {
   const QColor opaque = at("opaquePanel", {8, center("opaquePanel").y()});
   EXPECT_LE(distance(opaque, theme.card), 2) << qPrintable(opaque.name());
 
-  // The software renderer has no blur: the stripe beneath shows through the tint as it is.
-  const QColor stripe("#FF9F0A");
+  // Beneath the frosted panel the orange stripe meets the green one. Tinted, each shows through;
+  // blurred (not in the software renderer, which has no shader effects) the edge is soft.
   const qreal a = theme.glassTint.alphaF();
-  const QColor tinted = QColor::fromRgbF(stripe.redF() * (1 - a) + theme.glassTint.redF() * a,
-                                         stripe.greenF() * (1 - a) + theme.glassTint.greenF() * a,
-                                         stripe.blueF() * (1 - a) + theme.glassTint.blueF() * a);
-  const QColor frosted = at("frostedPanel", {8, center("frostedPanel").y()});
-  EXPECT_LE(distance(frosted, tinted), 3) << qPrintable(frosted.name());
+  auto tinted = [&](const QColor& c) {
+    return QColor::fromRgbF(c.redF() * (1 - a) + theme.glassTint.redF() * a, c.greenF() * (1 - a) + theme.glassTint.greenF() * a,
+                            c.blueF() * (1 - a) + theme.glassTint.blueF() * a);
+  };
+  QQuickItem* panel = item("frostedPanel");
+  const qreal edge = panel->mapFromScene(item("backdrop")->mapToScene({88, 0})).x();
+  const qreal y = panel->height() - 5;  // in the padding, below the title
+  const QColor nearEdge = at("frostedPanel", {edge - 4, y});
+  if (software()) {
+    EXPECT_LE(distance(nearEdge, tinted(QColor("#FF9F0A"))), 3) << qPrintable(nearEdge.name());
+  } else {
+    EXPECT_GT(distance(nearEdge, tinted(QColor("#FF9F0A"))), 12) << qPrintable(nearEdge.name());
+    EXPECT_GT(distance(nearEdge, tinted(QColor("#30D158"))), 12) << qPrintable(nearEdge.name());
+  }
+  // Its rounded corner lets the backdrop through unblurred and untinted.
+  EXPECT_LE(distance(at("frostedPanel", {1, 1}), QColor("#FF9F0A")), 3);
 }
 
 TEST_F(ControlsGallery, SwitchIsAccentOnlyWhenOn) {
@@ -257,7 +274,7 @@ TEST_F(ControlsGallery, GlassButtonReportsClicksAndShowsItsTooltipOnHover) {
   EXPECT_EQ(clicked.count(), 1);
   auto* tip = button->findChild<QObject*>(QStringLiteral("tooltip"));
   ASSERT_TRUE(tip);
-  EXPECT_TRUE(testsupport::waitUntil([&] { return tip->property("opened").toBool(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("opened").toBool(); }, 10000));
   EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Camera"));
 }
 
@@ -300,3 +317,11 @@ TEST_F(ControlsGallery, DisabledSliderDoesNotMove) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Offscreen unless the caller picks a platform (the run under Xvfb picks xcb for OpenGL).
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
