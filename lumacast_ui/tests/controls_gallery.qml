@@ -60,6 +60,30 @@ Rectangle {
         TavioGlassButton { icon: "snapshot"; size: 44 }
     }
 
+    // A bar given less width than its controls need scrolls sideways.
+    TavioGlassBar {
+        objectName: "narrowBar"
+        backdrop: backdrop
+        x: 320; y: 210; width: 130
+        TavioGlassButton { icon: "pause"; size: 44 }
+        TavioGlassButton { icon: "mirror"; size: 44 }
+        TavioGlassButton { icon: "rotate"; size: 44 }
+        TavioGlassButton { objectName: "hiddenButton"; icon: "torch"; size: 44 }
+    }
+
+    // The rail: a vertical bar of round buttons, as the side of the window shows it.
+    TavioGlassBar {
+        objectName: "rail"
+        vertical: true
+        x: 920; y: 16
+        TavioGlassButton { objectName: "railFirst"; icon: "camera"; selected: true }
+        TavioGlassButton { icon: "sliders" }
+        TavioGlassButton { icon: "sparkles" }
+        TavioGlassButton { icon: "mic" }
+        TavioGlassButton { icon: "wifi" }
+        TavioGlassButton { objectName: "railLast"; icon: "gear"; opaque: true }
+    }
+
     Flow {
         objectName: "icons"
         x: 24; y: 340; width: 440

@@ -123,6 +123,22 @@ TEST_F(ControlsGallery, LabelledGlassButtonIsAPillAndTheOthersCircles) {
   EXPECT_EQ(item("plainButton")->width(), item("plainButton")->height());
 }
 
+TEST_F(ControlsGallery, BarsLineUpTheirControlsAndScrollWhenTooNarrow) {
+  QQuickItem* first = item("railFirst");
+  QQuickItem* last = item("railLast");
+  EXPECT_NEAR(first->mapToScene({0, 0}).x(), last->mapToScene({0, 0}).x(), 0.5);
+  EXPECT_GT(last->mapToScene({0, 0}).y(), first->mapToScene({0, 0}).y() + 5 * first->height());
+  EXPECT_GT(item("rail")->height(), item("rail")->width() * 5);
+
+  // The narrow bar's last button lies beyond its right end and is clipped away in the picture.
+  QQuickItem* bar = item("narrowBar");
+  QQuickItem* hidden = item("hiddenButton");
+  const qreal barRight = bar->mapToScene({bar->width(), 0}).x();
+  EXPECT_GT(hidden->mapToScene({0, 0}).x(), barRight);
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  EXPECT_EQ(countNear("hiddenButton", theme.text, 10), 0);
+}
+
 TEST_F(ControlsGallery, OpaquePanelIsTheCardAndTheOtherLetsTheBackdropThrough) {
   const lumacast::Theme theme = lumacast::buildTavioTheme(true);
   const QColor opaque = at("opaquePanel", {8, center("opaquePanel").y()});
