@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumacast.Ui
 
@@ -51,6 +52,7 @@ Item {
                     model: root.options
 
                     Item {
+                        id: segment
                         required property var modelData
                         required property int index
                         readonly property bool selected: index === root.selectedIndex
@@ -61,7 +63,7 @@ Item {
                         Rectangle {
                             anchors.fill: parent
                             radius: 5
-                            visible: parent.selected
+                            visible: segment.selected
                             color: TavioTheme.selectedSegment
                         }
 
@@ -69,7 +71,7 @@ Item {
                             anchors.fill: parent
                             anchors.leftMargin: 4
                             anchors.rightMargin: 4
-                            text: modelData.label
+                            text: segment.modelData.label
                             font: TavioTheme.footnote
                             color: TavioTheme.text
                             horizontalAlignment: Text.AlignHCenter
@@ -78,7 +80,7 @@ Item {
                         }
 
                         TapHandler {
-                            onTapped: root.chosen(modelData.value)
+                            onTapped: root.chosen(segment.modelData.value)
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
@@ -55,13 +56,14 @@ TavioRow {
         }
 
         delegate: ItemDelegate {
+            id: choice
             required property var modelData
             required property int index
             width: ListView.view ? ListView.view.width : implicitWidth
             height: 28
-            highlighted: box.highlightedIndex === index
+            highlighted: box.highlightedIndex === choice.index
             contentItem: Text {
-                text: modelData.label
+                text: choice.modelData.label
                 font: TavioTheme.body
                 color: "white"
                 elide: Text.ElideRight
@@ -69,7 +71,7 @@ TavioRow {
             }
             background: Rectangle {
                 radius: 5
-                color: parent.highlighted ? TavioTheme.accent : "transparent"
+                color: choice.highlighted ? TavioTheme.accent : "transparent"
             }
         }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumacast.Ui
 
@@ -42,6 +43,7 @@ Item {
             Repeater {
                 model: Math.max(0, stack.visibleChildren.length - 1)
                 Rectangle {
+                    required property int index
                     x: 16
                     y: stack.visibleChildren[index + 1].y
                     width: parent.width - 16
