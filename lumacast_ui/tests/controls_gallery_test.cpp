@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lumacast_ui/glass.h"
 #include "lumacast_ui/theme.h"
 
 Q_IMPORT_QML_PLUGIN(Lumacast_UiPlugin)
@@ -163,6 +164,20 @@ TEST_F(ControlsGallery, OpaquePanelIsTheCardAndTheOtherLetsTheBackdropThrough) {
   }
   // Its rounded corner lets the backdrop through unblurred and untinted.
   EXPECT_LE(distance(at("frostedPanel", {1, 1}), QColor("#FF9F0A")), 3);
+}
+
+TEST_F(ControlsGallery, ReducedTransparencyMakesEveryGlassSurfaceOpaque) {
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  lumacast::Glass::instance()->setReduceTransparency(true);
+  const QImage opaque = view_->grabWindow();
+  opaque.save(software() ? QStringLiteral(ARTIFACT_DIR "/controls-gallery-opaque.png")
+                         : QStringLiteral(ARTIFACT_DIR "/controls-gallery-opaque-gpu.png"));
+  lumacast::Glass::instance()->setReduceTransparency(false);
+  const QImage glass = view_->grabWindow();
+  QQuickItem* panel = item("frostedPanel");
+  const QPoint p = panel->mapToScene({8, panel->height() - 5}).toPoint();
+  EXPECT_LE(distance(opaque.pixelColor(p), theme.card), 2) << qPrintable(opaque.pixelColor(p).name());
+  EXPECT_GT(distance(glass.pixelColor(p), theme.card), 40) << qPrintable(glass.pixelColor(p).name());
 }
 
 TEST_F(ControlsGallery, SwitchIsAccentOnlyWhenOn) {
