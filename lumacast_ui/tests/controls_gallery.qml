@@ -84,6 +84,13 @@ Rectangle {
         TavioGlassButton { objectName: "railLast"; icon: "gear"; opaque: true }
     }
 
+    Column {
+        x: 24; y: 420; width: 300
+        spacing: 10
+        TavioTextField { objectName: "textField"; width: parent.width; text: "Studio Mac" }
+        TavioTextField { width: parent.width; placeholderText: "Preset name" }
+    }
+
     Flow {
         objectName: "icons"
         x: 24; y: 340; width: 440

@@ -180,6 +180,14 @@ TEST_F(ControlsGallery, ReducedTransparencyMakesEveryGlassSurfaceOpaque) {
   EXPECT_GT(distance(glass.pixelColor(p), theme.card), 40) << qPrintable(glass.pixelColor(p).name());
 }
 
+TEST_F(ControlsGallery, TextFieldIsFilledWithoutABorder) {
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  QQuickItem* field = item("textField");
+  // Its left edge, just inside the rounded corners, is the fill, as is a point on the middle line.
+  for (const QPointF p : {QPointF(1, field->height() / 2), QPointF(field->width() - 4, field->height() / 2)})
+    EXPECT_LE(distance(at("textField", p), theme.textFieldFill), 2) << p.x();
+}
+
 TEST_F(ControlsGallery, SwitchIsAccentOnlyWhenOn) {
   const lumacast::Theme theme = lumacast::buildTavioTheme(true);
   EXPECT_GE(countNear("switchOn", theme.accent, 6), 100);
