@@ -31,7 +31,7 @@ Item {
         anchors.fill: parent
         radius: height / 2
         color: root.opaque ? TavioTheme.card
-                                 : Qt.rgba(1, 1, 1, hover.hovered || root.selected ? 0.14 : 0.06)
+                                 : hover.hovered || root.selected ? TavioTheme.glassButtonHighlight : TavioTheme.glassButtonFill
         border.width: 0.5
         border.color: TavioTheme.separator
     }
@@ -69,6 +69,7 @@ Item {
     }
 
     TavioToolTip {
+        objectName: "tooltip"
         visible: hover.hovered && root.tooltip !== ""
         text: root.tooltip
     }

@@ -5,7 +5,6 @@ import Lumacast.Ui
 // The app's tooltip: a rounded dark box with white footnote text, shown after the pointer rests.
 ToolTip {
     id: tip
-
     delay: TavioTheme.tooltipDelay
     padding: 6
     leftPadding: 9

@@ -66,6 +66,10 @@ Theme buildTavioTheme(bool dark) {
   t.textFieldFill = dark ? QColor(0x2C, 0x2C, 0x2E) : withAlpha(QColor(0x76, 0x76, 0x80), 0.08);
   t.glassTint = dark ? withAlpha(QColor(0x20, 0x20, 0x24), 0.2) : withAlpha(QColor(Qt::white), 0.33);
   t.panelBackdrop = withAlpha(dark ? QColor(Qt::black) : QColor(Qt::white), 0.72);
+  t.controlFill = withAlpha(dark ? QColor(Qt::white) : QColor(Qt::black), dark ? 0.16 : 0.1);
+  t.selectedSegment = dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white);
+  t.glassButtonFill = withAlpha(dark ? QColor(Qt::white) : QColor(Qt::black), 0.06);
+  t.glassButtonHighlight = withAlpha(dark ? QColor(Qt::white) : QColor(Qt::black), 0.14);
   t.gradient0 = dark ? QColor(0x0B, 0x0F, 0x17) : QColor(0xEF, 0xF3, 0xFA);
   t.gradient1 = dark ? QColor(0x14, 0x1B, 0x26) : QColor(0xF7, 0xF4, 0xF0);
   t.gradient2 = dark ? QColor(0x0E, 0x11, 0x17) : QColor(0xEE, 0xF1, 0xF6);

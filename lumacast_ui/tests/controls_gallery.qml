@@ -5,7 +5,7 @@ import Lumacast.Ui
 Rectangle {
     id: page
     width: 1000
-    height: 700
+    height: 820
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: TavioTheme.gradient0 }
@@ -60,6 +60,37 @@ Rectangle {
         TavioGlassButton { icon: "snapshot"; size: 44 }
     }
 
+    // A bar given less width than its controls need scrolls sideways.
+    TavioGlassBar {
+        objectName: "narrowBar"
+        backdrop: backdrop
+        x: 320; y: 210; width: 130
+        TavioGlassButton { icon: "pause"; size: 44 }
+        TavioGlassButton { icon: "mirror"; size: 44 }
+        TavioGlassButton { icon: "rotate"; size: 44 }
+        TavioGlassButton { objectName: "hiddenButton"; icon: "torch"; size: 44 }
+    }
+
+    // The rail: a vertical bar of round buttons, as the side of the window shows it.
+    TavioGlassBar {
+        objectName: "rail"
+        vertical: true
+        x: 920; y: 16
+        TavioGlassButton { objectName: "railFirst"; icon: "camera"; selected: true }
+        TavioGlassButton { icon: "sliders" }
+        TavioGlassButton { icon: "sparkles" }
+        TavioGlassButton { icon: "mic" }
+        TavioGlassButton { icon: "wifi" }
+        TavioGlassButton { objectName: "railLast"; icon: "gear"; opaque: true }
+    }
+
+    Column {
+        x: 24; y: 420; width: 300
+        spacing: 10
+        TavioTextField { objectName: "textField"; width: parent.width; text: "Studio Mac" }
+        TavioTextField { width: parent.width; placeholderText: "Preset name" }
+    }
+
     Flow {
         objectName: "icons"
         x: 24; y: 340; width: 440
@@ -67,6 +98,69 @@ Rectangle {
         Repeater {
             model: iconNames
             TavioIcon { width: 18; height: 18; name: modelData; color: TavioTheme.text }
+        }
+    }
+
+    // A side panel's content on its backdrop.
+    Rectangle {
+        x: 500; y: 16; width: 376; height: 788
+        radius: 14
+        color: TavioTheme.panelBackdrop
+
+        Column {
+            x: 12; y: 12; width: 352
+            spacing: 16
+
+            PanelTitle { text: "Image" }
+
+            TavioSection {
+                objectName: "switches"
+                width: parent.width
+                header: "Output"
+                SwitchRow { objectName: "switchOn"; label: "Mirror"; checked: true }
+                SwitchRow { objectName: "switchOff"; label: "Dim screen"; hint: "Turns the phone's screen dark while streaming"; checked: false }
+                TavioRow { objectName: "tappableRow"; title: "Trusted devices"; subtitle: "2 phones"; icon: "wifi"; tappable: true }
+                DropdownRow {
+                    objectName: "dropdownNone"
+                    label: "Frame rate"
+                    value: 25
+                    options: [{ value: 24, label: "24 fps" }, { value: 30, label: "30 fps" }, { value: 60, label: "60 fps" }]
+                }
+                DropdownRow {
+                    objectName: "dropdownChosen"
+                    label: "Resolution"
+                    value: "1080p"
+                    options: [{ value: "720p", label: "1280 × 720" }, { value: "1080p", label: "1920 × 1080" }]
+                }
+            }
+
+            TavioSection {
+                width: parent.width
+                header: "Adjustments"
+                SliderRow { objectName: "sliderInRange"; label: "Brightness"; from: -1; to: 1; value: 0.25 }
+                SliderRow { objectName: "sliderAbove"; label: "Zoom"; from: 1; to: 4; value: 9; valueText: "9.0×" }
+                SliderRow { objectName: "sliderBelow"; label: "Exposure"; from: -2; to: 2; divisions: 8; value: -5 }
+                SliderRow { objectName: "sliderDisabled"; label: "Sharpness"; value: 0.5; enabled: false }
+                SliderRow { objectName: "sliderLongText"; label: "Saturation"; value: 0.5; valueText: "a value text far longer than the room the row has for it" }
+            }
+
+            TavioSection {
+                width: parent.width
+                header: "Orientation"
+                ChoiceRow {
+                    objectName: "choice"
+                    label: "Fit"
+                    value: "fill"
+                    options: [{ value: "fill", label: "Fill" }, { value: "fit", label: "Fit" }, { value: "stretch", label: "Stretch" }]
+                }
+                ChoiceRow {
+                    objectName: "choiceDisabled"
+                    label: "Lens (no change action)"
+                    enabled: false
+                    value: "wide"
+                    options: [{ value: "ultra", label: "Ultra wide" }, { value: "wide", label: "Wide" }, { value: "tele", label: "Telephoto" }]
+                }
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "theme_tokens.h"
 
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,11 @@ TEST(Theme, TypeStylesHaveTheDesktopSizesAndWeightsInInterFirst) {
     EXPECT_EQ(c.font.families().value(0), QStringLiteral("Inter"));
     EXPECT_EQ(c.font.families().size(), 5);
   }
+}
+
+TEST(Theme, InterIsInstalledAndChosen) {
+  const lumacast::Theme t = buildTavioTheme(true);
+  for (const QFont* f : {&t.body, &t.title2, &t.footnote}) EXPECT_EQ(QFontInfo(*f).family(), QStringLiteral("Inter"));
 }
 
 TEST(Theme, GlassForegroundFollowsSelectionAndDanger) {

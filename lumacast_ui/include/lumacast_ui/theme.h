@@ -30,6 +30,10 @@ struct Theme {
   QColor textFieldFill;
   QColor glassTint;            // laid over the blurred backdrop of glass surfaces
   QColor panelBackdrop;        // behind the side panel
+  QColor controlFill;          // switch track when off, slider track beyond the thumb
+  QColor selectedSegment;      // the chosen segment of a segmented control
+  QColor glassButtonFill;      // a glass button at rest; brighter when hovered or selected
+  QColor glassButtonHighlight;
   QColor gradient0, gradient1, gradient2;  // the page background, top-left to bottom-right
 
   qreal cardRadius = 12;

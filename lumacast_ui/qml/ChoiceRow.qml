@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Lumacast.Ui
+
+// A label over a compact segmented control, one segment per option ({value, label}), the one
+// equal to value selected. Disabled (no choosing) when enabled is false.
+Item {
+    id: root
+
+    property string label
+    property var value
+    property var options: []
+
+    signal chosen(var value)
+
+    readonly property int selectedIndex: TavioOptions.indexOf(options, value)
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 320
+    implicitHeight: column.implicitHeight + 16
+    opacity: enabled ? 1 : 0.4
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        y: 8
+        spacing: 6
+
+        Text {
+            width: parent.width
+            text: root.label
+            font: TavioTheme.subhead
+            color: TavioTheme.text
+            elide: Text.ElideRight
+        }
+
+        Rectangle {
+            objectName: "segments"
+            width: parent.width
+            height: 26
+            radius: 7
+            color: TavioTheme.textFieldFill
+
+            Row {
+                anchors.fill: parent
+                anchors.margins: 2
+
+                Repeater {
+                    model: root.options
+
+                    Item {
+                        id: segment
+                        required property var modelData
+                        required property int index
+                        readonly property bool selected: index === root.selectedIndex
+                        objectName: selected ? "selectedSegment" : ""
+                        width: parent.width / Math.max(1, root.options.length)
+                        height: parent.height
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 5
+                            visible: segment.selected
+                            color: TavioTheme.selectedSegment
+                        }
+
+                        Text {
+                            anchors.fill: parent
+                            anchors.leftMargin: 4
+                            anchors.rightMargin: 4
+                            text: segment.modelData.label
+                            font: TavioTheme.footnote
+                            color: TavioTheme.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+
+                        TapHandler {
+                            onTapped: root.chosen(segment.modelData.value)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Layouts
+import Lumacast.Ui
+
+// A label with an optional hint and a switch at the right end. Clicking the label area toggles too.
+Item {
+    id: root
+
+    property string label
+    property string hint
+    property bool checked: false
+
+    signal toggled(bool checked)
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 320
+    implicitHeight: Math.max(36, texts.implicitHeight + 14)
+    opacity: enabled ? 1 : 0.4
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 12
+        spacing: 10
+
+        Column {
+            id: texts
+            Layout.fillWidth: true
+            spacing: 2
+
+            Text {
+                width: parent.width
+                text: root.label
+                font: TavioTheme.body
+                color: TavioTheme.text
+                elide: Text.ElideRight
+            }
+
+            Text {
+                visible: root.hint !== ""
+                width: parent.width
+                text: root.hint
+                font: TavioTheme.footnote
+                color: TavioTheme.secondaryText
+                wrapMode: Text.Wrap
+            }
+
+            TapHandler {
+                onTapped: root.toggled(!root.checked)
+            }
+        }
+
+        TavioSwitch {
+            objectName: "switch"
+            checked: root.checked
+            onToggled: root.toggled(checked)
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Layouts
+import Lumacast.Ui
+
+// One line of a section: optional accent icon, title with an optional subtitle below, and an
+// optional trailing control. A tappable row without a trailing control shows a chevron.
+Item {
+    id: root
+
+    property string title
+    property string subtitle
+    property string icon
+    property Item trailing: null
+    property bool tappable: false
+
+    signal tapped()
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 320
+    implicitHeight: Math.max(36, Math.max(texts.implicitHeight, slot.height) + 14)
+
+    Rectangle {
+        anchors.fill: parent
+        visible: root.tappable
+        color: TavioTheme.text
+        opacity: tap.pressed ? 0.08 : hover.hovered ? 0.04 : 0
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 12
+        spacing: 10
+
+        TavioIcon {
+            visible: root.icon !== ""
+            name: root.icon
+            color: TavioTheme.accent
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+        }
+
+        Column {
+            id: texts
+            Layout.fillWidth: true
+            spacing: 2
+
+            Text {
+                width: parent.width
+                text: root.title
+                font: TavioTheme.body
+                color: TavioTheme.text
+                elide: Text.ElideRight
+            }
+
+            Text {
+                visible: root.subtitle !== ""
+                width: parent.width
+                text: root.subtitle
+                font: TavioTheme.footnote
+                color: TavioTheme.secondaryText
+                wrapMode: Text.Wrap
+            }
+        }
+
+        Item {
+            id: slot
+            visible: root.trailing !== null
+            Layout.preferredWidth: root.trailing ? root.trailing.width : 0
+            Layout.preferredHeight: root.trailing ? root.trailing.height : 0
+            children: root.trailing ? [root.trailing] : []
+        }
+
+        TavioIcon {
+            visible: root.tappable && root.trailing === null
+            name: "chevron-right"
+            color: TavioTheme.secondaryText
+            Layout.preferredWidth: 13
+            Layout.preferredHeight: 13
+        }
+    }
+
+    HoverHandler {
+        id: hover
+        enabled: root.tappable
+    }
+
+    TapHandler {
+        id: tap
+        enabled: root.tappable
+        onTapped: root.tapped()
+    }
+}
