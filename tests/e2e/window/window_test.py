@@ -22,7 +22,7 @@ from pathlib import Path
 from PIL import Image, ImageChops
 from Xlib import X, display as xdisplay, protocol
 
-TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], sys.argv[2], Path(sys.argv[3])
+TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 SCREEN = (1600, 1000)
 WINDOW = (1240, 780)
 ACCENT = (0x0A, 0x84, 0xFF)
@@ -119,9 +119,9 @@ class Session:
             return None
         return wait_for(find, 60)
 
-    def shot(self, name):
+    def shot(self, name, settle=0.8):
         # Let animations (280 ms panel, 200 ms buttons) settle before the picture.
-        time.sleep(0.8)
+        time.sleep(settle)
         path = ARTIFACTS / f"{name}.png"
         subprocess.run(["import", "-window", "root", str(self.work / "root.png")], env=self.env, check=True, timeout=60)
         x, y = self.place
@@ -239,7 +239,8 @@ def main():
         bar_box = (WINDOW[0] // 2 - 150, WINDOW[1] - 24 - 30, WINDOW[0] // 2 + 150, WINDOW[1] - 24 - 10)
 
         def notice_shown():
-            image = s.shot("one-phone")
+            # The bar stays three seconds: look often.
+            image = s.shot("one-phone", settle=0)
             r, g, b = mean(image, bar_box)
             # The message bar (#2C2C2E with white text) over the much darker page.
             return image if 35 < (r + g + b) / 3 < 120 else None
