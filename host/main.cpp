@@ -2,6 +2,7 @@
 // app. On a desktop it opens the window and the tray; without a display, or with --headless, the
 // terminal is the interface. A second start shows the running receiver's window and leaves.
 #include <QApplication>
+#include <QIcon>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app_paths.h"
 #include "command_line.h"
 #include "desktop_window.h"
 #include "lumacast_ui/theme.h"
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<tavio::app::TavioTray> tray;
   if (!headless) {
     lumacast::applyTavioTheme(application);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("tavio"), QIcon(tavio::app::sharePath(QStringLiteral("icons/hicolor/scalable/apps/tavio.svg")))));
     window = std::make_unique<tavio::app::DesktopWindow>(*app.controller());
     if (!window->loaded()) window.reset();
   }

@@ -5,8 +5,10 @@
 
 namespace tavio::app {
 
-QString assetPath(const QString& relative) {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavio/assets/") + relative);
+QString sharePath(const QString& relative) {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") + relative);
 }
+
+QString assetPath(const QString& relative) { return sharePath(QStringLiteral("tavio/assets/") + relative); }
 
 }  // namespace tavio::app

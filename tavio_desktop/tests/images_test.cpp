@@ -41,14 +41,16 @@ TEST(ImagesTest, LoadsScaledToTheLongerSideLimit) {
   for (const Case& c : {Case{"photo.jpg", "JPEG", 4000, 3000, 1920, 1920, 1440},
                         Case{"small.png", "PNG", 1000, 500, 1920, 1000, 500},
                         Case{"tall.png", "PNG", 300, 1200, 432, 108, 432},
-                        Case{"logo.jpg", "JPEG", 999, 333, 288, 288, 96}}) {
+                        Case{"logo.jpg", "JPEG", 999, 333, 288, 288, 96},
+                        Case{"scan.bmp", "BMP", 2400, 1200, 1920, 1920, 960},
+                        Case{"web.webp", "WEBP", 3000, 2000, 1920, 1920, 1280}}) {
     const QString path = writeHalves(dir, c.file, c.width, c.height, c.format);
     const std::optional<RgbaImage> image = loadRgba(path, c.maxSide);
     ASSERT_TRUE(image) << c.file;
     EXPECT_EQ(image->width, c.loadedWidth) << c.file;
     EXPECT_EQ(image->height, c.loadedHeight) << c.file;
     ASSERT_EQ(image->rgba.size(), qsizetype{c.loadedWidth} * c.loadedHeight * 4);
-    // JPEG is lossy: colours within a small margin, alpha opaque.
+    // JPEG and WebP are lossy: colours within a small margin, alpha opaque.
     const std::vector<int> left = pixel(*image, 2, image->height / 2);
     const std::vector<int> right = pixel(*image, image->width - 3, image->height / 2);
     const std::vector<int> orange{250, 120, 10, 255}, teal{10, 160, 150, 255};
