@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -21,17 +22,22 @@ namespace {
 constexpr QSize kSize(1240, 780);
 constexpr QSize kMinimumSize(960, 600);
 
+// The interface speaks one of its languages: the chosen or the system's one, else English.
+QString uiLanguage(const ReceiverController& controller) {
+  return lumacast::resolveLanguage(controller.language(), QLocale::system().name());
+}
+
 }  // namespace
 
 DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
     : QObject(parent),
       controller_(controller),
-      strings_(std::make_unique<lumacast::UiStrings>(controller.language())),
+      strings_(std::make_unique<lumacast::UiStrings>(uiLanguage(controller))),
       shell_(std::make_unique<ShellModel>(controller, *strings_)),
       phones_(std::make_unique<PhoneListModel>(controller)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
   // The language is a setting of the controller's; the whole interface follows it at once.
-  connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(controller_.language()); });
+  connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(uiLanguage(controller_)); });
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
                                  {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
