@@ -8,7 +8,9 @@ Checks: the window's size, place and title; the side panel open on "Camera" at s
 button opens its panel (and the open one closes it) with its button drawn selected in the accent
 colour; a Chromium phone connecting shows the "Connected to" notice bar; a second start leaves at
 once and the first one hears of it; closing the window with no tray quits the receiver; the
-window in Turkish. Every screenshot is saved under ARTIFACT_DIR."""
+window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
+session bus) the tray menu's entries, closing the window hiding it, the tray icon showing it again
+and the menu's Quit. Every screenshot is saved under ARTIFACT_DIR."""
 import os
 import re
 import shutil
@@ -19,8 +21,12 @@ import tempfile
 import time
 from pathlib import Path
 
+import gi
 from PIL import Image, ImageChops
 from Xlib import X, display as xdisplay, protocol
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 SCREEN = (1600, 1000)
@@ -144,6 +150,27 @@ class Session:
         window.send_event(event, event_mask=X.NoEventMask)
         self.x.flush()
 
+    def start_tray_host(self):
+        """A private session bus with a stand-in tray host; returns the connection to that bus."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.items = self.work / "tray-items"
+        self.procs.append(subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "tray_host.py"),
+                                            str(self.items)], env=self.env))
+        connection = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        check(wait_for(lambda: self.has_name(connection, "org.kde.StatusNotifierWatcher"), 30), "the tray host is up")
+        return connection
+
+    @staticmethod
+    def has_name(connection, name):
+        reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", GLib.Variant("(s)", (name,)), None, 0, 5000, None)
+        return reply.unpack()[0]
+
     def stop_all(self):
         for proc in reversed(self.procs):
             if proc.poll() is None:
@@ -192,6 +219,66 @@ def panel_open(image):
     return brightness(image, PANEL_SAMPLE) < brightness(image, STAGE_SAMPLE) - 6
 
 
+def menu_entries(connection, item):
+    """The tray menu as the desktop reads it: (id, label or "--" for a separator, toggle state)."""
+    menu = connection.call_sync(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), None, 0, 5000,
+                                None).unpack()[0]
+    layout = connection.call_sync(item, menu, "com.canonical.dbusmenu", "GetLayout",
+                                  GLib.Variant("(iias)", (0, -1, ["label", "type", "toggle-state"])), None, 0, 5000,
+                                  None).unpack()[1]
+    entries = []
+    for child in layout[2]:
+        ident, props, _ = child
+        label = "--" if props.get("type") == "separator" else props.get("label", "").replace("&", "")
+        entries.append((ident, label, props.get("toggle-state")))
+    return menu, entries
+
+
+def tray_phase(s):
+    """The tray, where the desktop has one: its menu, close to tray, show, quit."""
+    # Back to the system's language (English here).
+    s.conf.write_text(re.sub(r"^language=.*\n", "", s.conf.read_text(), flags=re.M))
+    connection = s.start_tray_host()
+    proc = s.start_tavio("tray")
+    found = s.window()
+    if not check(found is not None, "tray: the window appears"):
+        return
+    wid, s.place, _ = found
+    check("tray unavailable" not in s.log(), "tray: the receiver puts up its tray icon")
+    item = wait_for(lambda: s.items.exists() and s.items.read_text().split(), 30)
+    if not check(item, "tray: the icon registered with the desktop's tray"):
+        return
+    item = item[0]
+    menu, entries = menu_entries(connection, item)
+    labels = [label for _, label, _ in entries]
+    check(labels == ["Show Tavio", "--", "Virtual camera", "Record", "Snapshot", "--", "Quit"],
+          f"tray: the menu reads {labels}")
+
+    # Closing the window keeps the receiver in the tray ("closeToTray" is on when unset).
+    s.close_window(wid)
+    check(wait_for(lambda: s.tool("search", "--onlyvisible", "--name", "^Tavio$").strip() == "", 30),
+          "tray: closing the window hides it")
+    time.sleep(1)
+    check(proc.poll() is None, "tray: the receiver keeps running in the tray")
+    # A click on the icon shows the window again.
+    connection.call_sync(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                         GLib.Variant("(ii)", (0, 0)), None, 0, 5000, None)
+    check(s.window() is not None, "tray: a click on the icon shows the window again")
+    s.shot("tray-shown-again")
+
+    # The menu's Quit ends the receiver in order.
+    quit_id = next(ident for ident, label, _ in entries if label == "Quit")
+    connection.call_sync(item, menu, "com.canonical.dbusmenu", "Event",
+                         GLib.Variant("(isvu)", (quit_id, "clicked", GLib.Variant("s", ""), 0)), None, 0, 5000, None)
+    try:
+        status = proc.wait(60)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, f"tray: Quit ends the receiver (status {status})")
+    check("shutting down" in s.log(), "tray: the receiver shut down in order")
+
+
 def main():
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     s = Session()
@@ -209,7 +296,9 @@ def main():
               f"the window is centred on the screen ({s.place})")
         check("tray unavailable" in s.log(), "no tray on this desktop is said on the terminal")
 
-        home = s.shot("home-no-phone")
+        # The first frame may take a while on a loaded machine.
+        home = wait_for(lambda: (lambda image: image if panel_open(image) or brightness(image, STAGE_SAMPLE) > 5 else None)(
+            s.shot("home-no-phone")), 60)
         check(panel_open(home), "the side panel is open at start")
         check(selected_buttons(home) == ["camera"], f"the camera button is selected at start ({selected_buttons(home)})")
         english_title = home.crop((800, 20, 1150, 70))
@@ -276,6 +365,9 @@ def main():
             title = turkish.crop((800, 20, 1150, 70))
             check(ImageChops.difference(title, english_title).getbbox() is not None,
                   "the panel title reads differently in Turkish")
+            s.close_window(wid)
+            check(wait_for(lambda: s.procs[-1].poll() is not None, 60), "the Turkish receiver quits")
+        tray_phase(s)
     finally:
         s.stop_all()
     print(f"screenshots: {ARTIFACTS}")
