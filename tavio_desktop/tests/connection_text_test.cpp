@@ -1,4 +1,4 @@
-// The connection panel's texts: PIN line, address rows, USB status, saved phones without
+// The connection panel's texts: PIN line, rename rule, address rows, USB status, saved phones without
 // look-alike names, and the statistics rows with and without an active phone.
 #include <QRegularExpression>
 
@@ -25,13 +25,23 @@ TEST(ConnectionTextTest, PinLineWhileRequiredElseNoPinNeeded) {
     QString expected;
   };
   const Case cases[] = {
-      {kEnglish, "123456", true, "PIN  123 456"},
-      {kEnglish, "1234567", true, "PIN  123 4567"},
-      {kEnglish, "123456", false, "No PIN needed"},
-      {kTurkish, "654321", true, "PIN kodu  654 321"},
+      {kEnglish, "123456", true, "PIN  123 456"},    {kEnglish, "1234567", true, "PIN  123 4567"},
+      {kEnglish, "123456", false, "No PIN needed"},  {kTurkish, "654321", true, "PIN kodu  654 321"},
       {kTurkish, "654321", false, "PIN gerekmiyor"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tavio::app::connectionPinLine(c.strings, c.pin, c.required), c.expected) << c.pin.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(tavio::app::connectionPinLine(c.strings, c.pin, c.required), c.expected) << c.pin.toStdString();
+}
+
+TEST(ConnectionTextTest, RenameTakesTheTrimmedTextUnlessNothingIsLeft) {
+  const std::pair<QString, std::optional<QString>> cases[] = {
+      {"Studio PC", "Studio PC"},
+      {"  Studio PC \t", "Studio PC"},
+      {"   ", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(tavio::app::renamedReceiver(text), expected) << text.toStdString();
 }
 
 TEST(ConnectionTextTest, OneAddressRowPerAddressWithTransportAndInterface) {
@@ -87,8 +97,8 @@ TEST(ConnectionTextTest, SavedPhoneTitleIsTheStoredNameOrTheId) {
 }
 
 tavio::app::PipelineStats pipeline() {
-  return tavio::app::PipelineStats(
-      toolkit::Map{{"inFps", 29.94}, {"outFps", 30}, {"processMs", 4.26}, {"sourceWidth", 1920}, {"sourceHeight", 1080}});
+  return tavio::app::PipelineStats(toolkit::Map{
+      {"inFps", 29.94}, {"outFps", 30}, {"processMs", 4.26}, {"sourceWidth", 1920}, {"sourceHeight", 1080}});
 }
 
 const std::vector<StatRow> kPipelineRows = {

@@ -75,12 +75,9 @@ TEST(StageTextTest, FrameSizeWithTheRoundedRateOnlyWhenBothSidesAreKnown) {
     std::optional<QString> expected;
   };
   const Case cases[] = {
-      {1280, 720, 30, "1280\u00d7720 \u00b7 30"},
-      {1920, 1080, 29.6, "1920\u00d71080 \u00b7 30"},
-      {640, 360, 0, "640\u00d7360 \u00b7 0"},
-      {1280, 720, std::nullopt, "1280\u00d7720"},
-      {std::nullopt, 720, 30, std::nullopt},
-      {1280, std::nullopt, 30, std::nullopt},
+      {1280, 720, 30, "1280\u00d7720 \u00b7 30"}, {1920, 1080, 29.6, "1920\u00d71080 \u00b7 30"},
+      {640, 360, 0, "640\u00d7360 \u00b7 0"},     {1280, 720, std::nullopt, "1280\u00d7720"},
+      {std::nullopt, 720, 30, std::nullopt},      {1280, std::nullopt, 30, std::nullopt},
   };
   for (const auto& c : cases) {
     LinkStats stats;
@@ -98,11 +95,11 @@ TEST(StageTextTest, BatteryIconByLevelAndCharging) {
     BatteryIcon expected;
   };
   const Case cases[] = {
-      {100, false, BatteryIcon::full},          {76, false, BatteryIcon::full},
-      {75, false, BatteryIcon::threeQuarters},  {36, false, BatteryIcon::threeQuarters},
-      {35, false, BatteryIcon::oneQuarter},     {11, false, BatteryIcon::oneQuarter},
-      {10, false, BatteryIcon::empty},          {0, false, BatteryIcon::empty},
-      {5, true, BatteryIcon::charging},         {100, true, BatteryIcon::charging},
+      {100, false, BatteryIcon::full},         {76, false, BatteryIcon::full},
+      {75, false, BatteryIcon::threeQuarters}, {36, false, BatteryIcon::threeQuarters},
+      {35, false, BatteryIcon::oneQuarter},    {11, false, BatteryIcon::oneQuarter},
+      {10, false, BatteryIcon::empty},         {0, false, BatteryIcon::empty},
+      {5, true, BatteryIcon::charging},        {100, true, BatteryIcon::charging},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tavio::app::batteryIcon(c.level, c.charging), c.expected) << c.level << " charging " << c.charging;
@@ -116,9 +113,9 @@ TEST(StageTextTest, BatteryTurnsRedAtFifteenPercentUnlessCharging) {
     ToneText expected;
   };
   const Case cases[] = {
-      {15, false, {"15%", TextTone::danger}},  {15, true, {"15%", TextTone::normal}},
-      {16, false, {"16%", TextTone::normal}},  {10, false, {"10%", TextTone::danger}},
-      {0, true, {"0%", TextTone::normal}},     {100, false, {"100%", TextTone::normal}},
+      {15, false, {"15%", TextTone::danger}}, {15, true, {"15%", TextTone::normal}},
+      {16, false, {"16%", TextTone::normal}}, {10, false, {"10%", TextTone::danger}},
+      {0, true, {"0%", TextTone::normal}},    {100, false, {"100%", TextTone::normal}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tavio::app::batteryText(c.level, c.charging), c.expected) << c.level << " charging " << c.charging;
@@ -127,8 +124,8 @@ TEST(StageTextTest, BatteryTurnsRedAtFifteenPercentUnlessCharging) {
 
 TEST(StageTextTest, RecordingTimeKeepsCountingMinutesPastAnHour) {
   const std::pair<double, QString> cases[] = {
-      {0, "00:00"},     {59.4, "00:59"},  {59.5, "01:00"},  {61, "01:01"},     {3599, "59:59"},
-      {3600, "60:00"},  {3665, "61:05"},  {3725, "62:05"},  {6000, "100:00"},
+      {0, "00:00"},    {59.4, "00:59"}, {59.5, "01:00"}, {61, "01:01"},    {3599, "59:59"},
+      {3600, "60:00"}, {3665, "61:05"}, {3725, "62:05"}, {6000, "100:00"},
   };
   for (const auto& [seconds, expected] : cases) EXPECT_EQ(tavio::app::recordingTime(seconds), expected) << seconds;
 }
@@ -140,7 +137,8 @@ TEST(StageTextTest, TransportLabelIsTheTableTextOfTheTransportsName) {
       {LinkTransport::hotspot, "Hotspot"},
       {LinkTransport::unknown, "Unknown"},
   };
-  for (const auto& [transport, expected] : english) EXPECT_EQ(tavio::app::transportLabel(kEnglish, transport), expected);
+  for (const auto& [transport, expected] : english)
+    EXPECT_EQ(tavio::app::transportLabel(kEnglish, transport), expected);
   EXPECT_EQ(tavio::app::transportLabel(kTurkish, LinkTransport::usb), "USB kablosu");
   EXPECT_EQ(tavio::app::transportLabel(kTurkish, LinkTransport::unknown), "Bilinmiyor");
 }
@@ -175,8 +173,7 @@ TEST(StageTextTest, WaitingCardListsTheFirstThreeAddresses) {
   EXPECT_EQ(tavio::app::waitingAddressLines(kEnglish, addresses, 8765),
             (QStringList{"192.168.1.20:8765  \u00b7  Wi\u2011Fi", "192.168.42.10:8765  \u00b7  USB",
                          "172.20.10.2:8765  \u00b7  Hotspot"}));
-  EXPECT_EQ(tavio::app::waitingAddressLines(kEnglish, {addresses[3]}, 1),
-            (QStringList{"10.0.0.5:1  \u00b7  Unknown"}));
+  EXPECT_EQ(tavio::app::waitingAddressLines(kEnglish, {addresses[3]}, 1), (QStringList{"10.0.0.5:1  \u00b7  Unknown"}));
   EXPECT_TRUE(tavio::app::waitingAddressLines(kEnglish, {}, 8765).isEmpty());
 }
 

@@ -20,6 +20,12 @@ QString connectionPinLine(const lumacast::TavioStrings& strings, const QString& 
   return strings.t(QStringLiteral("pin")) + QStringLiteral("  ") + pinInGroups(pin);
 }
 
+std::optional<QString> renamedReceiver(const QString& dialogText) {
+  const QString name = dialogText.trimmed();
+  if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
 std::vector<TextRow> addressRows(const lumacast::TavioStrings& strings,
                                  const std::vector<lumacast::LocalAddress>& addresses, int port) {
   std::vector<TextRow> rows;
@@ -54,21 +60,22 @@ std::vector<std::string> uniqueTrusted(const std::vector<std::string>& trusted, 
 }
 
 std::vector<StatRow> statisticsRows(const lumacast::TavioStrings& strings,
-                                    const std::optional<lumacast::LinkStats>& activeLink, const PipelineStats& pipeline) {
+                                    const std::optional<lumacast::LinkStats>& activeLink,
+                                    const PipelineStats& pipeline) {
   std::vector<StatRow> rows;
   const auto add = [&](const char* key, QString value) { rows.push_back({strings.t(QLatin1String(key)), value}); };
   if (activeLink) {
     add("transport", transportLabel(strings, activeLink->transport));
-    add("latency",
-        (activeLink->latencyMs ? QString::number(std::lround(*activeLink->latencyMs)) : kEnDash) + QStringLiteral(" ms"));
+    add("latency", (activeLink->latencyMs ? QString::number(std::lround(*activeLink->latencyMs)) : kEnDash) +
+                       QStringLiteral(" ms"));
     add("bitrate", oneDecimal(activeLink->bitrateKbps.value_or(0) / 1000) + QStringLiteral(" Mbps"));
     add("codec", activeLink->codec ? QString::fromStdString(*activeLink->codec) : kEnDash);
   }
   add("inputFps", oneDecimal(pipeline.inFps()));
   add("outputFps", oneDecimal(pipeline.outFps()));
   add("processing", oneDecimal(pipeline.processMs()) + QStringLiteral(" ms"));
-  add("resolution", QString::number(pipeline.sourceWidth()) + QStringLiteral(" \u00d7 ") +
-                        QString::number(pipeline.sourceHeight()));
+  add("resolution",
+      QString::number(pipeline.sourceWidth()) + QStringLiteral(" \u00d7 ") + QString::number(pipeline.sourceHeight()));
   return rows;
 }
 

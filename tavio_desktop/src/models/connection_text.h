@@ -1,5 +1,5 @@
-// How the connection panel reads: the PIN line, the address rows, the USB status line, the saved
-// phones without look-alike names, and the statistics rows. Plain functions on values; any
+// How the connection panel reads: the PIN line, the rename rule, the address rows, the USB status
+// line, the saved phones without look-alike names, and the statistics rows. Plain functions on values; any
 // thread.
 #pragma once
 
@@ -19,6 +19,10 @@ namespace tavio::app {
 
 // "PIN  123 456" while the PIN is required, else "No PIN needed".
 QString connectionPinLine(const lumacast::TavioStrings& strings, const QString& pin, bool requirePin);
+
+// The name a closed rename dialog gives the receiver: its text trimmed, or nothing when only
+// spaces are left (the name stays as it was).
+std::optional<QString> renamedReceiver(const QString& dialogText);
 
 struct TextRow {
   QString title;
@@ -52,6 +56,7 @@ struct StatRow {
 // The statistics section: link, latency, bit rate and codec of the active phone when there is
 // one, then the pipeline's input and output rates, processing time and source resolution.
 std::vector<StatRow> statisticsRows(const lumacast::TavioStrings& strings,
-                                    const std::optional<lumacast::LinkStats>& activeLink, const PipelineStats& pipeline);
+                                    const std::optional<lumacast::LinkStats>& activeLink,
+                                    const PipelineStats& pipeline);
 
 }  // namespace tavio::app

@@ -7,9 +7,7 @@ namespace tavio::app {
 namespace {
 
 // An empty picture cannot be clicked; its origin keeps the result a number all the same.
-double fraction(double position, double length) {
-  return length > 0 ? std::clamp(position / length, 0.0, 1.0) : 0.0;
-}
+double fraction(double position, double length) { return length > 0 ? std::clamp(position / length, 0.0, 1.0) : 0.0; }
 
 }  // namespace
 

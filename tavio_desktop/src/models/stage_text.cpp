@@ -54,7 +54,7 @@ ToneText latencyText(const lumacast::LinkStats& stats) {
   const double frameIntervalMs = stats.fps && *stats.fps > 0 ? 1000 / *stats.fps : kUnknownFrameIntervalMs;
   // The colour follows the shown number, so "120 ms" is never green.
   const long shown = std::lround(*stats.latencyMs / 2 + frameIntervalMs);
-  const TextTone tone = shown < kLatencyWarningMs ? TextTone::good
+  const TextTone tone = shown < kLatencyWarningMs  ? TextTone::good
                         : shown < kLatencyDangerMs ? TextTone::warning
                                                    : TextTone::danger;
   return {QString::number(shown) + QStringLiteral(" ms"), tone};
