@@ -1,6 +1,6 @@
 // How the connection panel reads: the PIN line, the rename rule, the address rows, the USB status
-// line, the saved phones without look-alike names, and the statistics rows. Plain functions on values; any
-// thread.
+// line, the saved phones without look-alike names, and the statistics rows. Plain functions on
+// values; any thread.
 #pragma once
 
 #include <QString>
