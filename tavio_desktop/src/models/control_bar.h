@@ -1,0 +1,47 @@
+// The stage's control bar: which buttons show, in order, with their tooltip in the language,
+// whether each is drawn as selected, which of its two icons it shows, and the record button's
+// elapsed time; and the next output rotation. Plain functions on values; any thread.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "lumacast_protocol/caps.h"
+#include "lumacast_ui/tavio_strings.h"
+
+namespace tavio::app {
+
+enum class ControlButton { virtualCamera, record, snapshot, mute, pause, mirror, rotate, switchCamera, torch };
+
+// What the bar is drawn from.
+struct ControlBarState {
+  bool virtualCameraRunning = false;
+  bool recording = false;
+  double recordSeconds = 0;
+  bool micMuted = false;
+  bool paused = false;
+  bool mirrored = false;
+  bool torch = false;
+};
+
+struct ControlBarItem {
+  ControlButton button;
+  QString tooltip;
+  bool selected = false;
+  // The button's second icon: camera crossed out (virtual camera off), stop square (recording),
+  // crossed-out microphone (muted), play (paused), torch on.
+  bool secondIcon = false;
+  QString label;  // the elapsed time on the record button while recording
+
+  bool operator==(const ControlBarItem&) const = default;
+};
+
+std::vector<ControlBarItem> controlBarItems(const lumacast::TavioStrings& strings, const ControlBarState& state,
+                                            const lumacast::DeviceCaps& caps);
+
+// The rotate button turns the output a quarter clockwise.
+int nextRotation(int degrees);
+
+}  // namespace tavio::app
