@@ -187,8 +187,12 @@ class Pipeline {
   Image pip_oriented_;
   Image preview_scaled_;
   float gain_ = 1.0f;
-  Image blur_small_;
-  Image blur_tmp_;
+  // The background blur (factor 4) and beautify (factor 2) each keep their own scratch, so that
+  // neither resizes the other's every frame.
+  Image background_small_;
+  Image background_tmp_;
+  Image beautify_small_;
+  Image beautify_tmp_;
   Image blurred_;
   Gray person_mask_;
   Gray key_mask_;

@@ -160,7 +160,7 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
 
   if (config.beautify > 0) {
     SkinMask(output_, skin_mask_);
-    FastBlur(output_, 2, 3, blur_small_, blur_tmp_, blurred_);
+    FastBlur(output_, 2, 3, beautify_small_, beautify_tmp_, blurred_);
     BlendMasked(blurred_, skin_mask_, config.beautify * 0.85f, output_);
   }
 
@@ -264,7 +264,7 @@ const Image& Pipeline::BackgroundFor(const PipelineConfig& config) {
     if (has_image) return background_cache_;
   }
   if (config.backgroundMode == 1) {
-    FastBlur(output_, 4, std::max(config.backgroundBlur, 1), blur_small_, blur_tmp_, blurred_);
+    FastBlur(output_, 4, std::max(config.backgroundBlur, 1), background_small_, background_tmp_, blurred_);
     return blurred_;
   }
   // Colour, none, and replace without an image.

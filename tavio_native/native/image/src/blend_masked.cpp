@@ -9,13 +9,14 @@
 namespace tavio {
 namespace {
 
+// amount[i] is the pixel's blend amount for B, G and R and 0 for alpha, so that every byte takes
+// the same (destination * (255 - a) + a * source) / 255 and alpha comes out unchanged: one plain
+// loop over the row's bytes the vectoriser widens.
 __attribute__((target_clones("avx2", "default")))
-void BlendRow(const uint8_t* src, const uint8_t* v, uint32_t k, uint8_t* px, int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint32_t a = (v[x] * k) >> 8;
-    for (int c = 0; c < 3; ++c) {
-      px[x * 4 + c] = static_cast<uint8_t>((px[x * 4 + c] * (255 - a) + a * src[x * 4 + c]) / 255);
-    }
+void BlendRow(const uint8_t* src, const uint8_t* amount, uint8_t* px, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    const uint16_t a = amount[i];
+    px[i] = static_cast<uint8_t>(static_cast<uint16_t>(px[i] * (255 - a) + a * src[i]) / 255);
   }
 }
 
@@ -34,11 +35,15 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
   MaskTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
   ParallelFor(destination.height, [&](int begin, int end) {
-    thread_local std::vector<uint8_t> values;
-    values.resize(static_cast<size_t>(destination.width));
+    thread_local std::vector<uint32_t> blended, amounts;
+    blended.resize(static_cast<size_t>(mask.width));
+    amounts.resize(static_cast<size_t>(destination.width));
+    uint32_t* a = amounts.data();
     for (int y = begin; y < end; ++y) {
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, values.data());
-      BlendRow(source.row(y), values.data(), k, destination.row(y), destination.width);
+      // Little-endian: the bytes of each word are B, G, R, A.
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, blended.data(),
+                    [a, k](size_t x, uint8_t v) { a[x] = ((v * k) >> 8) * 0x010101u; });
+      BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(a), destination.row(y), destination.width * 4);
     }
   });
 }

@@ -7,13 +7,14 @@
 namespace tavio {
 namespace {
 
+// keep[i] is the mask value for B, G and R and 255 for alpha, so that every byte takes the same
+// (keep * image + (255 - keep) * background) / 255 and alpha comes out unchanged: one plain loop
+// over the row's bytes the vectoriser widens.
 __attribute__((target_clones("avx2", "default")))
-void CompositeRow(const uint8_t* bg, const uint8_t* v, uint8_t* px, int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint32_t keep = v[x], show = 255 - keep;
-    for (int c = 0; c < 3; ++c) {
-      px[x * 4 + c] = static_cast<uint8_t>((keep * px[x * 4 + c] + show * bg[x * 4 + c]) / 255);
-    }
+void CompositeRow(const uint8_t* bg, const uint8_t* keep, uint8_t* px, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    const uint16_t k = keep[i];
+    px[i] = static_cast<uint8_t>(static_cast<uint16_t>(k * px[i] + (255 - k) * bg[i]) / 255);
   }
 }
 
@@ -29,11 +30,15 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
   MaskTaps(mask.width, image.width, columns);
   MaskTaps(mask.height, image.height, rows);
   ParallelFor(image.height, [&](int begin, int end) {
-    thread_local std::vector<uint8_t> values;
-    values.resize(static_cast<size_t>(image.width));
+    thread_local std::vector<uint32_t> blended, keep;
+    blended.resize(static_cast<size_t>(mask.width));
+    keep.resize(static_cast<size_t>(image.width));
+    uint32_t* k = keep.data();
     for (int y = begin; y < end; ++y) {
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, values.data());
-      CompositeRow(background.row(y), values.data(), image.row(y), image.width);
+      // Little-endian: the bytes of each word are B, G, R, A.
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, blended.data(),
+                    [k](size_t x, uint8_t v) { k[x] = v * 0x010101u | 0xff000000u; });
+      CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(k), image.row(y), image.width * 4);
     }
   });
 }

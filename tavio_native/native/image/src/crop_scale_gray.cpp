@@ -1,17 +1,38 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tavio/image/geometry.h"
 
 namespace tavio {
+namespace {
+
+// One mask column's two source columns and the weight of the second.
+struct GrayTap {
+  int x0;
+  int x1;
+  float s;
+};
+
+// Bilinear in float, rows given as the upper and lower source row and the lower's weight t.
+void GrayRow(const uint8_t* r0, const uint8_t* r1, float t, const GrayTap* taps, int cols, uint8_t* d) {
+  for (int j = 0; j < cols; ++j) {
+    const GrayTap& c = taps[j];
+    const float lower = static_cast<float>(r1[c.x0]) * (1 - c.s) + static_cast<float>(r1[c.x1]) * c.s;
+    const float upper = static_cast<float>(r0[c.x0]) * (1 - c.s) + static_cast<float>(r0[c.x1]) * c.s;
+    d[j] = static_cast<uint8_t>(std::trunc(lower * t + upper * (1 - t)));
+  }
+}
+
+}  // namespace
 
 void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, int32_t src_height,
                    int32_t out_width, int32_t out_height, int32_t mask_width, int32_t mask_height,
                    Gray& dst) {
   dst.Resize(mask_width, mask_height);
-  std::fill(dst.pixels.begin(), dst.pixels.end(), 0);
-  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || dst.pixels.empty()) return;
-  if (src_width <= 0 || src_height <= 0 || out_width <= 0 || out_height <= 0) return;
+  auto clear = [&] { std::fill(dst.pixels.begin(), dst.pixels.end(), 0); };
+  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || dst.pixels.empty()) return clear();
+  if (src_width <= 0 || src_height <= 0 || out_width <= 0 || out_height <= 0) return clear();
 
   const float ex = static_cast<float>(mask_width) / static_cast<float>(out_width);
   const float ey = static_cast<float>(mask_height) / static_cast<float>(out_height);
@@ -21,12 +42,33 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
   const int ox = static_cast<int>(std::trunc(static_cast<float>(mapping.dx) * ex));
   const int cols = std::min(mask_width - ox,
                             static_cast<int>(std::ceil(ex * static_cast<float>(mapping.dw))));
-  if (rows < 1 || cols < 1 || ox < 0 || oy < 0) return;
+  if (rows < 1 || cols < 1 || ox < 0 || oy < 0) return clear();
+
+  // Zero only what the mapped rectangle leaves: the bars of a fitted picture.
+  uint8_t* out = dst.pixels.data();
+  const size_t pitch = static_cast<size_t>(mask_width);
+  std::fill(out, out + oy * pitch, 0);
+  std::fill(out + (oy + rows) * pitch, out + dst.pixels.size(), 0);
+  for (int i = 0; i < rows; ++i) {
+    uint8_t* row = out + (oy + i) * pitch;
+    std::fill(row, row + ox, 0);
+    std::fill(row + ox + cols, row + pitch, 0);
+  }
 
   const float kx = static_cast<float>(mask.width) / static_cast<float>(src_width);
   const float ky = static_cast<float>(mask.height) / static_cast<float>(src_height);
   const float max_x = static_cast<float>(mask.width - 1);
   const float max_y = static_cast<float>(mask.height - 1);
+  // The columns' positions are the same on every row.
+  thread_local std::vector<GrayTap> taps;
+  taps.resize(static_cast<size_t>(cols));
+  for (int j = 0; j < cols; ++j) {
+    const float fx = std::clamp(
+        kx * mapping.sw * (static_cast<float>(j) + 0.5f) / static_cast<float>(cols) + mapping.sx * kx - 0.5f, 0.0f,
+        max_x);
+    const int x0 = static_cast<int>(fx);
+    taps[static_cast<size_t>(j)] = GrayTap{x0, std::min(x0 + 1, mask.width - 1), fx - static_cast<float>(x0)};
+  }
   const uint8_t* m = mask.pixels.data();
   for (int i = 0; i < rows; ++i) {
     const float fy = std::clamp(
@@ -35,22 +77,8 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
         0.0f, max_y);
     const int y0 = static_cast<int>(fy);
     const int y1 = std::min(y0 + 1, mask.height - 1);
-    const float t = fy - static_cast<float>(y0);
-    const uint8_t* r0 = m + static_cast<size_t>(y0) * mask.width;
-    const uint8_t* r1 = m + static_cast<size_t>(y1) * mask.width;
-    uint8_t* d = dst.pixels.data() + static_cast<size_t>(oy + i) * mask_width + ox;
-    for (int j = 0; j < cols; ++j) {
-      const float fx = std::clamp(
-          kx * mapping.sw * (static_cast<float>(j) + 0.5f) / static_cast<float>(cols) +
-              mapping.sx * kx - 0.5f,
-          0.0f, max_x);
-      const int x0 = static_cast<int>(fx);
-      const int x1 = std::min(x0 + 1, mask.width - 1);
-      const float s = fx - static_cast<float>(x0);
-      const float lower = static_cast<float>(r1[x0]) * (1 - s) + static_cast<float>(r1[x1]) * s;
-      const float upper = static_cast<float>(r0[x0]) * (1 - s) + static_cast<float>(r0[x1]) * s;
-      d[j] = static_cast<uint8_t>(std::trunc(lower * t + upper * (1 - t)));
-    }
+    GrayRow(m + static_cast<size_t>(y0) * mask.width, m + static_cast<size_t>(y1) * mask.width,
+            fy - static_cast<float>(y0), taps.data(), cols, out + (oy + i) * pitch + ox);
   }
 }
 

@@ -28,17 +28,20 @@ inline void MaskTaps(int32_t mask_size, int32_t image_size, std::vector<MaskTap>
   }
 }
 
-// The mask values of one image row, 0..255.
+// The mask values of one image row, ((256 - wy) * (m(y0, x0) * (256 - wx) + m(y0, x1) * wx) +
+// wy * (m(y1, x0) * (256 - wx) + m(y1, x1) * wx)) >> 16, summed in the other order without loss:
+// the two mask rows are blended first into `blended` (mask width, at most 255 * 256 each), then
+// the columns. Calls put(x, value) for every image column x, value 0..255.
+template <class Put>
 inline void SampleMaskRow(const Gray& mask, const MaskTap& row, const std::vector<MaskTap>& columns,
-                          uint8_t* out) {
+                          uint32_t* blended, Put&& put) {
   const uint8_t* r0 = mask.pixels.data() + static_cast<size_t>(row.i0) * mask.width;
   const uint8_t* r1 = mask.pixels.data() + static_cast<size_t>(row.i1) * mask.width;
   const uint32_t wy = row.w;
+  for (int32_t i = 0; i < mask.width; ++i) blended[i] = r0[i] * (256 - wy) + r1[i] * wy;
+  const MaskTap* c = columns.data();
   for (size_t x = 0; x < columns.size(); ++x) {
-    const MaskTap& c = columns[x];
-    const uint32_t top = r0[c.i0] * (256 - c.w) + r0[c.i1] * c.w;
-    const uint32_t bottom = r1[c.i0] * (256 - c.w) + r1[c.i1] * c.w;
-    out[x] = static_cast<uint8_t>(((256 - wy) * top + wy * bottom) >> 16);
+    put(x, static_cast<uint8_t>((blended[c[x].i0] * (256 - c[x].w) + blended[c[x].i1] * c[x].w) >> 16));
   }
 }
 

@@ -65,6 +65,19 @@ void BlendColumns(const uint16_t* left, const uint16_t* right, const uint16_t* w
   }
 }
 
+// A row whose taps all sit on source pixels with weight 0 is the source row itself: the blends
+// above give each byte back unchanged, and alpha 255.
+__attribute__((target_clones("avx2", "default")))
+void CopyOpaque(const uint8_t* src, uint8_t* dst, int pixels) {
+  constexpr uint32_t kOpaque = 0xff000000u;  // alpha, the fourth byte on this little-endian target
+  for (int x = 0; x < pixels; ++x) {
+    uint32_t p;
+    std::memcpy(&p, src + static_cast<size_t>(x) * 4, 4);
+    p |= kOpaque;
+    std::memcpy(dst + static_cast<size_t>(x) * 4, &p, 4);
+  }
+}
+
 }  // namespace
 
 void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& dst, int32_t dx,
@@ -87,7 +100,11 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     last = std::max(last, t.i1);
   }
   const int span = last - first + 1;
-  for (Tap& t : columns) t.i0 -= first;
+  bool unit_columns = true;  // one source pixel per destination pixel, unweighted
+  for (int k = 0; k < dw; ++k) {
+    columns[k].i0 -= first;
+    unit_columns = unit_columns && columns[k].i0 == k && columns[k].w == 0;
+  }
 
   const Tap* taps = columns.data();
   const uint16_t* column_weights = weights.data();
@@ -99,6 +116,11 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     right.resize(static_cast<size_t>(dw) * 4);
     for (int i = begin; i < end; ++i) {
       const Tap row = MakeTap(i, sy, sh, dh, src.height);
+      if (unit_columns && row.w == 0) {
+        CopyOpaque(src.row(row.i0) + static_cast<size_t>(first) * 4, dst.row(dy + i) + static_cast<size_t>(dx) * 4,
+                   dw);
+        continue;
+      }
       BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4,
                 src.row(row.i1) + static_cast<size_t>(first) * 4, row.w, sums.data(), span * 4);
       GatherColumns(sums.data(), taps, dw, left.data(), right.data());
