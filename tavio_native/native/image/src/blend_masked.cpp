@@ -29,21 +29,21 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
   }
   const uint32_t k = static_cast<uint32_t>(std::trunc(std::min(amount, 1.0f) * 256));
   // The tables are this thread's; the workers' lambdas see them through these references.
-  thread_local std::vector<MaskTap> column_taps, row_taps;
-  std::vector<MaskTap>& columns = column_taps;
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  MaskColumns& columns = column_taps;
   std::vector<MaskTap>& rows = row_taps;
-  MaskTaps(mask.width, destination.width, columns);
+  MaskColumnTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
   ParallelFor(destination.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> blended, amounts;
-    blended.resize(static_cast<size_t>(mask.width));
+    blended.resize(static_cast<size_t>(mask.width) + 1);
     amounts.resize(static_cast<size_t>(destination.width));
-    uint32_t* a = amounts.data();
     for (int y = begin; y < end; ++y) {
-      // Little-endian: the bytes of each word are B, G, R, A.
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, blended.data(),
-                    [a, k](size_t x, uint8_t v) { a[x] = ((v * k) >> 8) * 0x010101u; });
-      BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(a), destination.row(y), destination.width * 4);
+      // Amount 0 on alpha keeps it.
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, blended.data(), amounts.data());
+      BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
+               destination.width * 4);
     }
   });
 }

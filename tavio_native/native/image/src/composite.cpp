@@ -24,21 +24,20 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
   if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
   if (background.width != image.width || background.height != image.height || image.pixels.empty()) return;
   // The tables are this thread's; the workers' lambdas see them through these references.
-  thread_local std::vector<MaskTap> column_taps, row_taps;
-  std::vector<MaskTap>& columns = column_taps;
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  MaskColumns& columns = column_taps;
   std::vector<MaskTap>& rows = row_taps;
-  MaskTaps(mask.width, image.width, columns);
+  MaskColumnTaps(mask.width, image.width, columns);
   MaskTaps(mask.height, image.height, rows);
   ParallelFor(image.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> blended, keep;
-    blended.resize(static_cast<size_t>(mask.width));
+    blended.resize(static_cast<size_t>(mask.width) + 1);
     keep.resize(static_cast<size_t>(image.width));
-    uint32_t* k = keep.data();
     for (int y = begin; y < end; ++y) {
-      // Little-endian: the bytes of each word are B, G, R, A.
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, blended.data(),
-                    [k](size_t x, uint8_t v) { k[x] = v * 0x010101u | 0xff000000u; });
-      CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(k), image.row(y), image.width * 4);
+      // Weight 255 on alpha keeps it.
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
+      CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
     }
   });
 }

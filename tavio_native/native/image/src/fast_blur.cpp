@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "exact_divide.h"
 #include "tavio/image/geometry.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
@@ -15,42 +14,16 @@ void AddRow(const uint8_t* row, uint32_t* sums, int bytes) {
   for (int i = 0; i < bytes; ++i) sums[i] += row[i];
 }
 
-// Small row y: each pixel the B, G, R average of its block of the source, alpha 255. The
-// block's rows are summed first, column by column, then each block's columns.
-void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width) {
-  const int y0 = y * f, y1 = std::min(y0 + f, src.height);
-  const int columns = std::min(small_width * f, src.width);
-  thread_local std::vector<uint32_t> sums;
-  sums.assign(static_cast<size_t>(columns) * 4, 0);
-  for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
-  const ExactDivide full(static_cast<uint32_t>(f * (y1 - y0)));
-  for (int x = 0; x < small_width; ++x) {
-    const int x0 = x * f, x1 = std::min(x0 + f, src.width);
-    uint32_t b = 0, g = 0, r = 0;
-    for (int sx = x0; sx < x1; ++sx) {
-      b += sums[static_cast<size_t>(sx) * 4 + 0];
-      g += sums[static_cast<size_t>(sx) * 4 + 1];
-      r += sums[static_cast<size_t>(sx) * 4 + 2];
-    }
-    // Only a frame narrower than the factor has a block of another width.
-    const ExactDivide divide = x1 - x0 == f ? full : ExactDivide(static_cast<uint32_t>((x1 - x0) * (y1 - y0)));
-    out[x * 4 + 0] = static_cast<uint8_t>(divide(b));
-    out[x * 4 + 1] = static_cast<uint8_t>(divide(g));
-    out[x * 4 + 2] = static_cast<uint8_t>(divide(r));
-    out[x * 4 + 3] = 255;
-  }
-}
-
-// out = sums / window for every byte: ExactDivide's multiply and shift, in 32 bits so that it
-// vectorises, wherever that is exact (a sum is at most 255 * window), else a division. Alpha
-// needs no case of its own: every alpha byte summed is 255, so its sum divides back to 255.
+// out = sums / d for every byte, each sum at most 255 * d: a multiply by floor(2^32 / d) + 1 and
+// a shift, exact while d < 4096 and kept in 32 bits so that it vectorises (which takes d >= 2);
+// a division otherwise.
 __attribute__((target_clones("avx2", "default")))
-void DivideRow(const uint32_t* sums, uint32_t window, uint8_t* out, int bytes) {
-  if (window < 4096) {
-    const uint32_t multiplier = static_cast<uint32_t>((uint64_t{1} << 32) / window + 1);
+void DivideRow(const uint32_t* sums, uint32_t d, uint8_t* out, int bytes) {
+  if (d >= 2 && d < 4096) {
+    const uint32_t multiplier = static_cast<uint32_t>((uint64_t{1} << 32) / d + 1);
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((uint64_t{sums[i]} * multiplier) >> 32);
   } else {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(sums[i] / window);
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(sums[i] / d);
   }
 }
 
@@ -64,8 +37,42 @@ void Differences(const uint32_t* hi, const uint32_t* lo, uint32_t* out, int coun
   for (int i = 0; i < count; ++i) out[i] = hi[i] - lo[i];
 }
 
+// Each small pixel's sums: the sums of its block's columns, `block` columns from every f-th.
+void SumBlocks(const uint32_t* columns, int f, int block, uint32_t* out, int small_width) {
+  for (int x = 0; x < small_width; ++x) {
+    const uint32_t* in = columns + static_cast<size_t>(x) * f * 4;
+    uint32_t* o = out + static_cast<size_t>(x) * 4;
+    for (int c = 0; c < 4; ++c) o[c] = in[c];
+    for (int k = 1; k < block; ++k) {
+      for (int c = 0; c < 4; ++c) o[c] += in[k * 4 + c];
+    }
+  }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void MakeOpaque(uint8_t* row, int pixels) {
+  for (int x = 0; x < pixels; ++x) row[x * 4 + 3] = 255;
+}
+
+// Small row y: each pixel the B, G, R average of its block of the source, alpha 255. The
+// block's rows are summed first, column by column, then each block's columns. Every block has
+// f columns, except in a frame narrower than f, whose one block has all of them.
+void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width) {
+  const int y0 = y * f, y1 = std::min(y0 + f, src.height);
+  const int block = std::min(f, src.width);
+  const int columns = std::min(small_width * f, src.width);
+  thread_local std::vector<uint32_t> sums, blocks;
+  sums.assign(static_cast<size_t>(columns) * 4, 0);
+  blocks.resize(static_cast<size_t>(small_width) * 4);
+  for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
+  SumBlocks(sums.data(), f, block, blocks.data(), small_width);
+  DivideRow(blocks.data(), static_cast<uint32_t>(block * (y1 - y0)), out, small_width * 4);
+  MakeOpaque(out, small_width);
+}
+
 // A horizontal box blur of one row of n pixels, edge pixels repeated: prefix sums over the row
-// with r copies of each edge pixel on its side, then each window's sum is one difference.
+// with r copies of each edge pixel on its side, then each window's sum is one difference. Alpha
+// needs no case of its own in either pass: every alpha byte summed is 255, so it divides back to 255.
 void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
   const int window = 2 * r + 1;
   thread_local std::vector<uint32_t> prefix, sums;
@@ -74,11 +81,13 @@ void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
   uint32_t running[4] = {0, 0, 0, 0};
   uint32_t* p = prefix.data();
   for (int c = 0; c < 4; ++c) p[c] = 0;
-  for (int j = 0; j < n + 2 * r; ++j) {
-    const uint8_t* px = in + static_cast<size_t>(std::clamp(j - r, 0, n - 1)) * 4;
+  auto push = [&](const uint8_t* px) {
     p += 4;
     for (int c = 0; c < 4; ++c) p[c] = running[c] += px[c];
-  }
+  };
+  for (int j = 0; j < r; ++j) push(in);
+  for (int j = 0; j < n; ++j) push(in + static_cast<size_t>(j) * 4);
+  for (int j = 0; j < r; ++j) push(in + static_cast<size_t>(n - 1) * 4);
   Differences(prefix.data() + static_cast<size_t>(window) * 4, prefix.data(), sums.data(), n * 4);
   DivideRow(sums.data(), static_cast<uint32_t>(window), out, n * 4);
 }
