@@ -7,19 +7,21 @@
 namespace tavio {
 namespace {
 
-// One mask column's two source columns and the weight of the second.
-struct GrayTap {
-  int x0;
-  int x1;
-  float s;
+// The columns' taps apart: the two source columns and the weight of the second.
+struct GrayColumns {
+  std::vector<int> x0;
+  std::vector<int> x1;
+  std::vector<float> s;
 };
 
-// Bilinear in float, rows given as the upper and lower source row and the lower's weight t.
-void GrayRow(const uint8_t* r0, const uint8_t* r1, float t, const GrayTap* taps, int cols, uint8_t* d) {
+// Bilinear in float of one row from the four source values of each column (a: upper row, b:
+// lower row, 0: left, 1: right), the lower row weighing t. A plain loop the vectoriser widens.
+__attribute__((target_clones("avx2", "default")))
+void GrayRow(const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1, const float* s, float t,
+             uint8_t* d, int cols) {
   for (int j = 0; j < cols; ++j) {
-    const GrayTap& c = taps[j];
-    const float lower = static_cast<float>(r1[c.x0]) * (1 - c.s) + static_cast<float>(r1[c.x1]) * c.s;
-    const float upper = static_cast<float>(r0[c.x0]) * (1 - c.s) + static_cast<float>(r0[c.x1]) * c.s;
+    const float lower = static_cast<float>(b0[j]) * (1 - s[j]) + static_cast<float>(b1[j]) * s[j];
+    const float upper = static_cast<float>(a0[j]) * (1 - s[j]) + static_cast<float>(a1[j]) * s[j];
     d[j] = static_cast<uint8_t>(std::trunc(lower * t + upper * (1 - t)));
   }
 }
@@ -60,15 +62,25 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
   const float max_x = static_cast<float>(mask.width - 1);
   const float max_y = static_cast<float>(mask.height - 1);
   // The columns' positions are the same on every row.
-  thread_local std::vector<GrayTap> taps;
-  taps.resize(static_cast<size_t>(cols));
+  thread_local GrayColumns taps;
+  taps.x0.resize(static_cast<size_t>(cols));
+  taps.x1.resize(static_cast<size_t>(cols));
+  taps.s.resize(static_cast<size_t>(cols));
   for (int j = 0; j < cols; ++j) {
     const float fx = std::clamp(
         kx * mapping.sw * (static_cast<float>(j) + 0.5f) / static_cast<float>(cols) + mapping.sx * kx - 0.5f, 0.0f,
         max_x);
     const int x0 = static_cast<int>(fx);
-    taps[static_cast<size_t>(j)] = GrayTap{x0, std::min(x0 + 1, mask.width - 1), fx - static_cast<float>(x0)};
+    taps.x0[static_cast<size_t>(j)] = x0;
+    taps.x1[static_cast<size_t>(j)] = std::min(x0 + 1, mask.width - 1);
+    taps.s[static_cast<size_t>(j)] = fx - static_cast<float>(x0);
   }
+  thread_local std::vector<uint8_t> values;
+  values.resize(static_cast<size_t>(cols) * 4);
+  uint8_t* a0 = values.data();
+  uint8_t* a1 = a0 + cols;
+  uint8_t* b0 = a1 + cols;
+  uint8_t* b1 = b0 + cols;
   const uint8_t* m = mask.pixels.data();
   for (int i = 0; i < rows; ++i) {
     const float fy = std::clamp(
@@ -77,8 +89,16 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
         0.0f, max_y);
     const int y0 = static_cast<int>(fy);
     const int y1 = std::min(y0 + 1, mask.height - 1);
-    GrayRow(m + static_cast<size_t>(y0) * mask.width, m + static_cast<size_t>(y1) * mask.width,
-            fy - static_cast<float>(y0), taps.data(), cols, out + (oy + i) * pitch + ox);
+    const uint8_t* r0 = m + static_cast<size_t>(y0) * mask.width;
+    const uint8_t* r1 = m + static_cast<size_t>(y1) * mask.width;
+    for (int j = 0; j < cols; ++j) {
+      const int x0 = taps.x0[static_cast<size_t>(j)], x1 = taps.x1[static_cast<size_t>(j)];
+      a0[j] = r0[x0];
+      a1[j] = r0[x1];
+      b0[j] = r1[x0];
+      b1[j] = r1[x1];
+    }
+    GrayRow(a0, a1, b0, b1, taps.s.data(), fy - static_cast<float>(y0), out + (oy + i) * pitch + ox, cols);
   }
 }
 
