@@ -348,6 +348,7 @@ bool Pipeline::LoadSegmenter(const std::string& path, std::string* error) {
   {
     std::lock_guard guard(segmenter_lock_);
     std::swap(segmenter_, loaded);
+    ++segmenter_version_;
   }
   return true;  // the previous segmenter is destroyed here, outside the lock
 }

@@ -187,17 +187,30 @@ class Pipeline {
   Image pip_oriented_;
   Image preview_scaled_;
   float gain_ = 1.0f;
-  Image blur_small_;
-  Image blur_tmp_;
+  // The background blur (factor 4) and beautify (factor 2) each keep their own scratch, so that
+  // neither resizes the other's every frame.
+  Image background_small_;
+  Image background_tmp_;
+  Image beautify_small_;
+  Image beautify_tmp_;
   Image blurred_;
   Gray person_mask_;
+  // The segmenter runs on every other frame that wants a person; the frame between takes the
+  // outcome of the one before (its mask, or its failure). Only a run of the same segmenter on a
+  // frame of the same size is taken over.
+  bool reuse_person_ = false;
+  bool person_found_ = false;
+  uint64_t person_version_ = 0;
+  int32_t person_frame_width_ = 0;
+  int32_t person_frame_height_ = 0;
   Gray key_mask_;
   Gray skin_mask_;
   NormRect auto_frame_;
 
-  // Run only under its lock; replaced by LoadSegmenter.
+  // Run only under its lock; replaced by LoadSegmenter, which moves the version on.
   mutable std::mutex segmenter_lock_;
   std::unique_ptr<Segmenter> segmenter_;
+  uint64_t segmenter_version_ = 0;
 
   mutable std::mutex snapshot_lock_;
   Image last_emitted_;

@@ -79,6 +79,7 @@ void Pipeline::Loop() {
       last_active = active;
       last_sequence = 0;
       auto_frame_ = NormRect{};
+      reuse_person_ = false;  // another person
     }
     const std::shared_ptr<Source> source = FindSource(active);
 
@@ -122,7 +123,21 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
   bool segmented = false;
   if (wants_person) {
     std::lock_guard guard(segmenter_lock_);
-    segmented = segmenter_ && segmenter_->Run(oriented, person_mask_);
+    if (!segmenter_) {
+      reuse_person_ = false;
+    } else if (reuse_person_ && person_version_ == segmenter_version_ && person_frame_width_ == oriented.width &&
+               person_frame_height_ == oriented.height) {
+      segmented = person_found_;
+      reuse_person_ = false;
+    } else {
+      segmented = person_found_ = segmenter_->Run(oriented, person_mask_);
+      reuse_person_ = true;
+      person_version_ = segmenter_version_;
+      person_frame_width_ = oriented.width;
+      person_frame_height_ = oriented.height;
+    }
+  } else {
+    reuse_person_ = false;
   }
   NormRect crop = config.crop;
   if (config.autoFrame && segmented) {
@@ -160,7 +175,7 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
 
   if (config.beautify > 0) {
     SkinMask(output_, skin_mask_);
-    FastBlur(output_, 2, 3, blur_small_, blur_tmp_, blurred_);
+    FastBlur(output_, 2, 3, beautify_small_, beautify_tmp_, blurred_);
     BlendMasked(blurred_, skin_mask_, config.beautify * 0.85f, output_);
   }
 
@@ -264,7 +279,7 @@ const Image& Pipeline::BackgroundFor(const PipelineConfig& config) {
     if (has_image) return background_cache_;
   }
   if (config.backgroundMode == 1) {
-    FastBlur(output_, 4, std::max(config.backgroundBlur, 1), blur_small_, blur_tmp_, blurred_);
+    FastBlur(output_, 4, std::max(config.backgroundBlur, 1), background_small_, background_tmp_, blurred_);
     return blurred_;
   }
   // Colour, none, and replace without an image.

@@ -9,13 +9,14 @@
 namespace tavio {
 namespace {
 
+// amount[i] is the pixel's blend amount for B, G and R and 0 for alpha, so that every byte takes
+// the same (destination * (255 - a) + a * source) / 255 and alpha comes out unchanged: one plain
+// loop over the row's bytes the vectoriser widens.
 __attribute__((target_clones("avx2", "default")))
-void BlendRow(const uint8_t* src, const uint8_t* v, uint32_t k, uint8_t* px, int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint32_t a = (v[x] * k) >> 8;
-    for (int c = 0; c < 3; ++c) {
-      px[x * 4 + c] = static_cast<uint8_t>((px[x * 4 + c] * (255 - a) + a * src[x * 4 + c]) / 255);
-    }
+void BlendRow(const uint8_t* src, const uint8_t* amount, uint8_t* px, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    const uint16_t a = amount[i];
+    px[i] = static_cast<uint8_t>(static_cast<uint16_t>(px[i] * (255 - a) + a * src[i]) / 255);
   }
 }
 
@@ -28,17 +29,21 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
   }
   const uint32_t k = static_cast<uint32_t>(std::trunc(std::min(amount, 1.0f) * 256));
   // The tables are this thread's; the workers' lambdas see them through these references.
-  thread_local std::vector<MaskTap> column_taps, row_taps;
-  std::vector<MaskTap>& columns = column_taps;
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  MaskColumns& columns = column_taps;
   std::vector<MaskTap>& rows = row_taps;
-  MaskTaps(mask.width, destination.width, columns);
+  MaskColumnTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
   ParallelFor(destination.height, [&](int begin, int end) {
-    thread_local std::vector<uint8_t> values;
-    values.resize(static_cast<size_t>(destination.width));
+    thread_local std::vector<uint32_t> blended, amounts;
+    blended.resize(static_cast<size_t>(mask.width) + 1);
+    amounts.resize(static_cast<size_t>(destination.width));
     for (int y = begin; y < end; ++y) {
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, values.data());
-      BlendRow(source.row(y), values.data(), k, destination.row(y), destination.width);
+      // Amount 0 on alpha keeps it.
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, blended.data(), amounts.data());
+      BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
+               destination.width * 4);
     }
   });
 }

@@ -7,13 +7,14 @@
 namespace tavio {
 namespace {
 
+// keep[i] is the mask value for B, G and R and 255 for alpha, so that every byte takes the same
+// (keep * image + (255 - keep) * background) / 255 and alpha comes out unchanged: one plain loop
+// over the row's bytes the vectoriser widens.
 __attribute__((target_clones("avx2", "default")))
-void CompositeRow(const uint8_t* bg, const uint8_t* v, uint8_t* px, int width) {
-  for (int x = 0; x < width; ++x) {
-    const uint32_t keep = v[x], show = 255 - keep;
-    for (int c = 0; c < 3; ++c) {
-      px[x * 4 + c] = static_cast<uint8_t>((keep * px[x * 4 + c] + show * bg[x * 4 + c]) / 255);
-    }
+void CompositeRow(const uint8_t* bg, const uint8_t* keep, uint8_t* px, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    const uint16_t k = keep[i];
+    px[i] = static_cast<uint8_t>(static_cast<uint16_t>(k * px[i] + (255 - k) * bg[i]) / 255);
   }
 }
 
@@ -23,17 +24,20 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
   if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
   if (background.width != image.width || background.height != image.height || image.pixels.empty()) return;
   // The tables are this thread's; the workers' lambdas see them through these references.
-  thread_local std::vector<MaskTap> column_taps, row_taps;
-  std::vector<MaskTap>& columns = column_taps;
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  MaskColumns& columns = column_taps;
   std::vector<MaskTap>& rows = row_taps;
-  MaskTaps(mask.width, image.width, columns);
+  MaskColumnTaps(mask.width, image.width, columns);
   MaskTaps(mask.height, image.height, rows);
   ParallelFor(image.height, [&](int begin, int end) {
-    thread_local std::vector<uint8_t> values;
-    values.resize(static_cast<size_t>(image.width));
+    thread_local std::vector<uint32_t> blended, keep;
+    blended.resize(static_cast<size_t>(mask.width) + 1);
+    keep.resize(static_cast<size_t>(image.width));
     for (int y = begin; y < end; ++y) {
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, values.data());
-      CompositeRow(background.row(y), values.data(), image.row(y), image.width);
+      // Weight 255 on alpha keeps it.
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
+      CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
     }
   });
 }

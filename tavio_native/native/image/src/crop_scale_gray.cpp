@@ -1,17 +1,40 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tavio/image/geometry.h"
 
 namespace tavio {
+namespace {
+
+// The columns' taps apart: the two source columns and the weight of the second.
+struct GrayColumns {
+  std::vector<int> x0;
+  std::vector<int> x1;
+  std::vector<float> s;
+};
+
+// Bilinear in float of one row from the four source values of each column (a: upper row, b:
+// lower row, 0: left, 1: right), the lower row weighing t. A plain loop the vectoriser widens.
+__attribute__((target_clones("avx2", "default")))
+void GrayRow(const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1, const float* s, float t,
+             uint8_t* d, int cols) {
+  for (int j = 0; j < cols; ++j) {
+    const float lower = static_cast<float>(b0[j]) * (1 - s[j]) + static_cast<float>(b1[j]) * s[j];
+    const float upper = static_cast<float>(a0[j]) * (1 - s[j]) + static_cast<float>(a1[j]) * s[j];
+    d[j] = static_cast<uint8_t>(std::trunc(lower * t + upper * (1 - t)));
+  }
+}
+
+}  // namespace
 
 void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, int32_t src_height,
                    int32_t out_width, int32_t out_height, int32_t mask_width, int32_t mask_height,
                    Gray& dst) {
   dst.Resize(mask_width, mask_height);
-  std::fill(dst.pixels.begin(), dst.pixels.end(), 0);
-  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || dst.pixels.empty()) return;
-  if (src_width <= 0 || src_height <= 0 || out_width <= 0 || out_height <= 0) return;
+  auto clear = [&] { std::fill(dst.pixels.begin(), dst.pixels.end(), 0); };
+  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || dst.pixels.empty()) return clear();
+  if (src_width <= 0 || src_height <= 0 || out_width <= 0 || out_height <= 0) return clear();
 
   const float ex = static_cast<float>(mask_width) / static_cast<float>(out_width);
   const float ey = static_cast<float>(mask_height) / static_cast<float>(out_height);
@@ -21,12 +44,43 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
   const int ox = static_cast<int>(std::trunc(static_cast<float>(mapping.dx) * ex));
   const int cols = std::min(mask_width - ox,
                             static_cast<int>(std::ceil(ex * static_cast<float>(mapping.dw))));
-  if (rows < 1 || cols < 1 || ox < 0 || oy < 0) return;
+  if (rows < 1 || cols < 1 || ox < 0 || oy < 0) return clear();
+
+  // Zero only what the mapped rectangle leaves: the bars of a fitted picture.
+  uint8_t* out = dst.pixels.data();
+  const size_t pitch = static_cast<size_t>(mask_width);
+  std::fill(out, out + oy * pitch, 0);
+  std::fill(out + (oy + rows) * pitch, out + dst.pixels.size(), 0);
+  for (int i = 0; i < rows; ++i) {
+    uint8_t* row = out + (oy + i) * pitch;
+    std::fill(row, row + ox, 0);
+    std::fill(row + ox + cols, row + pitch, 0);
+  }
 
   const float kx = static_cast<float>(mask.width) / static_cast<float>(src_width);
   const float ky = static_cast<float>(mask.height) / static_cast<float>(src_height);
   const float max_x = static_cast<float>(mask.width - 1);
   const float max_y = static_cast<float>(mask.height - 1);
+  // The columns' positions are the same on every row.
+  thread_local GrayColumns taps;
+  taps.x0.resize(static_cast<size_t>(cols));
+  taps.x1.resize(static_cast<size_t>(cols));
+  taps.s.resize(static_cast<size_t>(cols));
+  for (int j = 0; j < cols; ++j) {
+    const float fx = std::clamp(
+        kx * mapping.sw * (static_cast<float>(j) + 0.5f) / static_cast<float>(cols) + mapping.sx * kx - 0.5f, 0.0f,
+        max_x);
+    const int x0 = static_cast<int>(fx);
+    taps.x0[static_cast<size_t>(j)] = x0;
+    taps.x1[static_cast<size_t>(j)] = std::min(x0 + 1, mask.width - 1);
+    taps.s[static_cast<size_t>(j)] = fx - static_cast<float>(x0);
+  }
+  thread_local std::vector<uint8_t> values;
+  values.resize(static_cast<size_t>(cols) * 4);
+  uint8_t* a0 = values.data();
+  uint8_t* a1 = a0 + cols;
+  uint8_t* b0 = a1 + cols;
+  uint8_t* b1 = b0 + cols;
   const uint8_t* m = mask.pixels.data();
   for (int i = 0; i < rows; ++i) {
     const float fy = std::clamp(
@@ -35,22 +89,16 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
         0.0f, max_y);
     const int y0 = static_cast<int>(fy);
     const int y1 = std::min(y0 + 1, mask.height - 1);
-    const float t = fy - static_cast<float>(y0);
     const uint8_t* r0 = m + static_cast<size_t>(y0) * mask.width;
     const uint8_t* r1 = m + static_cast<size_t>(y1) * mask.width;
-    uint8_t* d = dst.pixels.data() + static_cast<size_t>(oy + i) * mask_width + ox;
     for (int j = 0; j < cols; ++j) {
-      const float fx = std::clamp(
-          kx * mapping.sw * (static_cast<float>(j) + 0.5f) / static_cast<float>(cols) +
-              mapping.sx * kx - 0.5f,
-          0.0f, max_x);
-      const int x0 = static_cast<int>(fx);
-      const int x1 = std::min(x0 + 1, mask.width - 1);
-      const float s = fx - static_cast<float>(x0);
-      const float lower = static_cast<float>(r1[x0]) * (1 - s) + static_cast<float>(r1[x1]) * s;
-      const float upper = static_cast<float>(r0[x0]) * (1 - s) + static_cast<float>(r0[x1]) * s;
-      d[j] = static_cast<uint8_t>(std::trunc(lower * t + upper * (1 - t)));
+      const int x0 = taps.x0[static_cast<size_t>(j)], x1 = taps.x1[static_cast<size_t>(j)];
+      a0[j] = r0[x0];
+      a1[j] = r0[x1];
+      b0[j] = r1[x0];
+      b1[j] = r1[x1];
     }
+    GrayRow(a0, a1, b0, b1, taps.s.data(), fy - static_cast<float>(y0), out + (oy + i) * pitch + ox, cols);
   }
 }
 

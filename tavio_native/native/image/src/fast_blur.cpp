@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "exact_divide.h"
 #include "tavio/image/geometry.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
@@ -15,54 +14,96 @@ void AddRow(const uint8_t* row, uint32_t* sums, int bytes) {
   for (int i = 0; i < bytes; ++i) sums[i] += row[i];
 }
 
-// Small row y: each pixel the B, G, R average of its block of the source, alpha 255. The
-// block's rows are summed first, column by column, then each block's columns.
-void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width) {
-  const int y0 = y * f, y1 = std::min(y0 + f, src.height);
-  const int columns = std::min(small_width * f, src.width);
-  thread_local std::vector<uint32_t> sums;
-  sums.assign(static_cast<size_t>(columns) * 4, 0);
-  for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
-  const ExactDivide full(static_cast<uint32_t>(f * (y1 - y0)));
-  for (int x = 0; x < small_width; ++x) {
-    const int x0 = x * f, x1 = std::min(x0 + f, src.width);
-    uint32_t b = 0, g = 0, r = 0;
-    for (int sx = x0; sx < x1; ++sx) {
-      b += sums[static_cast<size_t>(sx) * 4 + 0];
-      g += sums[static_cast<size_t>(sx) * 4 + 1];
-      r += sums[static_cast<size_t>(sx) * 4 + 2];
-    }
-    // Only a frame narrower than the factor has a block of another width.
-    const ExactDivide divide = x1 - x0 == f ? full : ExactDivide(static_cast<uint32_t>((x1 - x0) * (y1 - y0)));
-    out[x * 4 + 0] = static_cast<uint8_t>(divide(b));
-    out[x * 4 + 1] = static_cast<uint8_t>(divide(g));
-    out[x * 4 + 2] = static_cast<uint8_t>(divide(r));
-    out[x * 4 + 3] = 255;
+// out = sums / d for every byte, each sum at most 255 * d: a multiply by floor(2^32 / d) + 1 and
+// a shift, exact while d < 4096 and kept in 32 bits so that it vectorises (which takes d >= 2);
+// a division otherwise.
+__attribute__((target_clones("avx2", "default")))
+void DivideRow(const uint32_t* sums, uint32_t d, uint8_t* out, int bytes) {
+  if (d >= 2 && d < 4096) {
+    const uint32_t multiplier = static_cast<uint32_t>((uint64_t{1} << 32) / d + 1);
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((uint64_t{sums[i]} * multiplier) >> 32);
+  } else {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(sums[i] / d);
   }
 }
 
-// A box blur along one line of n pixels `step` bytes apart, edge pixels repeated: running sums
-// of B, G and R over 2r + 1 pixels.
-void BoxLine(const uint8_t* in, uint8_t* out, int n, size_t step, int r, const ExactDivide& divide) {
-  auto at = [&](int i) { return in + static_cast<size_t>(std::clamp(i, 0, n - 1)) * step; };
-  uint32_t b = 0, g = 0, red = 0;
-  for (int k = -r; k <= r; ++k) {
-    const uint8_t* p = at(k);
-    b += p[0];
-    g += p[1];
-    red += p[2];
+__attribute__((target_clones("avx2", "default")))
+void SlideRow(uint32_t* sums, const uint8_t* add, const uint8_t* drop, int bytes) {
+  for (int i = 0; i < bytes; ++i) sums[i] += add[i] - drop[i];
+}
+
+__attribute__((target_clones("avx2", "default")))
+void Differences(const uint32_t* hi, const uint32_t* lo, uint32_t* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = hi[i] - lo[i];
+}
+
+// Each small pixel's sums: the sums of its block's columns, `block` columns from every f-th.
+void SumBlocks(const uint32_t* columns, int f, int block, uint32_t* out, int small_width) {
+  for (int x = 0; x < small_width; ++x) {
+    const uint32_t* in = columns + static_cast<size_t>(x) * f * 4;
+    uint32_t* o = out + static_cast<size_t>(x) * 4;
+    for (int c = 0; c < 4; ++c) o[c] = in[c];
+    for (int k = 1; k < block; ++k) {
+      for (int c = 0; c < 4; ++c) o[c] += in[k * 4 + c];
+    }
   }
-  for (int i = 0; i < n; ++i) {
-    uint8_t* o = out + static_cast<size_t>(i) * step;
-    o[0] = static_cast<uint8_t>(divide(b));
-    o[1] = static_cast<uint8_t>(divide(g));
-    o[2] = static_cast<uint8_t>(divide(red));
-    o[3] = 255;
-    const uint8_t* add = at(i + r + 1);
-    const uint8_t* drop = at(i - r);
-    b += add[0] - drop[0];
-    g += add[1] - drop[1];
-    red += add[2] - drop[2];
+}
+
+__attribute__((target_clones("avx2", "default")))
+void MakeOpaque(uint8_t* row, int pixels) {
+  for (int x = 0; x < pixels; ++x) row[x * 4 + 3] = 255;
+}
+
+// Small row y: each pixel the B, G, R average of its block of the source, alpha 255. The
+// block's rows are summed first, column by column, then each block's columns. Every block has
+// f columns, except in a frame narrower than f, whose one block has all of them.
+void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width) {
+  const int y0 = y * f, y1 = std::min(y0 + f, src.height);
+  const int block = std::min(f, src.width);
+  const int columns = std::min(small_width * f, src.width);
+  thread_local std::vector<uint32_t> sums, blocks;
+  sums.assign(static_cast<size_t>(columns) * 4, 0);
+  blocks.resize(static_cast<size_t>(small_width) * 4);
+  for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
+  SumBlocks(sums.data(), f, block, blocks.data(), small_width);
+  DivideRow(blocks.data(), static_cast<uint32_t>(block * (y1 - y0)), out, small_width * 4);
+  MakeOpaque(out, small_width);
+}
+
+// A horizontal box blur of one row of n pixels, edge pixels repeated: prefix sums over the row
+// with r copies of each edge pixel on its side, then each window's sum is one difference. Alpha
+// needs no case of its own in either pass: every alpha byte summed is 255, so it divides back to 255.
+void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
+  const int window = 2 * r + 1;
+  thread_local std::vector<uint32_t> prefix, sums;
+  prefix.resize(static_cast<size_t>(n + 2 * r + 1) * 4);
+  sums.resize(static_cast<size_t>(n) * 4);
+  uint32_t running[4] = {0, 0, 0, 0};
+  uint32_t* p = prefix.data();
+  for (int c = 0; c < 4; ++c) p[c] = 0;
+  auto push = [&](const uint8_t* px) {
+    p += 4;
+    for (int c = 0; c < 4; ++c) p[c] = running[c] += px[c];
+  };
+  for (int j = 0; j < r; ++j) push(in);
+  for (int j = 0; j < n; ++j) push(in + static_cast<size_t>(j) * 4);
+  for (int j = 0; j < r; ++j) push(in + static_cast<size_t>(n - 1) * 4);
+  Differences(prefix.data() + static_cast<size_t>(window) * 4, prefix.data(), sums.data(), n * 4);
+  DivideRow(sums.data(), static_cast<uint32_t>(window), out, n * 4);
+}
+
+// A vertical box blur of columns [x0, x1) of `in` into `out`, edge rows repeated: one running sum
+// per byte, moved down a row at a time, so that every access runs along rows.
+void BoxColumns(const Image& in, Image& out, int x0, int x1, int r) {
+  const int n = in.height;
+  const int bytes = (x1 - x0) * 4;
+  thread_local std::vector<uint32_t> sums;
+  sums.assign(static_cast<size_t>(bytes), 0);
+  auto at = [&](int y) { return in.row(std::clamp(y, 0, n - 1)) + static_cast<size_t>(x0) * 4; };
+  for (int k = -r; k <= r; ++k) AddRow(at(k), sums.data(), bytes);
+  for (int y = 0; y < n; ++y) {
+    DivideRow(sums.data(), static_cast<uint32_t>(2 * r + 1), out.row(y) + static_cast<size_t>(x0) * 4, bytes);
+    SlideRow(sums.data(), at(y + r + 1), at(y - r), bytes);
   }
 }
 
@@ -78,19 +119,13 @@ void FastBlur(const Image& src, int32_t factor, int32_t radius, Image& small, Im
   });
 
   const int r = std::max(radius, 1);
-  const ExactDivide window(static_cast<uint32_t>(2 * r + 1));
   tmp.Resize(sw, sh);
-  const size_t pitch = static_cast<size_t>(sw) * 4;
   for (int pass = 0; pass < 2; ++pass) {
     ParallelFor(sh, [&](int begin, int end) {
-      for (int y = begin; y < end; ++y) BoxLine(small.row(y), tmp.row(y), sw, 4, r, window);
+      for (int y = begin; y < end; ++y) BoxRow(small.row(y), tmp.row(y), sw, r);
     });
-    ParallelFor(sw, [&](int begin, int end) {
-      for (int x = begin; x < end; ++x) {
-        BoxLine(tmp.pixels.data() + static_cast<size_t>(x) * 4, small.pixels.data() + static_cast<size_t>(x) * 4,
-                sh, pitch, r, window);
-      }
-    });
+    // Split by columns: each task slides down all rows of its own strip.
+    ParallelFor(sw, [&](int begin, int end) { BoxColumns(tmp, small, begin, end, r); });
   }
 
   dst.Resize(src.width, src.height);

@@ -28,18 +28,30 @@ inline void MaskTaps(int32_t mask_size, int32_t image_size, std::vector<MaskTap>
   }
 }
 
-// The mask values of one image row, 0..255.
-inline void SampleMaskRow(const Gray& mask, const MaskTap& row, const std::vector<MaskTap>& columns,
-                          uint8_t* out) {
-  const uint8_t* r0 = mask.pixels.data() + static_cast<size_t>(row.i0) * mask.width;
-  const uint8_t* r1 = mask.pixels.data() + static_cast<size_t>(row.i1) * mask.width;
-  const uint32_t wy = row.w;
-  for (size_t x = 0; x < columns.size(); ++x) {
-    const MaskTap& c = columns[x];
-    const uint32_t top = r0[c.i0] * (256 - c.w) + r0[c.i1] * c.w;
-    const uint32_t bottom = r1[c.i0] * (256 - c.w) + r1[c.i1] * c.w;
-    out[x] = static_cast<uint8_t>(((256 - wy) * top + wy * bottom) >> 16);
+// The column taps apart, as the row sampler reads them: the first mask column and the weight of
+// the next. Where a tap was clamped to the last column its weight is 0.
+struct MaskColumns {
+  std::vector<int32_t> first;
+  std::vector<uint32_t> weight;
+};
+
+inline void MaskColumnTaps(int32_t mask_size, int32_t image_size, MaskColumns& columns) {
+  thread_local std::vector<MaskTap> taps;
+  MaskTaps(mask_size, image_size, taps);
+  columns.first.resize(taps.size());
+  columns.weight.resize(taps.size());
+  for (size_t x = 0; x < taps.size(); ++x) {
+    columns.first[x] = taps[x].i0;
+    columns.weight[x] = taps[x].w;
   }
 }
+
+// One image row of mask values v, ((256 - wy) * (m(y0, x0) * (256 - wx) + m(y0, x1) * wx) +
+// wy * (m(y1, x0) * (256 - wx) + m(y1, x1) * wx)) >> 16, summed in the other order without loss:
+// the two mask rows are blended first into `blended` (mask width + 1 entries, at most 255 * 256
+// each), then the columns. Each image pixel gets the word ((v * scale) >> 8) * 0x010101 | alpha:
+// the same byte for B, G and R and `alpha` on top (bytes B, G, R, A on this little-endian target).
+void SampleMaskRow(const Gray& mask, const MaskTap& row, const MaskColumns& columns, uint32_t scale,
+                   uint32_t alpha, uint32_t* blended, uint32_t* out);
 
 }  // namespace tavio

@@ -65,6 +65,58 @@ void BlendColumns(const uint16_t* left, const uint16_t* right, const uint16_t* w
   }
 }
 
+// A row whose taps all sit on source pixels with weight 0 is the source row itself: the blends
+// above give each byte back unchanged, and alpha 255.
+__attribute__((target_clones("avx2", "default")))
+void CopyOpaque(const uint8_t* src, uint8_t* dst, int pixels) {
+  constexpr uint32_t kOpaque = 0xff000000u;  // alpha, the fourth byte on this little-endian target
+  for (int x = 0; x < pixels; ++x) {
+    uint32_t p;
+    std::memcpy(&p, src + static_cast<size_t>(x) * 4, 4);
+    p |= kOpaque;
+    std::memcpy(dst + static_cast<size_t>(x) * 4, &p, 4);
+  }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void BlendPairs(const uint8_t* left, const uint8_t* right, const uint16_t* weights, uint16_t* out, int bytes) {
+  for (int b = 0; b < bytes; ++b) {
+    const uint16_t w1 = weights[b];
+    out[b] = static_cast<uint16_t>(left[b] * (256 - w1) + right[b] * w1);
+  }
+}
+
+// Enlarging, most source rows would be blended into several destination rows; there the order
+// turns round without loss, as for the rows above: each source row's columns are blended once
+// into 16-bit sums (alpha 255 * 256), and each destination row is one blend of two such rows.
+void BlendColumnsWide(const uint8_t* row, const Tap* taps, const uint16_t* weights, int count, uint8_t* left,
+                      uint8_t* right, uint16_t* out) {
+  constexpr uint32_t kOpaque = 0xff000000u;
+  for (int k = 0; k < count; ++k) {
+    uint32_t l, r;
+    std::memcpy(&l, row + static_cast<size_t>(taps[k].i0) * 4, 4);
+    std::memcpy(&r, row + static_cast<size_t>(taps[k].i1) * 4, 4);
+    l |= kOpaque;
+    r |= kOpaque;
+    std::memcpy(left + static_cast<size_t>(k) * 4, &l, 4);
+    std::memcpy(right + static_cast<size_t>(k) * 4, &r, 4);
+  }
+  BlendPairs(left, right, weights, out, count * 4);
+}
+
+// (top * (256 - w) + bottom * w) >> 16 with the high and low bytes apart, as in BlendColumns.
+__attribute__((target_clones("avx2", "default")))
+void BlendWideRows(const uint16_t* top, const uint16_t* bottom, uint32_t w, uint8_t* out, int bytes) {
+  const uint16_t w1 = static_cast<uint16_t>(w);
+  const uint16_t w0 = static_cast<uint16_t>(256 - w);
+  for (int b = 0; b < bytes; ++b) {
+    const uint16_t l = top[b], r = bottom[b];
+    const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
+    const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
+    out[b] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
+  }
+}
+
 }  // namespace
 
 void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& dst, int32_t dx,
@@ -87,10 +139,44 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     last = std::max(last, t.i1);
   }
   const int span = last - first + 1;
-  for (Tap& t : columns) t.i0 -= first;
+  bool unit_columns = true;  // one source pixel per destination pixel, unweighted
+  for (int k = 0; k < dw; ++k) {
+    columns[k].i0 -= first;
+    unit_columns = unit_columns && columns[k].i0 == k && columns[k].w == 0;
+  }
 
   const Tap* taps = columns.data();
   const uint16_t* column_weights = weights.data();
+
+  const int top = MakeTap(0, sy, sh, dh, src.height).i0;
+  const int rows = MakeTap(dh - 1, sy, sh, dh, src.height).i1 - top + 1;
+  if (!unit_columns && rows < dh) {
+    for (Tap& t : columns) t.i1 -= first;
+    // This thread's; the workers' lambdas see it through this reference.
+    thread_local std::vector<uint16_t> wide_rows;
+    std::vector<uint16_t>& wide = wide_rows;
+    const size_t pitch = static_cast<size_t>(dw) * 4;
+    wide.resize(static_cast<size_t>(rows) * pitch);
+    ParallelFor(rows, [&](int begin, int end) {
+      thread_local std::vector<uint8_t> left, right;
+      left.resize(pitch);
+      right.resize(pitch);
+      for (int r = begin; r < end; ++r) {
+        BlendColumnsWide(src.row(top + r) + static_cast<size_t>(first) * 4, taps, column_weights, dw, left.data(),
+                         right.data(), wide.data() + static_cast<size_t>(r) * pitch);
+      }
+    });
+    ParallelFor(dh, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) {
+        const Tap row = MakeTap(i, sy, sh, dh, src.height);
+        BlendWideRows(wide.data() + static_cast<size_t>(row.i0 - top) * pitch,
+                      wide.data() + static_cast<size_t>(row.i1 - top) * pitch, row.w,
+                      dst.row(dy + i) + static_cast<size_t>(dx) * 4, dw * 4);
+      }
+    });
+    return;
+  }
+
   ParallelFor(dh, [&](int begin, int end) {
     thread_local std::vector<uint16_t> sums, left, right;
     sums.resize(static_cast<size_t>(span + 1) * 4);
@@ -99,6 +185,11 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     right.resize(static_cast<size_t>(dw) * 4);
     for (int i = begin; i < end; ++i) {
       const Tap row = MakeTap(i, sy, sh, dh, src.height);
+      if (unit_columns && row.w == 0) {
+        CopyOpaque(src.row(row.i0) + static_cast<size_t>(first) * 4, dst.row(dy + i) + static_cast<size_t>(dx) * 4,
+                   dw);
+        continue;
+      }
       BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4,
                 src.row(row.i1) + static_cast<size_t>(first) * 4, row.w, sums.data(), span * 4);
       GatherColumns(sums.data(), taps, dw, left.data(), right.data());

@@ -80,6 +80,18 @@ TEST(ResampleTest, MatchesTheBilinearDefinition) {
   }
 }
 
+TEST(ResampleTest, WholePixelsAtTheSameScaleAreCopiedOpaque) {
+  // A whole source, and a crop starting on whole pixels, each at its own size: every tap sits on
+  // one source pixel with weight 0.
+  const Image src = Noise(37, 23, 2);
+  const Mapping mappings[] = {{0, 0, 37, 23, 0, 0, 37, 23}, {5, 3, 20, 10, 4, 6, 20, 10}};
+  for (const Mapping& m : mappings) {
+    Image out = testing::Uniform(40, 30, Px{9, 9, 9, 9});
+    Resample(src, m.sx, m.sy, m.sw, m.sh, out, m.dx, m.dy, m.dw, m.dh);
+    ExpectResampled(src, m, out);
+  }
+}
+
 TEST(ComputeMappingTest, FitPutsBarsLeftAndRightOfAFourByThreeSource) {
   const Mapping m = ComputeMapping(640, 480, NormRect{}, FitMode::fit, 1280, 720);
   EXPECT_EQ(m.dw, static_cast<int>(std::trunc(640.0f / 480.0f * 720.0f)));

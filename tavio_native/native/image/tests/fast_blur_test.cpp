@@ -105,5 +105,18 @@ TEST(FastBlurTest, MatchesTheSlowBlur) {
   }
 }
 
+TEST(FastBlurTest, DividesByBlocksAndWindowsTooLargeToMultiply) {
+  // Blocks of 70 x 70 pixels and windows of 4097 pixels: divisors of 4096 and more.
+  const BlurCase cases[] = {{150, 80, 70, 1, 0}, {12, 9, 1, 2048, 0}};
+  for (const BlurCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "factor " << c.factor << " radius " << c.radius);
+    const Image src = testing::MakeImage(c.width, c.height, [](int x, int y) {
+      return Px{static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * y), static_cast<uint8_t>(255 - x),
+                255};
+    });
+    EXPECT_EQ(Blur(src, c.factor, c.radius).pixels, ReferenceBlur(src, c.factor, c.radius).pixels);
+  }
+}
+
 }  // namespace
 }  // namespace tavio

@@ -3,9 +3,11 @@
 // scikit-image's astronaut photo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -221,6 +223,69 @@ TEST(PipelineKeyingTest, AutoFrameClosesInOnThePerson) {
   // One frame moves 6 % of the way; sixty nearly all of it, and the photo fills more of the output.
   EXPECT_LT(photo_first, photo_before * 11 / 10);
   EXPECT_GT(photo_after, photo_before * 14 / 10);
+}
+
+// A stand-in segmenter: counts its runs and either fails or finds a mask of one value.
+class StubSegmenter final : public tavio::Segmenter {
+ public:
+  StubSegmenter(int& runs, bool succeed, uint8_t value) : runs_(runs), succeed_(succeed), value_(value) {}
+  bool Run(const Image&, tavio::Gray& mask) override {
+    ++runs_;
+    if (!succeed_) return false;
+    mask.Resize(8, 8);
+    std::fill(mask.pixels.begin(), mask.pixels.end(), value_);
+    return true;
+  }
+  std::string name() const override { return "stub"; }
+
+ private:
+  int& runs_;
+  bool succeed_;
+  uint8_t value_;
+};
+
+Image Plain(int width, int height, Bgra colour) {
+  Image f;
+  f.Resize(width, height);
+  for (int i = 0; i < width * height; ++i) std::memcpy(f.pixels.data() + static_cast<size_t>(i) * 4, colour.data(), 4);
+  return f;
+}
+
+TEST(PipelineKeyingTest, SegmenterRunsOnEveryOtherFrameAndEveryFrameIsEmitted) {
+  const Bgra grey{90, 100, 110, 255};
+  const Bgra magenta{250, 0, 250, 255};
+  struct Case {
+    const char* name;
+    bool succeed;
+    Bgra expected;  // every output pixel
+  };
+  // A mask of 0 everywhere shows the background colour everywhere, also on the frames that take
+  // the mask over; a failing segmenter leaves the picture as it is, and its frames still come out.
+  const Case cases[] = {{"background everywhere", true, magenta}, {"failing", false, grey}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(64, 64);
+    rig.config.backgroundMode = 3;
+    rig.config.backgroundColor = {250, 0, 250};
+    int runs = 0;
+    PipelineProbe::InstallSegmenter(rig.pipeline, std::make_unique<StubSegmenter>(runs, c.succeed, 0));
+    const Image frame = Plain(64, 64, grey);
+    for (int n = 1; n <= 6; ++n) {
+      const Image out = rig.Render(frame);
+      EXPECT_EQ(CountColour(out, 0, 0, 64, 64, c.expected, 0), 64 * 64) << n;
+      EXPECT_EQ(runs, (n + 1) / 2) << n;
+    }
+    // A frame of another size is segmented afresh, even where it would have taken the mask over.
+    rig.Render(frame);
+    EXPECT_EQ(runs, 4);
+    rig.Render(Plain(64, 32, grey));
+    EXPECT_EQ(runs, 5);
+    // So is the first frame of a newly installed segmenter.
+    int other_runs = 0;
+    PipelineProbe::InstallSegmenter(rig.pipeline, std::make_unique<StubSegmenter>(other_runs, c.succeed, 0));
+    rig.Render(Plain(64, 32, grey));
+    EXPECT_EQ(other_runs, 1);
+  }
 }
 
 }  // namespace

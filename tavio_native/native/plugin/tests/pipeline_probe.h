@@ -2,6 +2,10 @@
 // the worker's steps run by hand once the worker thread has been stopped.
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <utility>
+
 #include "pipeline.h"
 
 namespace tavio {
@@ -34,6 +38,13 @@ struct PipelineProbe {
     if (!source || !Pipeline::TakeFrame(*source, no_sequence, pipeline.taken_, rotation)) return false;
     pipeline.Render(pipeline.taken_, rotation, config);
     return true;
+  }
+
+  // Installs a stand-in segmenter, as LoadSegmenter installs a loaded one.
+  static void InstallSegmenter(Pipeline& pipeline, std::unique_ptr<Segmenter> segmenter) {
+    std::lock_guard guard(pipeline.segmenter_lock_);
+    std::swap(pipeline.segmenter_, segmenter);
+    ++pipeline.segmenter_version_;
   }
 
   static const Image& BackgroundFor(Pipeline& pipeline, const PipelineConfig& config) {
