@@ -11,7 +11,9 @@
 #include "log.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/phone_list_model.h"
+#include "models/qr_image_provider.h"
 #include "models/shell_model.h"
+#include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
 
@@ -35,13 +37,16 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
       strings_(std::make_unique<lumacast::UiStrings>(uiLanguage(controller))),
       shell_(std::make_unique<ShellModel>(controller, *strings_)),
       phones_(std::make_unique<PhoneListModel>(controller)),
+      stage_(std::make_unique<StageModel>(controller, *strings_)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
   // The language is a setting of the controller's; the whole interface follows it at once.
   connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(uiLanguage(controller_)); });
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
                                  {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
-                                 {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())}});
+                                 {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())},
+                                 {QStringLiteral("stage"), QVariant::fromValue<QObject*>(stage_.get())}});
+  engine_->addImageProvider(QStringLiteral("qr"), new QrImageProvider);  // the engine owns it
   engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/ui/Main.qml")));
   if (engine_->rootObjects().isEmpty()) {
     logLine(QStringLiteral("the window could not be loaded"));

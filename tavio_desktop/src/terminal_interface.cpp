@@ -4,7 +4,7 @@
 
 #include "lumacast_ui/tavio_strings.h"
 #include "models/notice_text.h"
-#include "models/pairing_text.h"
+#include "models/stage_text.h"
 #include "qr_code.h"
 #include "receiver_controller.h"
 
@@ -26,7 +26,7 @@ void TerminalInterface::onChanged() {
   const lumacast::TavioStrings strings(controller_.language());
   const QString uri = controller_.pairingUri();
   const QString pin = controller_.store().requirePin()
-                          ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") + groupedPin(controller_.pin())
+                          ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") + pinInGroups(controller_.pin())
                           : strings.t(QStringLiteral("pinOff"));
   const QString details = uri + QLatin1Char('\n') + pin;
   if (details == shown_) return;

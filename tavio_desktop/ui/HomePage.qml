@@ -9,6 +9,7 @@ Item {
     required property QtObject shell
     required property QtObject strings
     required property QtObject phones
+    required property QtObject stage
 
     Shape {
         id: background
@@ -30,31 +31,43 @@ Item {
         }
     }
 
-    Row {
+    // Left to right: the stage takes what the side panel and the rail leave.
+    Item {
         id: columns
         anchors.fill: parent
         anchors.margins: 16
-        spacing: 12
 
-        Stage {
-            objectName: "stage"
-            width: columns.width - sidePanel.width - rail.width - columns.spacing * 2
-            height: columns.height
+        Rail {
+            id: rail
+            objectName: "rail"
+            anchors.top: parent.top
+            anchors.right: parent.right
             shell: page.shell
-            phones: page.phones
+            backdrop: background
         }
 
         SidePanel {
             id: sidePanel
             objectName: "sidePanel"
-            height: columns.height
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: rail.left
+            anchors.rightMargin: 12
             shell: page.shell
         }
 
-        Rail {
-            id: rail
-            objectName: "rail"
+        Stage {
+            objectName: "stage"
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: sidePanel.left
+            // The gap closes with the panel.
+            anchors.rightMargin: Math.min(12, sidePanel.width)
             shell: page.shell
+            phones: page.phones
+            stage: page.stage
+            strings: page.strings
             backdrop: background
         }
     }

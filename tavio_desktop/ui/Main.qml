@@ -8,6 +8,7 @@ Window {
     required property QtObject shell
     required property QtObject strings
     required property QtObject phones
+    required property QtObject stage
 
     width: 1240
     height: 780
@@ -18,5 +19,6 @@ Window {
         shell: window.shell
         strings: window.strings
         phones: window.phones
+        stage: window.stage
     }
 }

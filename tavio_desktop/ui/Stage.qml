@@ -1,7 +1,35 @@
 import QtQuick
+import QtQuick.Controls
 
-// The live picture's place: the waiting card with no phone, the picture with one or more.
+// The live picture's place: the waiting card while no phone is connected (centred, scrolling when
+// the window is small); the live picture lands here next.
 Item {
+    id: stageArea
+
     required property QtObject shell
     required property QtObject phones
+    required property QtObject stage
+    required property QtObject strings
+    property Item backdrop: null
+
+    ScrollView {
+        anchors.fill: parent
+        visible: stageArea.stage.waiting
+        contentWidth: Math.max(availableWidth, waitingCard.implicitWidth)
+        contentHeight: Math.max(availableHeight, waitingCard.implicitHeight)
+
+        Item {
+            width: Math.max(stageArea.width, waitingCard.implicitWidth)
+            height: Math.max(stageArea.height, waitingCard.implicitHeight)
+
+            WaitingCard {
+                id: waitingCard
+                objectName: "waitingCard"
+                anchors.centerIn: parent
+                stage: stageArea.stage
+                strings: stageArea.strings
+                backdrop: stageArea.backdrop
+            }
+        }
+    }
 }

@@ -38,7 +38,7 @@ RAIL = ["camera", "image", "effects", "audio", "connection", "general"]
 RAIL_X = WINDOW[0] - 16 - 6 - 20
 RAIL_Y = [16 + 6 + 20 + 46 * i for i in range(len(RAIL))]
 PANEL_SAMPLE = (980, 420)   # inside the side panel when it is open
-STAGE_SAMPLE = (400, 420)   # the stage, always the page's gradient
+STAGE_SAMPLE = (700, 700)   # below the waiting card: the page's gradient, as light as the panel's place
 
 failures = []
 
@@ -303,6 +303,16 @@ def main():
         check(selected_buttons(home) == ["camera"], f"the camera button is selected at start ({selected_buttons(home)})")
         english_title = home.crop((800, 20, 1150, 70))
 
+        # The waiting card's code is the pairing link (only loopback here: it names 127.0.0.1).
+        conf = s.conf.read_text()
+        pin = re.search(r"^pin=(\d{6})$", conf, re.M).group(1)
+        receiver_id = re.search(r"^receiverId=(\S+)$", conf, re.M).group(1)
+        port = re.search(r"listening on port (\d+)", s.log()).group(1)
+        scan = subprocess.run(["zbarimg", "--raw", "-q", str(ARTIFACTS / "home-no-phone.png")], capture_output=True,
+                              text=True).stdout.strip()
+        check(scan.startswith(f"tavio://127.0.0.1:{port}?pin={pin}&name=") and scan.endswith(f"&id={receiver_id}"),
+              f"the waiting card's QR code reads as the pairing link ({scan})")
+
         # The open panel's button closes it; every other button opens its own panel.
         s.click(RAIL_X, RAIL_Y[0])
         closed = s.shot("rail-camera-closes")
@@ -316,8 +326,6 @@ def main():
         s.click(RAIL_X, RAIL_Y[0])
 
         # A phone connects: the stage is there and the notice bar says so.
-        pin = re.search(r"^pin=(\d{6})$", s.conf.read_text(), re.M).group(1)
-        port = re.search(r"listening on port (\d+)", s.log()).group(1)
         profile = s.work / "phone-profile"
         query = f"port={port}&codec=&device=window-test&name=Test+Phone&pin={pin}&width=1280&height=720"
         s.procs.append(subprocess.Popen(
