@@ -2,7 +2,6 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QPainter>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -41,30 +40,36 @@ class HalvesProvider : public toolkit::PixelProvider {
 
 }  // namespace
 
-// What the item paints, drawn into an image of its size.
-QImage Painted(TextureItem& item) {
-  QImage image(static_cast<int>(item.width()), static_cast<int>(item.height()), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  item.paint(&painter);
-  return image;
-}
+// The item drawn by the scene graph in a window of its size, on white.
+class Shown {
+ public:
+  explicit Shown(QtTextureRegistry& registry) : item(window.contentItem()) {
+    window.setColor(Qt::white);
+    window.resize(160, 120);
+    item.setSize(QSizeF(160, 120));
+    item.setRegistry(registry);
+    window.show();
+  }
+  QImage grab() {
+    item.update();
+    return window.grabWindow().convertToFormat(QImage::Format_RGB32);
+  }
+  QQuickWindow window;
+  TextureItem item;
+};
 
 TEST(TextureItemTest, DrawsTheRegisteredTextureFitted) {
   QtTextureRegistry registry;
   HalvesProvider provider;
   const qint64 id = registry.registerTexture(&provider);
-  TextureItem item;
-  item.setSize(QSizeF(160, 120));
-  item.setRegistry(registry);
-  item.setTextureId(id);
+  Shown shown(registry);
+  shown.item.setTextureId(id);
 
   // Nothing to draw yet: the item leaves its area alone.
-  const QImage empty = Painted(item);
-  EXPECT_EQ(empty.pixelColor(40, 60), QColor(Qt::white));
+  EXPECT_EQ(shown.grab().pixelColor(40, 60), QColor(Qt::white));
 
   provider.ready = true;
-  const QImage drawn = Painted(item);
+  const QImage drawn = shown.grab();
   const QColor red(220, 40, 20), blue(10, 60, 230);
   EXPECT_EQ(drawn.pixelColor(40, 60), red);  // the alpha byte is ignored: opaque
   EXPECT_EQ(drawn.pixelColor(120, 60), blue);
@@ -75,7 +80,13 @@ TEST(TextureItemTest, DrawsTheRegisteredTextureFitted) {
 
   // When the provider has nothing new, the last picture is drawn again.
   provider.ready = false;
-  EXPECT_EQ(Painted(item).pixelColor(120, 60), blue);
+  EXPECT_EQ(shown.grab().pixelColor(120, 60), blue);
+
+  // Another texture id drops the old picture until the new one has a frame.
+  const qint64 other = registry.registerTexture(&provider);
+  shown.item.setTextureId(other);
+  EXPECT_EQ(shown.grab().pixelColor(120, 60), QColor(Qt::white));
+  registry.unregisterTexture(other);
   registry.unregisterTexture(id);
 }
 

@@ -1,18 +1,21 @@
 // toolkit: a Qt Quick item that draws a registered texture, scaled to fit with its aspect kept.
-// It repaints when the registry announces a new frame for its id and then fetches the picture
-// from the provider on the scene graph's thread.
+// It asks for a new frame when the registry announces one for its id; the scene graph's render
+// thread then fetches the picture from the provider and uploads it as the texture of a texture
+// node (no QPainter pass).
 #pragma once
 
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 
 #include "toolkit/qt_texture_registry.h"
 
 namespace toolkit {
 
-class TextureItem : public QQuickPaintedItem {
+class TextureItem : public QQuickItem {
   Q_OBJECT
   // A number in QML (which has no 64-bit integer type); texture ids stay far below 2^53.
   Q_PROPERTY(double textureId READ textureId WRITE setTextureId NOTIFY textureIdChanged)
+  // Smooth (linear) scaling; off draws the nearest pixel.
+  Q_PROPERTY(bool smoothScaling READ smoothScaling WRITE setSmoothScaling NOTIFY smoothScalingChanged)
 
  public:
   explicit TextureItem(QQuickItem* parent = nullptr);
@@ -25,11 +28,16 @@ class TextureItem : public QQuickPaintedItem {
 
   qint64 textureId() const { return textureId_; }
   void setTextureId(qint64 id);
-
-  void paint(QPainter* painter) override;
+  bool smoothScaling() const { return smoothScaling_; }
+  void setSmoothScaling(bool smooth);
 
  Q_SIGNALS:
   void textureIdChanged();
+  void smoothScalingChanged();
+
+ protected:
+  // Render thread, with the main thread blocked.
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
  private:
   void onFrameAvailable(qint64 id);
@@ -37,7 +45,10 @@ class TextureItem : public QQuickPaintedItem {
   QtTextureRegistry* registry_ = nullptr;
   QMetaObject::Connection connection_;
   qint64 textureId_ = -1;
-  // The last picture fetched: drawn again when the provider has nothing new.
+  bool smoothScaling_ = true;
+  // The id whose picture the node shows; a new id drops the old picture.
+  qint64 shownId_ = -1;
+  // Reused for every fetch (render thread only).
   PixelBuffer buffer_;
 };
 
