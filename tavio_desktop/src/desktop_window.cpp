@@ -16,6 +16,7 @@
 #include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
+#include "toolkit/texture_item.h"
 
 namespace tavio::app {
 
@@ -42,6 +43,7 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   // The language is a setting of the controller's; the whole interface follows it at once.
   connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(uiLanguage(controller_)); });
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  toolkit::TextureItem::registerQmlType();
   engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
                                  {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
                                  {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())},

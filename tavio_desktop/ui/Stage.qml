@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 
 // The live picture's place: the waiting card while no phone is connected (centred, scrolling when
-// the window is small); the live picture lands here next.
+// the window is small), else the live picture between 56 from the top and 84 from the bottom.
 Item {
     id: stageArea
 
@@ -31,5 +31,13 @@ Item {
                 backdrop: stageArea.backdrop
             }
         }
+    }
+
+    LivePicture {
+        anchors.fill: parent
+        anchors.topMargin: 56
+        anchors.bottomMargin: 84
+        visible: !stageArea.stage.waiting
+        stage: stageArea.stage
     }
 }

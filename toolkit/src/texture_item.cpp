@@ -51,6 +51,14 @@ void TextureItem::setSmoothScaling(bool smooth) {
   Q_EMIT smoothScalingChanged();
 }
 
+void TextureItem::setCover(bool cover) {
+  if (cover == cover_) return;
+  cover_ = cover;
+  setClip(cover);
+  update();
+  Q_EMIT coverChanged();
+}
+
 void TextureItem::onFrameAvailable(qint64 id) {
   if (id == textureId_) update();
 }
@@ -77,7 +85,8 @@ QSGNode* TextureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         QImage(buffer_.pixels.data(), buffer_.width, buffer_.height, buffer_.width * 4, QImage::Format_RGB32).copy();
     node->replaceTexture(window()->createTextureFromImage(image));
   }
-  const QSizeF fitted = QSizeF(buffer_.width, buffer_.height).scaled(size(), Qt::KeepAspectRatio);
+  const QSizeF fitted = QSizeF(buffer_.width, buffer_.height)
+                            .scaled(size(), cover_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
   node->setRect(QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
   node->setFiltering(smoothScaling_ ? QSGTexture::Linear : QSGTexture::Nearest);
   return node;

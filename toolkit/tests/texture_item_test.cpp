@@ -82,6 +82,14 @@ TEST(TextureItemTest, DrawsTheRegisteredTextureFitted) {
   provider.ready = false;
   EXPECT_EQ(shown.grab().pixelColor(120, 60), blue);
 
+  // Covering: 2:1 scaled to 240 x 120, centred, so the middle 160 columns show red then blue.
+  shown.item.setCover(true);
+  const QImage covered = shown.grab();
+  EXPECT_EQ(covered.pixelColor(40, 10), red);
+  EXPECT_EQ(covered.pixelColor(70, 110), red);
+  EXPECT_EQ(covered.pixelColor(90, 60), blue);
+  shown.item.setCover(false);
+
   // Another texture id drops the old picture until the new one has a frame.
   const qint64 other = registry.registerTexture(&provider);
   shown.item.setTextureId(other);

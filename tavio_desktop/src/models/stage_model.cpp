@@ -26,4 +26,28 @@ QStringList StageModel::addressLines() const {
   return waitingAddressLines(lumacast::TavioStrings(strings_.language()), controller_.addresses(), controller_.port());
 }
 
+double StageModel::previewTextureId() const {
+  const auto id = controller_.previewTextureId();
+  return id ? static_cast<double>(*id) : -1;
+}
+
+double StageModel::phoneTextureId() const {
+  // The shown phone: the active one, or the first while none is.
+  std::shared_ptr<PhoneSlot> shown = controller_.active();
+  if (!shown && !controller_.slots().empty()) shown = controller_.slots().front();
+  const auto id = shown ? shown->textureId() : std::nullopt;
+  return id ? static_cast<double>(*id) : -1;
+}
+
+double StageModel::outputAspect() const {
+  const OutputSettings output = controller_.output();
+  return output.height > 0 ? static_cast<double>(output.width) / output.height : 16.0 / 9.0;
+}
+
+bool StageModel::smoothPreview() const { return controller_.previewLossless(); }
+
+bool StageModel::mirror() const { return controller_.output().mirror; }
+
+bool StageModel::flip() const { return controller_.output().flip; }
+
 }  // namespace tavio::app

@@ -1,6 +1,7 @@
-// What the stage shows, in front of the controller. So far the waiting card: shown while no phone
-// is connected, with the pairing link (drawn as a QR code by QrImageProvider), the PIN line and
-// the first three address lines. QML binds to it. Main thread.
+// What the stage shows, in front of the controller: the waiting card while no phone is connected
+// (the pairing link, drawn as a QR code by QrImageProvider, the PIN line and the first three
+// address lines), else the live picture: the processed preview texture with the output's aspect,
+// or, while there is none, the shown phone's own renderer. QML binds to it. Main thread.
 #pragma once
 
 #include <QObject>
@@ -23,6 +24,16 @@ class StageModel : public QObject {
   Q_PROPERTY(QString pinLine READ pinLine NOTIFY changed)
   Q_PROPERTY(bool pinRequired READ pinRequired NOTIFY changed)
   Q_PROPERTY(QStringList addressLines READ addressLines NOTIFY changed)
+  // Texture ids as numbers (QML has no 64-bit integers); -1 when there is none.
+  Q_PROPERTY(double previewTextureId READ previewTextureId NOTIFY changed)
+  Q_PROPERTY(double phoneTextureId READ phoneTextureId NOTIFY changed)
+  // Output width / height: the picture's shape.
+  Q_PROPERTY(double outputAspect READ outputAspect NOTIFY changed)
+  // High-quality scaling of the preview unless the preview mode is "performance".
+  Q_PROPERTY(bool smoothPreview READ smoothPreview NOTIFY changed)
+  // Applied to the phone's own renderer only (the preview has them already).
+  Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
+  Q_PROPERTY(bool flip READ flip NOTIFY changed)
 
  public:
   StageModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
@@ -32,6 +43,12 @@ class StageModel : public QObject {
   QString pinLine() const;
   bool pinRequired() const;
   QStringList addressLines() const;
+  double previewTextureId() const;
+  double phoneTextureId() const;
+  double outputAspect() const;
+  bool smoothPreview() const;
+  bool mirror() const;
+  bool flip() const;
 
  Q_SIGNALS:
   void changed();

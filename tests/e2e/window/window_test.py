@@ -345,6 +345,13 @@ def main():
             print(s.log()[-3000:])
             print((s.work / "phone.log").read_text()[-3000:])
 
+        # The stage shows the phone's picture: Chromium's fake camera is green.
+        def picture_green():
+            image = s.shot("one-phone-picture", settle=0.3)
+            r, g, b = mean(image, (350, 320, 450, 420))
+            return image if g > r + 15 and g > b + 15 else None
+        check(wait_for(picture_green, 120) is not None, "the stage shows the phone's (green) picture")
+
         # A second start finds this receiver, asks for its window and leaves.
         second = subprocess.run([TAVIO], env=s.env, capture_output=True, text=True, timeout=60)
         check(second.returncode == 0 and "already running" in second.stdout,

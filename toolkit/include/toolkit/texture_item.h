@@ -1,4 +1,5 @@
-// toolkit: a Qt Quick item that draws a registered texture, scaled to fit with its aspect kept.
+// toolkit: a Qt Quick item that draws a registered texture, scaled with its aspect kept to fit
+// the item or, with `cover`, to cover it (the item clips what lies outside).
 // It asks for a new frame when the registry announces one for its id; the scene graph's render
 // thread then fetches the picture from the provider and uploads it as the texture of a texture
 // node (no QPainter pass).
@@ -16,6 +17,7 @@ class TextureItem : public QQuickItem {
   Q_PROPERTY(double textureId READ textureId WRITE setTextureId NOTIFY textureIdChanged)
   // Smooth (linear) scaling; off draws the nearest pixel.
   Q_PROPERTY(bool smoothScaling READ smoothScaling WRITE setSmoothScaling NOTIFY smoothScalingChanged)
+  Q_PROPERTY(bool cover READ cover WRITE setCover NOTIFY coverChanged)
 
  public:
   explicit TextureItem(QQuickItem* parent = nullptr);
@@ -30,10 +32,13 @@ class TextureItem : public QQuickItem {
   void setTextureId(qint64 id);
   bool smoothScaling() const { return smoothScaling_; }
   void setSmoothScaling(bool smooth);
+  bool cover() const { return cover_; }
+  void setCover(bool cover);
 
  Q_SIGNALS:
   void textureIdChanged();
   void smoothScalingChanged();
+  void coverChanged();
 
  protected:
   // Render thread, with the main thread blocked.
@@ -46,6 +51,7 @@ class TextureItem : public QQuickItem {
   QMetaObject::Connection connection_;
   qint64 textureId_ = -1;
   bool smoothScaling_ = true;
+  bool cover_ = false;
   // The id whose picture the node shows; a new id drops the old picture.
   qint64 shownId_ = -1;
   // Reused for every fetch (render thread only).
