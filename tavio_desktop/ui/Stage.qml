@@ -40,4 +40,23 @@ Item {
         visible: !stageArea.stage.waiting
         stage: stageArea.stage
     }
+
+    StatusPill {
+        objectName: "statusPill"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        visible: !stageArea.stage.waiting
+        info: stageArea.stage.pill
+        backdrop: stageArea.backdrop
+    }
+
+    ControlBar {
+        objectName: "controlBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        visible: !stageArea.stage.waiting
+        stage: stageArea.stage
+        backdrop: stageArea.backdrop
+    }
 }

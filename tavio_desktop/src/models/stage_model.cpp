@@ -1,8 +1,12 @@
 #include "models/stage_model.h"
 
 #include "lumacast_ui/ui_strings.h"
+#include "models/control_bar.h"
 #include "models/stage_text.h"
 #include "receiver_controller.h"
+#include "toolkit/detached.h"
+
+#include <array>
 
 namespace tavio::app {
 
@@ -31,11 +35,14 @@ double StageModel::previewTextureId() const {
   return id ? static_cast<double>(*id) : -1;
 }
 
+std::shared_ptr<PhoneSlot> StageModel::shown() const {
+  if (controller_.active()) return controller_.active();
+  return controller_.slots().empty() ? nullptr : controller_.slots().front();
+}
+
 double StageModel::phoneTextureId() const {
-  // The shown phone: the active one, or the first while none is.
-  std::shared_ptr<PhoneSlot> shown = controller_.active();
-  if (!shown && !controller_.slots().empty()) shown = controller_.slots().front();
-  const auto id = shown ? shown->textureId() : std::nullopt;
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  const auto id = phone ? phone->textureId() : std::nullopt;
   return id ? static_cast<double>(*id) : -1;
 }
 
@@ -49,5 +56,138 @@ bool StageModel::smoothPreview() const { return controller_.previewLossless(); }
 bool StageModel::mirror() const { return controller_.output().mirror; }
 
 bool StageModel::flip() const { return controller_.output().flip; }
+
+namespace {
+
+struct ButtonLook {
+  ControlButton button;
+  const char* key;
+  const char* icon;
+  const char* secondIcon;  // drawn while the item says so
+};
+
+constexpr std::array<ButtonLook, 9> kButtons{{
+    {ControlButton::virtualCamera, "virtualCamera", "video", "video-off"},
+    {ControlButton::record, "record", "record", "stop"},
+    {ControlButton::snapshot, "snapshot", "snapshot", "snapshot"},
+    {ControlButton::mute, "mute", "mic", "mic-off"},
+    {ControlButton::pause, "pause", "pause", "play"},
+    {ControlButton::mirror, "mirror", "mirror", "mirror"},
+    {ControlButton::rotate, "rotate", "rotate", "rotate"},
+    {ControlButton::switchCamera, "switchCamera", "switch-camera", "switch-camera"},
+    {ControlButton::torch, "torch", "torch", "torch"},
+}};
+
+const ButtonLook& lookOf(ControlButton button) {
+  for (const ButtonLook& look : kButtons)
+    if (look.button == button) return look;
+  return kButtons.front();
+}
+
+QString toneName(TextTone tone) {
+  switch (tone) {
+    case TextTone::secondary: return QStringLiteral("secondary");
+    case TextTone::good: return QStringLiteral("good");
+    case TextTone::warning: return QStringLiteral("warning");
+    case TextTone::danger: return QStringLiteral("danger");
+    case TextTone::normal: break;
+  }
+  return QStringLiteral("normal");
+}
+
+QString batteryIconName(BatteryIcon icon) {
+  switch (icon) {
+    case BatteryIcon::charging: return QStringLiteral("charging");
+    case BatteryIcon::full: return QStringLiteral("full");
+    case BatteryIcon::threeQuarters: return QStringLiteral("threeQuarters");
+    case BatteryIcon::oneQuarter: return QStringLiteral("oneQuarter");
+    case BatteryIcon::empty: break;
+  }
+  return QStringLiteral("empty");
+}
+
+}  // namespace
+
+QVariantList StageModel::controlBar() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return {};
+  const lumacast::CameraSettings settings = phone->settings();
+  ControlBarState state;
+  state.virtualCameraRunning = controller_.vcam().running;
+  state.recording = controller_.recording();
+  state.recordSeconds = controller_.recordSeconds();
+  state.micMuted = settings.micMuted;
+  state.paused = settings.paused;
+  state.mirrored = controller_.output().mirror;
+  state.torch = settings.torch;
+  QVariantList buttons;
+  for (const ControlBarItem& item :
+       controlBarItems(lumacast::TavioStrings(strings_.language()), state, phone->caps())) {
+    const ButtonLook& look = lookOf(item.button);
+    buttons.append(QVariantMap{
+        {QStringLiteral("key"), QString::fromLatin1(look.key)},
+        {QStringLiteral("icon"), QString::fromLatin1(item.secondIcon ? look.secondIcon : look.icon)},
+        {QStringLiteral("tooltip"), item.tooltip},
+        {QStringLiteral("selected"), item.selected},
+        {QStringLiteral("danger"), item.button == ControlButton::record},
+        {QStringLiteral("label"), item.label}});
+  }
+  return buttons;
+}
+
+QVariantMap StageModel::pill() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return {};
+  const lumacast::LinkStats& stats = phone->stats();
+  const ToneText latency = latencyText(stats);
+  QVariantMap pill{{QStringLiteral("name"), phone->name()},
+                   {QStringLiteral("recording"), controller_.recording()},
+                   {QStringLiteral("transportIcon"),
+                    QString::fromLatin1(transportIcon(stats.transport) == TransportIcon::usb ? "usb" : "wifi")},
+                   {QStringLiteral("latency"), latency.text},
+                   {QStringLiteral("latencyTone"), toneName(latency.tone)},
+                   {QStringLiteral("bitrate"), bitrateText(stats).value_or(QString())},
+                   {QStringLiteral("size"), frameSizeText(stats).value_or(QString())}};
+  if (phone->state() && phone->state()->battery) {
+    const int level = static_cast<int>(*phone->state()->battery);
+    const bool charging = phone->state()->charging;
+    const ToneText battery = batteryText(level, charging);
+    pill.insert(QStringLiteral("battery"), battery.text);
+    pill.insert(QStringLiteral("batteryTone"), toneName(battery.tone));
+    pill.insert(QStringLiteral("batteryIcon"), batteryIconName(batteryIcon(level, charging)));
+  }
+  return pill;
+}
+
+void StageModel::press(const QString& key) {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return;
+  const lumacast::CameraSettings settings = phone->settings();
+  if (key == QLatin1String("virtualCamera")) {
+    toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, !controller_.vcam().running, false);
+  } else if (key == QLatin1String("record")) {
+    toolkit::detached(&controller_, &ReceiverController::toggleRecording);
+  } else if (key == QLatin1String("snapshot")) {
+    toolkit::detached(&controller_, &ReceiverController::snapshot);
+  } else if (key == QLatin1String("mute")) {
+    phone->control({{"micMuted", !settings.micMuted}});
+  } else if (key == QLatin1String("pause")) {
+    phone->control({{"paused", !settings.paused}});
+  } else if (key == QLatin1String("torch")) {
+    phone->control({{"torch", !settings.torch}});
+  } else if (key == QLatin1String("switchCamera")) {
+    phone->action("nextLens");
+  } else if (key == QLatin1String("mirror") || key == QLatin1String("rotate")) {
+    // The effective output's value, applied to the settings the user asked for.
+    const OutputSettings effective = controller_.output();
+    OutputSettings requested = controller_.requestedOutput();
+    if (key == QLatin1String("mirror")) {
+      requested.mirror = !effective.mirror;
+    } else {
+      requested.rotation = nextRotation(effective.rotation);
+    }
+    toolkit::detached(&controller_, &ReceiverController::updateOutput, requested);
+  }
+}
 
 }  // namespace tavio::app

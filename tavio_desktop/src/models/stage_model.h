@@ -7,6 +7,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
 
 namespace lumacast {
 class UiStrings;
@@ -14,6 +18,7 @@ class UiStrings;
 
 namespace tavio::app {
 
+class PhoneSlot;
 class ReceiverController;
 
 class StageModel : public QObject {
@@ -34,6 +39,12 @@ class StageModel : public QObject {
   // Applied to the phone's own renderer only (the preview has them already).
   Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
   Q_PROPERTY(bool flip READ flip NOTIFY changed)
+  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label}.
+  Q_PROPERTY(QVariantList controlBar READ controlBar NOTIFY changed)
+  // The status pill of the shown phone: {name, recording, transportIcon, latency, latencyTone,
+  // bitrate, size, battery, batteryTone, batteryIcon}; tones are "normal", "secondary", "good",
+  // "warning" or "danger".
+  Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
 
  public:
   StageModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
@@ -49,11 +60,19 @@ class StageModel : public QObject {
   bool smoothPreview() const;
   bool mirror() const;
   bool flip() const;
+  QVariantList controlBar() const;
+  QVariantMap pill() const;
+
+  // A control bar button by its key, as in controlBar.
+  Q_INVOKABLE void press(const QString& key);
 
  Q_SIGNALS:
   void changed();
 
  private:
+  // The active phone, or the first while none is.
+  std::shared_ptr<PhoneSlot> shown() const;
+
   ReceiverController& controller_;
   lumacast::UiStrings& strings_;
 };

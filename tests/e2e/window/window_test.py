@@ -352,6 +352,20 @@ def main():
             return image if g > r + 15 and g > b + 15 else None
         check(wait_for(picture_green, 120) is not None, "the stage shows the phone's (green) picture")
 
+        # The control bar's mirror button mirrors the picture: the fake camera's clock in the top
+        # left moves to the top right. Nine 44-pixel buttons 8 apart on a bar centred under the
+        # stage (16..788 with the side panel open); mirror is the sixth.
+        def clock_side(image):
+            def bright(box):
+                return sum(1 for p in image.crop(box).getdata() if p[1] > 200 and p[0] < 150)
+            left, right = bright((70, 176, 260, 200)), bright((544, 176, 734, 200))
+            return "left" if left > 3 * right + 20 else "right" if right > 3 * left + 20 else None
+        check(clock_side(s.shot("one-phone-controls")) == "left", "the picture's clock is at the top left")
+        bar_left = (16 + 788) // 2 - (9 * 44 + 8 * 8 + 10) // 2
+        s.click(bar_left + 5 + 22 + 52 * 5, WINDOW[1] - 16 - 8 - 5 - 22)
+        check(wait_for(lambda: clock_side(s.shot("one-phone-mirrored", 0.3)) == "right", 30),
+              "the mirror button mirrors the picture")
+
         # A second start finds this receiver, asks for its window and leaves.
         second = subprocess.run([TAVIO], env=s.env, capture_output=True, text=True, timeout=60)
         check(second.returncode == 0 and "already running" in second.stdout,
