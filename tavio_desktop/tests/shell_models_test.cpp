@@ -12,6 +12,8 @@
 #include "models/notice_text.h"
 #include "models/phone_list_model.h"
 #include "models/shell_model.h"
+#include "models/stage_model.h"
+#include "models/stage_text.h"
 #include "models/tray_menu.h"
 #include "receiver_controller.h"
 #include "test_phone.h"
@@ -207,6 +209,51 @@ TEST_F(ShellModelTest, PhoneListSignalsOnlyTheRowsThatChanged) {
   EXPECT_EQ(removed.first().at(1).toInt(), 0);
   EXPECT_EQ(nameAt(0), "iPhone");
   EXPECT_EQ(inserted.count(), 2);
+}
+
+QStringList controlKeys(const tavio::app::StageModel& stage) {
+  QStringList keys;
+  for (const QVariant& button : stage.controlBar()) keys << button.toMap().value("key").toString();
+  return keys;
+}
+
+TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
+  tavio::app::StageModel stage(*controller, *strings);
+  EXPECT_TRUE(stage.waiting());
+  EXPECT_EQ(stage.pairingUri(), controller->pairingUri());
+  EXPECT_TRUE(stage.pinRequired());
+  EXPECT_EQ(stage.pinLine(), tavio::app::pinInGroups(controller->pin()));
+  EXPECT_LE(stage.addressLines().size(), 3);
+  await(controller->setRequirePin(false));
+  EXPECT_EQ(stage.pinLine(), "No PIN needed");
+  await(controller->setRequirePin(true));
+  EXPECT_TRUE(stage.controlBar().isEmpty());
+
+  auto phone = join("a", "Pixel");
+  ASSERT_TRUE(waitUntil([&] { return !stage.waiting(); }));
+  EXPECT_EQ(stage.pill().value("name").toString(), "Pixel");
+  const QStringList keys = controlKeys(stage);
+  for (const char* key : {"virtualCamera", "record", "snapshot", "mute", "pause", "mirror", "rotate", "torch"}) {
+    EXPECT_TRUE(keys.contains(key)) << key;
+  }
+  EXPECT_EQ(keys.first(), "virtualCamera");
+
+  // Phone controls go to the phone as one-key patches or actions.
+  stage.press("torch");
+  const auto torch = phone->waitFor("control");
+  ASSERT_TRUE(torch);
+  EXPECT_NE(torch->dump().find("\"torch\":true"), std::string::npos) << torch->dump();
+  stage.press("switchCamera");
+  const auto lens = phone->waitFor("action");
+  ASSERT_TRUE(lens);
+  EXPECT_EQ((*lens)["name"], "nextLens");
+
+  // Mirror and rotate change the output the user asked for.
+  stage.press("mirror");
+  EXPECT_TRUE(waitUntil([&] { return controller->requestedOutput().mirror; }));
+  stage.press("rotate");
+  EXPECT_TRUE(waitUntil([&] { return controller->requestedOutput().rotation == 90; }));
+  EXPECT_TRUE(stage.mirror());
 }
 
 }  // namespace
