@@ -248,6 +248,18 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   ASSERT_TRUE(lens);
   EXPECT_EQ((*lens)["name"], "nextLens");
 
+  // A click on the picture: nothing while the phone offers no focus point, one patch once it does.
+  stage.focusAt(160, 90, 640, 360);
+  EXPECT_FALSE(phone->waitFor("control", 500));
+  phone->sendJson({{"t", "state"},
+                   {"settings", nlohmann::ordered_json::object()},
+                   {"caps", {{"lenses", nlohmann::ordered_json::array()}, {"focusPoint", true}}}});
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().front()->caps().focusPoint; }));
+  stage.focusAt(160, 90, 640, 360);
+  const auto focus = phone->waitFor("control");
+  ASSERT_TRUE(focus);
+  EXPECT_NE(focus->dump().find("\"focusPoint\":[0.25,0.25]"), std::string::npos) << focus->dump();
+
   // Mirror and rotate change the output the user asked for.
   stage.press("mirror");
   EXPECT_TRUE(waitUntil([&] { return controller->requestedOutput().mirror; }));

@@ -39,6 +39,12 @@ Item {
             smoothScaling: area.stage.smoothPreview
         }
 
+        // Click to focus there.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mouse => area.stage.focusAt(mouse.x, mouse.y, width, height)
+        }
+
         TextureItem {
             anchors.fill: parent
             visible: !area.preview

@@ -2,6 +2,7 @@
 
 #include "lumacast_ui/ui_strings.h"
 #include "models/control_bar.h"
+#include "models/focus_click.h"
 #include "models/stage_text.h"
 #include "receiver_controller.h"
 #include "toolkit/detached.h"
@@ -188,6 +189,15 @@ void StageModel::press(const QString& key) {
     }
     toolkit::detached(&controller_, &ReceiverController::updateOutput, requested);
   }
+}
+
+void StageModel::focusAt(double x, double y, double width, double height) {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return;
+  const OutputSettings output = controller_.output();
+  const PicturePoint point =
+      sensorPointForClick({x, y}, {width, height}, output.mirror, output.flip, output.crop);
+  if (const auto patch = focusPatch(phone->caps(), point)) phone->control(*patch);
 }
 
 }  // namespace tavio::app

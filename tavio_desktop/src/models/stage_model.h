@@ -65,6 +65,9 @@ class StageModel : public QObject {
 
   // A control bar button by its key, as in controlBar.
   Q_INVOKABLE void press(const QString& key);
+  // A click at (x, y) on the picture of the given size: the shown phone focuses and exposes
+  // there when it offers a focus or exposure point (one patch), else nothing is sent.
+  Q_INVOKABLE void focusAt(double x, double y, double width, double height);
 
  Q_SIGNALS:
   void changed();
