@@ -266,6 +266,17 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   stage.press("rotate");
   EXPECT_TRUE(waitUntil([&] { return controller->requestedOutput().rotation == 90; }));
   EXPECT_TRUE(stage.mirror());
+
+  // One phone has no phone buttons; two have one each, and the second can be chosen.
+  EXPECT_TRUE(stage.phoneButtons().isEmpty());
+  auto second = join("b", "iPhone");
+  ASSERT_TRUE(waitUntil([&] { return stage.phoneButtons().size() == 2; }));
+  EXPECT_EQ(stage.phoneButtons()[1].toMap().value("name").toString(), "iPhone");
+  EXPECT_TRUE(stage.phoneButtons()[0].toMap().value("selected").toBool());
+  stage.choosePhone(1);
+  EXPECT_TRUE(waitUntil([&] { return stage.phoneButtons()[1].toMap().value("selected").toBool(); }));
+  EXPECT_EQ(controller->active(), controller->slots()[1]);
+  EXPECT_EQ(stage.pill().value("name").toString(), "iPhone");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Lumacast.Ui
 
 // The live picture's place: the waiting card while no phone is connected (centred, scrolling when
 // the window is small), else the live picture between 56 from the top and 84 from the bottom.
@@ -58,5 +59,29 @@ Item {
         visible: !stageArea.stage.waiting
         stage: stageArea.stage
         backdrop: stageArea.backdrop
+    }
+
+    // With several phones: one button each, the shown one selected.
+    Row {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        spacing: 8
+        visible: !stageArea.stage.waiting
+
+        Repeater {
+            model: stageArea.stage.phoneButtons
+
+            TavioGlassButton {
+                required property var modelData
+                required property int index
+
+                objectName: "phone-" + index
+                icon: modelData.icon
+                label: modelData.name
+                selected: modelData.selected
+                size: 38
+                onClicked: stageArea.stage.choosePhone(index)
+            }
+        }
     }
 }

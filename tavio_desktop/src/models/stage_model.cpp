@@ -191,6 +191,26 @@ void StageModel::press(const QString& key) {
   }
 }
 
+QVariantList StageModel::phoneButtons() const {
+  const auto& phones = controller_.slots();
+  if (phones.size() < 2) return {};
+  const std::shared_ptr<PhoneSlot> current = shown();
+  QVariantList buttons;
+  for (const auto& phone : phones) {
+    const bool iphone = phone->session().hello().platform == lumacast::SenderPlatform::ios;
+    buttons.append(QVariantMap{{QStringLiteral("name"), phone->name()},
+                               {QStringLiteral("icon"), iphone ? QStringLiteral("phone-iphone") : QStringLiteral("phone-android")},
+                               {QStringLiteral("selected"), phone == current}});
+  }
+  return buttons;
+}
+
+void StageModel::choosePhone(int index) {
+  const auto& phones = controller_.slots();
+  if (index < 0 || index >= static_cast<int>(phones.size())) return;
+  toolkit::detached(&controller_, &ReceiverController::setActive, phones[static_cast<size_t>(index)]);
+}
+
 void StageModel::focusAt(double x, double y, double width, double height) {
   const std::shared_ptr<PhoneSlot> phone = shown();
   if (!phone) return;

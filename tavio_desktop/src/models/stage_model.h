@@ -45,6 +45,8 @@ class StageModel : public QObject {
   // bitrate, size, battery, batteryTone, batteryIcon}; tones are "normal", "secondary", "good",
   // "warning" or "danger".
   Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
+  // With more than one phone, a button each in slot order: {name, icon, selected}; else empty.
+  Q_PROPERTY(QVariantList phoneButtons READ phoneButtons NOTIFY changed)
 
  public:
   StageModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
@@ -62,12 +64,15 @@ class StageModel : public QObject {
   bool flip() const;
   QVariantList controlBar() const;
   QVariantMap pill() const;
+  QVariantList phoneButtons() const;
 
   // A control bar button by its key, as in controlBar.
   Q_INVOKABLE void press(const QString& key);
   // A click at (x, y) on the picture of the given size: the shown phone focuses and exposes
   // there when it offers a focus or exposure point (one patch), else nothing is sent.
   Q_INVOKABLE void focusAt(double x, double y, double width, double height);
+  // The phone button at `index` of phoneButtons: that phone becomes the active one.
+  Q_INVOKABLE void choosePhone(int index);
 
  Q_SIGNALS:
   void changed();
