@@ -3,6 +3,10 @@
 // terminal is the interface. A second start shows the running receiver's window and leaves.
 #include <QApplication>
 #include <QIcon>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <csignal>
@@ -27,6 +31,20 @@ Q_IMPORT_QML_PLUGIN(Lumacast_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tavio_DesktopPlugin)
 
 namespace {
+
+// True when OpenGL is drawn by the CPU (Mesa's llvmpipe or softpipe): Qt Quick then redraws the
+// whole window for every frame of the live picture, about a third of a core at 30 fps here,
+// while its software renderer repaints only what changed.
+bool openGlIsSoftware() {
+  QOffscreenSurface surface;
+  surface.create();
+  QOpenGLContext context;
+  if (!context.create() || !context.makeCurrent(&surface)) return false;
+  const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+  const QByteArray renderer = name ? QByteArray(name).toLower() : QByteArray();
+  context.doneCurrent();
+  return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("software rasterizer");
+}
 
 bool hasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -82,6 +100,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<tavio::app::DesktopWindow> window;
   std::unique_ptr<tavio::app::TavioTray> tray;
   if (!headless) {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && openGlIsSoftware()) {
+      QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
     lumacast::applyTavioTheme(application);
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("tavio"), QIcon(tavio::app::sharePath(QStringLiteral("icons/hicolor/scalable/apps/tavio.svg")))));

@@ -18,7 +18,8 @@ Item {
         anchors.centerIn: parent
         width: Math.min(area.width, area.height * area.aspect)
         height: width / area.aspect
-        layer.enabled: true
+        // Rounded corners need shader effects; Qt Quick's software renderer draws square ones.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: picture.width
