@@ -186,11 +186,13 @@ def read_in_browser(procs, reports, browser, run, steps, expect, min_frames, env
         events = reports.wait_done(run + attempt, 90 + 20 * len(steps), lambda: procs.group_alive(p))
         procs.stop(p)
         devices = next((d for k, d in events if k == "devices"), None)
-        if devices is not None or attempt:
+        reported = {d.get("step") for k, d in events if k == "step"}
+        if (devices is not None and all(step in reported for step in steps)) or attempt:
             break
-        # A headless browser now and then crashes on its own before the page runs (Firefox's
-        # software compositor, seen here): once more, with the first log shown.
-        print(f"     {browser} ({run}) ended without a word; once more:\n{procs.log(run)[-1500:]}")
+        # A headless browser now and then crashes on its own before its page has reported every
+        # step (Firefox's software compositor, and a race check in its PipeWire capture, both seen
+        # here under load): once more, with the first log shown.
+        print(f"     {browser} ({run}) ended before reporting every step; once more:\n{procs.log(run)[-1500:]}")
     run += attempt
     name = f"{browser} ({run})"
     for k, d in events:
