@@ -1,0 +1,54 @@
+#include "models/panel_rows.h"
+
+#include <array>
+
+namespace tavio::app {
+
+namespace {
+
+// In RowKind's order.
+constexpr std::array<const char*, 8> kKindNames{"text",   "action", "switch", "slider",
+                                                "dropdown", "choice", "value",  "swatches"};
+
+QVariantMap rowToVariant(const PanelRow& row) {
+  QVariantList options;
+  for (const PanelOption& option : row.options) {
+    options.append(QVariantMap{{QStringLiteral("value"), option.value}, {QStringLiteral("label"), option.label}});
+  }
+  return {{QStringLiteral("kind"), QString::fromLatin1(kKindNames[static_cast<size_t>(row.kind)])},
+          {QStringLiteral("id"), row.id},
+          {QStringLiteral("title"), row.title},
+          {QStringLiteral("subtitle"), row.subtitle},
+          {QStringLiteral("icon"), row.icon},
+          {QStringLiteral("value"), row.value},
+          {QStringLiteral("valueText"), row.valueText},
+          {QStringLiteral("options"), options},
+          {QStringLiteral("from"), row.from},
+          {QStringLiteral("to"), row.to},
+          {QStringLiteral("divisions"), row.divisions},
+          {QStringLiteral("enabled"), row.enabled},
+          {QStringLiteral("buttonText"), row.buttonText}};
+}
+
+}  // namespace
+
+const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id) {
+  for (const PanelSection& section : sections) {
+    for (const PanelRow& row : section.rows) {
+      if (row.id == id) return &row;
+    }
+  }
+  return nullptr;
+}
+
+QVariantList sectionsToVariant(const std::vector<PanelSection>& sections) {
+  QVariantList out;
+  for (const PanelSection& section : sections) {
+    QVariantList rows;
+    for (const PanelRow& row : section.rows) rows.append(rowToVariant(row));
+    out.append(QVariantMap{{QStringLiteral("title"), section.title}, {QStringLiteral("rows"), rows}});
+  }
+  return out;
+}
+
+}  // namespace tavio::app

@@ -1,0 +1,62 @@
+// The rows of a settings panel as plain values: which control a row is, its texts, its value and
+// its options are decided in C++ (and unit-tested there); the panel's QML only lays the rows out
+// and hands what the user did back by the row's id. Plain values; any thread.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace tavio::app {
+
+enum class RowKind {
+  Text,      // title (and subtitle) only, in the secondary colour; no action
+  Action,    // title, subtitle and icon; tapping calls activate(id) unless id is empty; buttonText
+             // set: a trailing text button does instead
+  Switch,    // title, subtitle as hint, value bool; set(id, bool)
+  Slider,    // title, value double in [from, to], divisions (0: continuous), valueText; set(id, double)
+  Dropdown,  // title, subtitle as hint, value one of the options' values; set(id, value)
+  Choice,    // segmented buttons: title, value one of the options' values; set(id, value)
+  Value,     // title on the left, valueText as trailing text (statistics); no action
+  Swatches,  // title, options whose values are colours ("#rrggbb"), value the chosen one; set(id, value)
+};
+
+struct PanelOption {
+  QVariant value;
+  QString label;
+
+  bool operator==(const PanelOption&) const = default;
+};
+
+struct PanelRow {
+  RowKind kind = RowKind::Text;
+  QString id;  // what set() and activate() receive
+  QString title;
+  QString subtitle;
+  QString icon;
+  QVariant value;
+  QString valueText;
+  std::vector<PanelOption> options;
+  double from = 0;
+  double to = 1;
+  int divisions = 0;
+  bool enabled = true;
+  QString buttonText;
+};
+
+struct PanelSection {
+  QString title;  // empty: no header
+  std::vector<PanelRow> rows;
+};
+
+// The row with this id in the sections, or nullptr (tests and models look rows up by id).
+const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id);
+
+// For QML: [{title, rows: [{kind ("text", "action", ...), id, title, subtitle, icon, value,
+// valueText, options: [{value, label}], from, to, divisions, enabled, buttonText}]}].
+QVariantList sectionsToVariant(const std::vector<PanelSection>& sections);
+
+}  // namespace tavio::app
