@@ -13,6 +13,7 @@
 #include "models/phone_list_model.h"
 #include "models/qr_image_provider.h"
 #include "models/shell_model.h"
+#include "models/connection_panel_model.h"
 #include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
@@ -39,6 +40,7 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
       shell_(std::make_unique<ShellModel>(controller, *strings_)),
       phones_(std::make_unique<PhoneListModel>(controller)),
       stage_(std::make_unique<StageModel>(controller, *strings_)),
+      connection_(std::make_unique<ConnectionPanelModel>(controller, *strings_)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
   // The language is a setting of the controller's; the whole interface follows it at once.
   connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(uiLanguage(controller_)); });
@@ -47,7 +49,8 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
                                  {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
                                  {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())},
-                                 {QStringLiteral("stage"), QVariant::fromValue<QObject*>(stage_.get())}});
+                                 {QStringLiteral("stage"), QVariant::fromValue<QObject*>(stage_.get())},
+                                 {QStringLiteral("connection"), QVariant::fromValue<QObject*>(connection_.get())}});
   engine_->addImageProvider(QStringLiteral("qr"), new QrImageProvider);  // the engine owns it
   engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/ui/Main.qml")));
   if (engine_->rootObjects().isEmpty()) {

@@ -21,6 +21,7 @@ namespace tavio::app {
 class PhoneListModel;
 class ReceiverController;
 class ShellModel;
+class ConnectionPanelModel;
 class StageModel;
 class TavioTray;
 
@@ -50,6 +51,7 @@ class DesktopWindow : public QObject {
   std::unique_ptr<ShellModel> shell_;
   std::unique_ptr<PhoneListModel> phones_;
   std::unique_ptr<StageModel> stage_;
+  std::unique_ptr<ConnectionPanelModel> connection_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   QQuickWindow* window_ = nullptr;
   TavioTray* tray_ = nullptr;

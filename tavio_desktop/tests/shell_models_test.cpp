@@ -9,6 +9,7 @@
 #include "event_loop.h"
 #include "fake_adb.h"
 #include "lumacast_ui/ui_strings.h"
+#include "models/connection_panel_model.h"
 #include "models/notice_text.h"
 #include "models/phone_list_model.h"
 #include "models/shell_model.h"
@@ -279,4 +280,52 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   EXPECT_EQ(stage.pill().value("name").toString(), "iPhone");
 }
 
+QVariantMap panelRow(const tavio::app::ConnectionPanelModel& panel, const QString& id) {
+  for (const QVariant& section : panel.sections()) {
+    for (const QVariant& row : section.toMap().value("rows").toList()) {
+      if (row.toMap().value("id") == id) return row.toMap();
+    }
+  }
+  return {};
+}
+
+TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
+  tavio::app::ConnectionPanelModel panel(*controller, *strings);
+  EXPECT_EQ(panel.pairingUri(), controller->pairingUri());
+  EXPECT_EQ(panel.pinLine(), "PIN  " + tavio::app::pinInGroups(controller->pin()));
+
+  // The switch turns the PIN off: the line says so and the new-PIN row goes.
+  panel.set("requirePin", false);
+  ASSERT_TRUE(waitUntil([&] { return !store->requirePin(); }));
+  EXPECT_EQ(panel.pinLine(), "No PIN needed");
+  EXPECT_TRUE(panelRow(panel, "newPin").isEmpty());
+  panel.set("requirePin", true);
+  ASSERT_TRUE(waitUntil([&] { return store->requirePin(); }));
+  const QString oldPin = controller->pin();
+  panel.activate("newPin");
+  ASSERT_TRUE(waitUntil([&] { return controller->pin() != oldPin; }));
+
+  // The name row asks for the dialog; only a name with more than spaces renames.
+  QSignalSpy asked(&panel, &tavio::app::ConnectionPanelModel::renameRequested);
+  panel.activate("receiverName");
+  EXPECT_EQ(asked.count(), 1);
+  const std::string before = store->receiverName();
+  panel.rename("   ");
+  panel.rename("  Desk ");
+  ASSERT_TRUE(waitUntil([&] { return store->receiverName() == "Desk"; }));
+  ASSERT_TRUE(waitUntil([&] { return panelRow(panel, "receiverName").value("subtitle") == "Desk"; }));
+  EXPECT_NE(before, "Desk");
+
+  // A phone that paired is saved and can be forgotten; while it is active its link is listed.
+  auto phone = join("phone-1", "Pixel");
+  ASSERT_TRUE(waitUntil([&] { return !panelRow(panel, "forget:phone-1").isEmpty(); }));
+  EXPECT_EQ(panelRow(panel, "forget:phone-1").value("title"), "Pixel");
+  ASSERT_TRUE(waitUntil([&] { return controller->active() != nullptr; }));
+  EXPECT_EQ(panel.sections().back().toMap().value("rows").toList().size(), 8);
+  panel.activate("forget:phone-1");
+  ASSERT_TRUE(waitUntil([&] { return store->trusted().empty(); }));
+  EXPECT_TRUE(panelRow(panel, "forget:phone-1").isEmpty());
+}
+
 }  // namespace
+

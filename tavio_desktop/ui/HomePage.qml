@@ -10,6 +10,7 @@ Item {
     required property QtObject strings
     required property QtObject phones
     required property QtObject stage
+    required property QtObject connection
 
     Shape {
         id: background
@@ -54,6 +55,9 @@ Item {
             anchors.right: rail.left
             anchors.rightMargin: 12
             shell: page.shell
+            strings: page.strings
+            connection: page.connection
+            backdrop: background
         }
 
         Stage {

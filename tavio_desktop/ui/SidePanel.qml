@@ -8,6 +8,9 @@ Item {
     id: panel
 
     required property QtObject shell
+    required property QtObject strings
+    required property QtObject connection
+    property Item backdrop: null
 
     readonly property bool open: shell.openPanel !== ""
 
@@ -37,6 +40,14 @@ Item {
             PanelTitle {
                 objectName: "panelTitle"
                 text: panel.shell.panelTitle
+            }
+
+            ConnectionPanel {
+                objectName: "connectionPanel"
+                width: 320
+                visible: panel.shell.shownPanel === "connection"
+                model: panel.connection
+                strings: panel.strings
             }
         }
     }

@@ -42,6 +42,26 @@ Item {
         stage: stageArea.stage
     }
 
+    TavioGlassPanel {
+        objectName: "frameTapWarning"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 64
+        width: frameTapText.implicitWidth + 32
+        height: frameTapText.implicitHeight + 20
+        radius: 12
+        visible: !stageArea.stage.waiting && stageArea.stage.frameTapWarning
+        backdrop: stageArea.backdrop
+
+        Label {
+            id: frameTapText
+            anchors.centerIn: parent
+            text: stageArea.strings.texts.frameTapMissing
+            font: TavioTheme.subhead
+            color: TavioTheme.text
+        }
+    }
+
     StatusPill {
         objectName: "statusPill"
         anchors.top: parent.top

@@ -67,7 +67,7 @@ TavioGlassPanel {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16
-                name: "battery"
+                name: pill.info.batteryIcon || "battery-full"
                 color: pill.tones[pill.info.batteryTone || "normal"]
             }
             Label {

@@ -10,6 +10,10 @@
 
 #include <vector>
 
+// Rows are written as designated initializers that name only the fields that matter for their
+// kind; the rest keep their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace tavio::app {
 
 enum class RowKind {

@@ -26,6 +26,8 @@ class ShellModel : public QObject {
   // The title of the panel the side panel shows: the open one, or while it slides shut the last
   // one opened (so the text does not vanish before the panel has closed).
   Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY changed)
+  // The key of the panel the side panel shows (the same rule as the title).
+  Q_PROPERTY(QString shownPanel READ shownPanel NOTIFY changed)
   // One entry per rail button, in order: {key, icon, label, selected}.
   Q_PROPERTY(QVariantList rail READ rail NOTIFY changed)
   Q_PROPERTY(int phoneCount READ phoneCount NOTIFY changed)
@@ -40,6 +42,7 @@ class ShellModel : public QObject {
 
   QString openPanel() const { return openPanel_; }
   QString panelTitle() const;
+  QString shownPanel() const { return shownPanel_; }
   QVariantList rail() const;
   int phoneCount() const;
   QString noticeText() const { return noticeText_; }

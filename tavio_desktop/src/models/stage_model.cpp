@@ -96,15 +96,24 @@ QString toneName(TextTone tone) {
   return QStringLiteral("normal");
 }
 
+QString transportIconName(TransportIcon icon) {
+  switch (icon) {
+    case TransportIcon::usb: return QStringLiteral("bolt");
+    case TransportIcon::hotspot: return QStringLiteral("hotspot");
+    case TransportIcon::wifi: break;
+  }
+  return QStringLiteral("wifi");
+}
+
 QString batteryIconName(BatteryIcon icon) {
   switch (icon) {
-    case BatteryIcon::charging: return QStringLiteral("charging");
-    case BatteryIcon::full: return QStringLiteral("full");
-    case BatteryIcon::threeQuarters: return QStringLiteral("threeQuarters");
-    case BatteryIcon::oneQuarter: return QStringLiteral("oneQuarter");
+    case BatteryIcon::charging: return QStringLiteral("battery-charging");
+    case BatteryIcon::full: return QStringLiteral("battery-full");
+    case BatteryIcon::threeQuarters: return QStringLiteral("battery-three-quarters");
+    case BatteryIcon::oneQuarter: return QStringLiteral("battery-one-quarter");
     case BatteryIcon::empty: break;
   }
-  return QStringLiteral("empty");
+  return QStringLiteral("battery-empty");
 }
 
 }  // namespace
@@ -143,8 +152,7 @@ QVariantMap StageModel::pill() const {
   const ToneText latency = latencyText(stats);
   QVariantMap pill{{QStringLiteral("name"), phone->name()},
                    {QStringLiteral("recording"), controller_.recording()},
-                   {QStringLiteral("transportIcon"),
-                    QString::fromLatin1(transportIcon(stats.transport) == TransportIcon::usb ? "usb" : "wifi")},
+                   {QStringLiteral("transportIcon"), transportIconName(transportIcon(stats.transport))},
                    {QStringLiteral("latency"), latency.text},
                    {QStringLiteral("latencyTone"), toneName(latency.tone)},
                    {QStringLiteral("bitrate"), bitrateText(stats).value_or(QString())},
@@ -158,6 +166,12 @@ QVariantMap StageModel::pill() const {
     pill.insert(QStringLiteral("batteryIcon"), batteryIconName(batteryIcon(level, charging)));
   }
   return pill;
+}
+
+bool StageModel::frameTapWarning() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  return phone && showsFrameTapWarning(phone->peer().remoteStream() != nullptr, controller_.stats().frameTap(),
+                                       controller_.stats().inFps());
 }
 
 void StageModel::press(const QString& key) {

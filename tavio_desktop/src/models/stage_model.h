@@ -45,6 +45,8 @@ class StageModel : public QObject {
   // bitrate, size, battery, batteryTone, batteryIcon}; tones are "normal", "secondary", "good",
   // "warning" or "danger".
   Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
+  // The frame tap is missing while the shown phone's stream has arrived and no frame comes in.
+  Q_PROPERTY(bool frameTapWarning READ frameTapWarning NOTIFY changed)
   // With more than one phone, a button each in slot order: {name, icon, selected}; else empty.
   Q_PROPERTY(QVariantList phoneButtons READ phoneButtons NOTIFY changed)
 
@@ -65,6 +67,7 @@ class StageModel : public QObject {
   QVariantList controlBar() const;
   QVariantMap pill() const;
   QVariantList phoneButtons() const;
+  bool frameTapWarning() const;
 
   // A control bar button by its key, as in controlBar.
   Q_INVOKABLE void press(const QString& key);

@@ -1,0 +1,164 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Lumacast.Ui
+
+// Draws a settings panel's sections as its model lists them ({title, rows}, see panel_rows.h) and
+// hands what the user does back to the model: set(id, value) for a control, activate(id) for a
+// row or its button.
+Column {
+    id: root
+
+    required property QtObject model
+
+    spacing: 14
+
+    Repeater {
+        model: root.model.sections
+
+        TavioSection {
+            id: section
+            required property var modelData
+
+            width: root.width
+            header: modelData.title
+
+            Repeater {
+                model: section.modelData.rows
+
+                Loader {
+                    id: slot
+                    required property var modelData
+
+                    width: section.width
+                    objectName: "row-" + modelData.id
+                    enabled: modelData.enabled
+                    sourceComponent: ({
+                        text: textRow, action: actionRow, "switch": switchRow, slider: sliderRow,
+                        dropdown: dropdownRow, choice: choiceRow, value: valueRow, swatches: swatchesRow
+                    })[modelData.kind]
+
+                    Component {
+                        id: textRow
+                        Text {
+                            leftPadding: 16
+                            rightPadding: 16
+                            topPadding: 8
+                            bottomPadding: 8
+                            text: slot.modelData.title
+                            font: TavioTheme.footnote
+                            color: TavioTheme.secondaryText
+                            wrapMode: Text.Wrap
+                        }
+                    }
+
+                    Component {
+                        id: actionRow
+                        TavioRow {
+                            title: slot.modelData.title
+                            subtitle: slot.modelData.subtitle
+                            icon: slot.modelData.icon
+                            tappable: slot.modelData.id !== "" && slot.modelData.buttonText === ""
+                            onTapped: root.model.activate(slot.modelData.id)
+                            trailing: slot.modelData.buttonText === "" ? null : rowButton.createObject(null)
+
+                            Component {
+                                id: rowButton
+                                Button {
+                                    objectName: "rowButton"
+                                    flat: true
+                                    text: slot.modelData.buttonText
+                                    font: TavioTheme.body
+                                    palette.buttonText: TavioTheme.danger
+                                    onClicked: root.model.activate(slot.modelData.id)
+                                }
+                            }
+                        }
+                    }
+
+                    Component {
+                        id: switchRow
+                        SwitchRow {
+                            label: slot.modelData.title
+                            hint: slot.modelData.subtitle
+                            checked: slot.modelData.value
+                            onToggled: checked => root.model.set(slot.modelData.id, checked)
+                        }
+                    }
+
+                    Component {
+                        id: sliderRow
+                        SliderRow {
+                            label: slot.modelData.title
+                            value: slot.modelData.value
+                            from: slot.modelData.from
+                            to: slot.modelData.to
+                            divisions: slot.modelData.divisions
+                            valueText: slot.modelData.valueText
+                            onMoved: value => root.model.set(slot.modelData.id, value)
+                        }
+                    }
+
+                    Component {
+                        id: dropdownRow
+                        DropdownRow {
+                            label: slot.modelData.title
+                            hint: slot.modelData.subtitle
+                            value: slot.modelData.value
+                            options: slot.modelData.options
+                            onActivated: value => root.model.set(slot.modelData.id, value)
+                        }
+                    }
+
+                    Component {
+                        id: choiceRow
+                        ChoiceRow {
+                            label: slot.modelData.title
+                            value: slot.modelData.value
+                            options: slot.modelData.options
+                            onChosen: value => root.model.set(slot.modelData.id, value)
+                        }
+                    }
+
+                    Component {
+                        id: valueRow
+                        TavioRow {
+                            title: slot.modelData.title
+                            trailing: Text {
+                                text: slot.modelData.valueText
+                                font: TavioTheme.body
+                                color: TavioTheme.secondaryText
+                            }
+                        }
+                    }
+
+                    Component {
+                        id: swatchesRow
+                        TavioRow {
+                            title: slot.modelData.title
+                            trailing: Row {
+                                spacing: 6
+                                Repeater {
+                                    model: slot.modelData.options
+                                    Rectangle {
+                                        required property var modelData
+                                        width: 22
+                                        height: 22
+                                        radius: 11
+                                        color: modelData.value
+                                        border.width: modelData.value === slot.modelData.value ? 2 : 0.5
+                                        border.color: modelData.value === slot.modelData.value ? TavioTheme.accent
+                                                                                             : TavioTheme.separator
+                                        TapHandler {
+                                            onTapped: root.model.set(slot.modelData.id, parent.modelData.value)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
