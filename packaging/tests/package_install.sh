@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: built by cpack, installed by dpkg, tavio started from PATH
+# against a private PipeWire, then removed by dpkg, after which no camera extension may run and no
+# unit may be enabled.
+#
+# dpkg installs for real, over a throw-away copy of the system: /usr, /etc and /var are overlays
+# whose upper layers live in this test's directory, inside the mount namespace ctest gives it
+# (unshare --mount --net --pid). So dpkg checks the package's dependencies against the packages
+# really installed, runs its maintainer scripts and triggers as on any machine, and the installed
+# files, the dpkg database and the trigger output vanish with the namespace. (dpkg --root into an
+# empty directory would need a whole system there, or scripts run without chroot against the
+# real one.) In its own PID namespace whatever the test starts ends with it.
+# Usage: package_install.sh BUILD_DIR CMAKE
+set -euo pipefail
+build=$1
+cmake=$2
+extension=/usr/libexec/tavio/tavio-camera
+
+rm -f "$build"/package/tavio_*.deb
+"$cmake" --build "$build" --target tavio_deb
+debs=("$build"/package/tavio_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one package, got: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+
+work=$(mktemp -d /tmp/tavio-package-XXXXXX)
+cleanup() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then
+    for log in dpkg-install dpkg-remove tavio pipewire wireplumber; do
+      [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 30 "$work/$log.log"; }
+    done
+  fi
+  # Everything else in this PID namespace ends first (only when this script is its first process),
+  # then the overlays, whose upper layers are in $work.
+  if [ "$$" -eq 1 ]; then
+    kill -KILL -1 2>/dev/null || true
+    wait || true
+  fi
+  umount /usr /etc /var /run/user 2>/dev/null || true
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+wait_for() {  # wait_for DESCRIPTION SECONDS COMMAND...
+  local what=$1 seconds=$2
+  shift 2
+  for _ in $(seq $((seconds * 10))); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+# Processes running the installed extension, whose file is gone once the package is removed.
+extension_pids() {
+  for exe in /proc/[0-9]*/exe; do
+    case "$(readlink "$exe" 2>/dev/null)" in
+      "$extension" | "$extension (deleted)") pid=${exe#/proc/} && echo "${pid%/exe}" ;;
+    esac
+  done
+}
+
+for dir in /usr /etc /var; do
+  mkdir -p "$work/overlay$dir/upper" "$work/overlay$dir/work"
+  mount -t overlay overlay \
+    -o "lowerdir=$dir,upperdir=$work/overlay$dir/upper,workdir=$work/overlay$dir/work" "$dir"
+done
+# The runtime directories where the package's scripts look for users' managers: only this test's.
+mount -t tmpfs -o mode=755 tmpfs /run/user
+
+dpkg -i "$deb" >"$work/dpkg-install.log" 2>&1 || fail "dpkg -i $deb failed"
+
+# The install layout: the program on PATH, everything else found from it.
+[ "$(command -v tavio)" = /usr/bin/tavio ] || fail "tavio is not /usr/bin/tavio on PATH"
+for path in /usr/lib/tavio/libtavio_native.so /usr/lib/tavio/libtavio_webrtc_engine.so "$extension" \
+  /usr/lib/systemd/user/tavio-camera.service /usr/share/applications/tavio.desktop \
+  /usr/share/icons/hicolor/scalable/apps/tavio.svg /usr/share/tavio/assets/icons/tray.png \
+  /usr/share/tavio/assets/models/selfie_segmentation.tflite \
+  /usr/share/tavio/assets/models/selfie_segmentation_landscape.tflite; do
+  dpkg -S "$path" >/dev/null 2>&1 || fail "$path is not installed by the package"
+done
+grep -qx "ExecStart=$extension" /usr/lib/systemd/user/tavio-camera.service ||
+  fail "the user unit does not start $extension"
+desktop-file-validate /usr/share/applications/tavio.desktop || fail "the desktop entry is invalid"
+
+# Nothing installed points into the build or source tree; run paths are relative to the binary.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+mapfile -t files < <(dpkg -L tavio | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+for tree in "$build" "$source"; do
+  if grep -lF "$tree" "${files[@]}"; then fail "installed files name $tree"; fi
+done
+for f in "${files[@]}"; do
+  readelf -h "$f" >/dev/null 2>&1 || continue
+  readelf -d "$f" | grep -E '\((RPATH|RUNPATH)\)' | grep -v 'path: \[\$ORIGIN' &&
+    fail "$f has a run path that is not relative to itself"
+  if ldd "$f" | grep -q 'not found'; then fail "$f: $(ldd "$f" | grep 'not found')"; fi
+done
+
+# A user's session: private runtime directory (where the package's scripts find it), home, bus,
+# PipeWire and WirePlumber; a stand-in adb (no adb server is left running).
+export XDG_RUNTIME_DIR=/run/user/$(id -u) HOME=$work/home
+unset XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PULSE_SERVER
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$work/bin"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-system-bus ANDROID_HOME=$work/no-sdk
+printf '#!/bin/sh\n[ "$1" = devices ] && echo "List of devices attached"\nexit 0\n' >"$work/bin/adb"
+chmod +x "$work/bin/adb"
+export PATH=$work/bin:$PATH
+
+dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --fork >/dev/null
+pipewire >"$work/pipewire.log" 2>&1 &
+wait_for "PipeWire" 10 test -S "$XDG_RUNTIME_DIR/pipewire-0"
+wireplumber >"$work/wireplumber.log" 2>&1 &
+wait_for "WirePlumber" 10 sh -c 'pw-cli ls Client | grep -qi wireplumber'
+
+tavio --headless >"$work/tavio.log" 2>&1 </dev/null &
+tavio_pid=$!
+listening() { sed -n 's/.*signalling server listening on port \([0-9]*\).*/\1/p' "$work/tavio.log" | head -n 1; }
+port_known() { [ -n "$(listening)" ]; }
+wait_for "the signalling server" 60 port_known
+port=$(listening)
+curl -fsS "http://127.0.0.1:$port/info" >"$work/info.json" || fail "GET /info on port $port failed"
+/usr/bin/python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["product"] != "Tavio")' \
+  "$work/info.json" || fail "/info answered $(cat "$work/info.json")"
+wait_for "the Tavio Camera node" 60 sh -c 'pw-cli ls Node | grep -q "node.description = \"Tavio Camera\""'
+
+# The camera stays installed after the app quits, as a system camera does: removal must end it.
+kill -INT "$tavio_pid"
+wait "$tavio_pid" || fail "tavio exited with status $?"
+[ -n "$(extension_pids)" ] || fail "no camera extension runs after tavio quit"
+
+dpkg -r tavio >"$work/dpkg-remove.log" 2>&1 || fail "dpkg -r tavio failed"
+[ ! -e /usr/bin/tavio ] || fail "/usr/bin/tavio is still there"
+[ -z "$(extension_pids)" ] || fail "a camera extension still runs after the package was removed"
+wait_for "the Tavio Camera node to go" 10 sh -c '! pw-cli ls Node | grep -q "node.description = \"Tavio Camera\""'
+for wants in "$HOME/.config/systemd/user/default.target.wants" /etc/systemd/user/default.target.wants; do
+  [ ! -e "$wants/tavio-camera.service" ] || fail "tavio-camera.service is still enabled in $wants"
+done
+echo "package installed, served /info and Tavio Camera, and was removed cleanly"
