@@ -10,8 +10,14 @@
 # files, the dpkg database and the trigger output vanish with the namespace. (dpkg --root into an
 # empty directory would need a whole system there, or scripts run without chroot against the
 # real one.) In its own PID namespace whatever the test starts ends with it.
-# Usage: package_install.sh BUILD_DIR CMAKE
+# Usage (as ctest runs it): unshare --mount --net --pid --kill-child --mount-proc
+#   --propagation private package_install.sh BUILD_DIR CMAKE
 set -euo pipefail
+# Outside its own namespaces the overlays would cover the real system's directories.
+if [ "$$" -ne 1 ]; then
+  echo "package_install.sh must be the first process of its own PID and mount namespaces" >&2
+  exit 2
+fi
 build=$1
 cmake=$2
 extension=/usr/libexec/tavio/tavio-camera
@@ -33,12 +39,10 @@ cleanup() {
       [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 30 "$work/$log.log"; }
     done
   fi
-  # Everything else in this PID namespace ends first (only when this script is its first process),
-  # then the overlays, whose upper layers are in $work.
-  if [ "$$" -eq 1 ]; then
-    kill -KILL -1 2>/dev/null || true
-    wait || true
-  fi
+  # Everything else in this PID namespace ends first, then the overlays, whose upper layers are
+  # in $work.
+  kill -KILL -1 2>/dev/null || true
+  wait || true
   umount /usr /etc /var /run/user 2>/dev/null || true
   rm -rf "$work"
   exit "$status"
