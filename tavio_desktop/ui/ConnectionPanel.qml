@@ -63,8 +63,22 @@ Column {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        title: root.strings.texts.computerName
         standardButtons: Dialog.NoButton
+
+        background: Rectangle {
+            radius: 14
+            color: TavioTheme.card
+            border.width: 0.5
+            border.color: TavioTheme.separator
+        }
+
+        header: Label {
+            padding: 16
+            bottomPadding: 0
+            text: root.strings.texts.computerName
+            font: TavioTheme.headline
+            color: TavioTheme.text
+        }
 
         contentItem: Column {
             spacing: 14

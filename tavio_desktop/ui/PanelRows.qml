@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
@@ -60,18 +59,17 @@ Column {
                             icon: slot.modelData.icon
                             tappable: slot.modelData.id !== "" && slot.modelData.buttonText === ""
                             onTapped: root.model.activate(slot.modelData.id)
-                            trailing: slot.modelData.buttonText === "" ? null : rowButton.createObject(null)
+                            trailing: slot.modelData.buttonText === "" ? null : rowButton
 
-                            Component {
+                            Button {
                                 id: rowButton
-                                Button {
-                                    objectName: "rowButton"
-                                    flat: true
-                                    text: slot.modelData.buttonText
-                                    font: TavioTheme.body
-                                    palette.buttonText: TavioTheme.danger
-                                    onClicked: root.model.activate(slot.modelData.id)
-                                }
+                                objectName: "rowButton"
+                                visible: slot.modelData.buttonText !== ""
+                                flat: true
+                                text: slot.modelData.buttonText
+                                font: TavioTheme.body
+                                palette.buttonText: TavioTheme.danger
+                                onClicked: root.model.activate(slot.modelData.id)
                             }
                         }
                     }

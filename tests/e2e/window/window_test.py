@@ -6,11 +6,16 @@ window_test.py TAVIO PHONE_PAGE ARTIFACT_DIR
 
 Checks: the window's size, place and title; the side panel open on "Camera" at start; every rail
 button opens its panel (and the open one closes it) with its button drawn selected in the accent
-colour; a Chromium phone connecting shows the "Connected to" notice bar; a second start leaves at
+colour; a Chromium phone connecting shows the "Connected to" notice bar and its picture; the control
+bar's mirror, rotate, switch-camera and torch buttons and a click on the picture reach the output or
+the phone (the phone page posts what it receives to this script); a second phone adds phone buttons
+and pressing the second makes it the shown one; the connection panel's QR code, PIN switch and
+rename dialog; a second start leaves at
 once and the first one hears of it; closing the window with no tray quits the receiver; the
 window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
 session bus) the tray menu's entries, closing the window hiding it, the tray icon showing it again
 and the menu's Quit. Every screenshot is saved under ARTIFACT_DIR."""
+import json
 import os
 import re
 import shutil
@@ -18,8 +23,11 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
+from urllib.parse import quote
 
 import gi
 from PIL import Image, ImageChops
@@ -37,10 +45,74 @@ RAIL = ["camera", "image", "effects", "audio", "connection", "general"]
 # 6 apart.
 RAIL_X = WINDOW[0] - 16 - 6 - 20
 RAIL_Y = [16 + 6 + 20 + 46 * i for i in range(len(RAIL))]
-PANEL_SAMPLE = (980, 420)   # inside the side panel when it is open
+PANEL_SAMPLE = (805, 600)   # inside the side panel when it is open, left of its content
 STAGE_SAMPLE = (700, 700)   # below the waiting card: the page's gradient, as light as the panel's place
 
 failures = []
+
+# The live picture with the side panel open: the stage spans x 16..788 and y 16..764 of the
+# window, the picture area leaves 56 above and 84 below, and a 16:9 output is centred in it.
+PICTURE_W = 788 - 16
+PICTURE_H = round(PICTURE_W * 9 / 16)
+PICTURE = (16, 16 + 56 + (764 - 84 - 16 - 56 - PICTURE_H) // 2)
+# The control bar: nine 44-pixel buttons 8 apart in a bar (5-pixel rim) centred under the stage.
+BAR_LEFT = (16 + 788) // 2 - (9 * 44 + 8 * 8 + 10) // 2
+BAR_Y = WINDOW[1] - 16 - 8 - 5 - 22
+CONTROLS = ["virtualCamera", "record", "snapshot", "mute", "pause", "mirror", "rotate", "switchCamera", "torch"]
+# The part of the window the open side panel covers, and places in the connection panel.
+PANEL_BOX = (794, 16, 1154, 764)
+PIN_LINE_BOX = (830, 240, 1120, 268)
+COMPUTER_NAME_ROW = (974, 318)
+REQUIRE_PIN_SWITCH = (1108, 406)
+# The phone buttons' row above the picture: the shown phone's label is drawn in the accent colour.
+PHONE_ROW = (16, 26, 700, 44)
+
+
+def bar_button(key):
+    return BAR_LEFT + 5 + 22 + 52 * CONTROLS.index(key), BAR_Y
+
+
+class Reports:
+    """What the phone pages receive, posted to a small HTTP server on loopback, by phone."""
+    def __init__(self):
+        self.by_phone = {}
+        self.lock = threading.Condition()
+        reports = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                with reports.lock:
+                    reports.by_phone.setdefault(self.path.strip("/"), []).append(json.loads(body))
+                    reports.lock.notify_all()
+                self.send_response(204)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, phone):
+        return f"http://127.0.0.1:{self.server.server_address[1]}/{phone}"
+
+    def wait(self, phone, predicate, timeout=30):
+        """The data of the phone's first report that satisfies predicate(what, data), or None."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                for report in self.by_phone.get(phone, []):
+                    if predicate(report["what"], report["data"]):
+                        return report["data"]
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.lock.wait(left)
+
+    def clear(self, phone):
+        with self.lock:
+            self.by_phone[phone] = []
 
 
 def check(condition, message):
@@ -216,7 +288,7 @@ def selected_buttons(image):
 
 def panel_open(image):
     # The panel's backdrop is 72 % black over the gradient: clearly darker than the stage.
-    return brightness(image, PANEL_SAMPLE) < brightness(image, STAGE_SAMPLE) - 6
+    return brightness(image, PANEL_SAMPLE, radius=5) < brightness(image, STAGE_SAMPLE) - 6
 
 
 def menu_entries(connection, item):
@@ -233,6 +305,148 @@ def menu_entries(connection, item):
         label = "--" if props.get("type") == "separator" else props.get("label", "").replace("&", "")
         entries.append((ident, label, props.get("toggle-state")))
     return menu, entries
+
+
+def start_phone(s, reports, port, pin, device, name):
+    """A Chromium phone with a focus and exposure point and no lens list (so the switch-camera
+    button shows) that posts what it receives to `reports` under its device id."""
+    caps = json.dumps({"lenses": [], "focusPoint": True, "exposurePoint": True})
+    query = (f"port={port}&codec=&device={device}&name={quote(name)}&pin={pin}&width=1280&height=720"
+             f"&report={quote(reports.url(device), safe='')}&caps={quote(caps, safe='')}")
+    s.procs.append(subprocess.Popen(
+        ["chromium", "--headless=new", "--no-sandbox", "--use-fake-device-for-media-stream=fps=30",
+         "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={s.work / device}",
+         f"file://{PHONE_PAGE}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"},
+        stdout=subprocess.DEVNULL, stderr=open(s.work / f"{device}.log", "w")))
+
+
+def accent_columns(image, box):
+    """Columns of the box holding a pixel of about the accent colour."""
+    x0, y0, x1, y1 = box
+    columns = []
+    for x in range(x0, x1):
+        for y in range(y0, y1):
+            p = image.getpixel((x, y))
+            if abs(p[0] - ACCENT[0]) < 50 and abs(p[1] - ACCENT[1]) < 50 and abs(p[2] - ACCENT[2]) < 50:
+                columns.append(x)
+                break
+    return columns
+
+
+def white_columns(image, box):
+    x0, y0, x1, y1 = box
+    return [x for x in range(x0, x1) if any(min(image.getpixel((x, y))) > 200 for y in range(y0, y1))]
+
+
+def stored_output(s):
+    """The output the user asked for, as the receiver stored it."""
+    match = re.search(r"^output=(.*)$", s.conf.read_text(), re.M)
+    return match.group(1).replace('\\"', '"') if match else ""
+
+
+def controls_phase(s, reports):
+    """Mirror is on. Rotate, switch camera, torch and a click on the picture; then a second phone."""
+    s.click(*bar_button("rotate"))
+    check(wait_for(lambda: re.search(r'"rotation"\s*:\s*90', stored_output(s)), 20),
+          f"the rotate button turns the output by 90 degrees ({stored_output(s)[:200]})")
+    s.shot("one-phone-rotated")
+    s.click(*bar_button("rotate"))
+    s.click(*bar_button("rotate"))
+    s.click(*bar_button("rotate"))
+    check(wait_for(lambda: re.search(r'"rotation"\s*:\s*0\b', stored_output(s)), 20),
+          "four presses of rotate turn the output all the way round")
+
+    s.click(*bar_button("switchCamera"))
+    check(reports.wait("window-test", lambda what, data: what == "action" and data.get("name") == "nextLens"),
+          "the switch-camera button asks the phone for its next lens")
+    s.click(*bar_button("torch"))
+    torch = reports.wait("window-test", lambda what, data: what == "control" and "torch" in data)
+    check(torch == {"torch": True}, f"the torch button sends the phone {{torch: true}} ({torch})")
+    s.shot("one-phone-torch")
+
+    # A click a quarter of the way across and half way down the mirrored picture focuses at
+    # x = 0.75 (mirrored back), y = 0.5 of the phone's picture.
+    s.click(PICTURE[0] + PICTURE_W // 4, PICTURE[1] + PICTURE_H // 2)
+    focus = reports.wait("window-test", lambda what, data: what == "control" and "focusPoint" in data)
+    ok = (focus is not None and abs(focus["focusPoint"][0] - 0.75) < 0.02 and abs(focus["focusPoint"][1] - 0.5) < 0.02
+          and focus.get("focusMode") == "auto" and focus.get("exposurePoint") == focus["focusPoint"])
+    check(ok, f"a click on the picture sends the mapped focus and exposure point ({focus})")
+
+
+def two_phones_phase(s, reports, port, pin):
+    """A second phone: one button per phone above the picture; pressing the second shows it."""
+    start_phone(s, reports, port, pin, "window-test-2", "Second Phone")
+
+    def two_buttons():
+        image = s.shot("two-phones", settle=0.3)
+        shown = accent_columns(image, PHONE_ROW)
+        # The first phone's label in the accent colour, the second's in white beside it.
+        if not shown or shown[0] > 60:
+            return None
+        beside = white_columns(image, (shown[-1] + 30, PHONE_ROW[1], shown[-1] + 250, PHONE_ROW[3]))
+        return (image, shown) if len(beside) > 20 else None
+    found = wait_for(two_buttons, 90)
+    if not check(found is not None, "a second phone adds a button for each phone, the first drawn selected"):
+        return
+    image, shown = found
+    s.click(shown[-1] + 100, (PHONE_ROW[1] + PHONE_ROW[3]) // 2)
+    after = s.shot("two-phones-second-shown")
+    now = accent_columns(after, PHONE_ROW)
+    check(bool(now) and now[0] > shown[-1], f"pressing the second phone's button selects it ({now[:1]}, {shown[-1:]})")
+
+
+def qr_in(s, image, name):
+    path = s.work / f"{name}.png"
+    image.save(path)
+    return subprocess.run(["zbarimg", "--raw", "-q", str(path)], capture_output=True, text=True).stdout.strip()
+
+
+def connection_phase(s, suffix, link):
+    """The connection panel: its QR code is the pairing link (by default the one the waiting card
+    shows beside it); screenshots for the eye."""
+    s.click(RAIL_X, RAIL_Y[RAIL.index("connection")])
+    image = s.shot(f"connection-panel-{suffix}")
+    if link is None:
+        link = qr_in(s, image.crop((0, 0, PANEL_BOX[0], WINDOW[1])), f"card-{suffix}")
+    scan = qr_in(s, image.crop(PANEL_BOX), f"panel-{suffix}")
+    check(scan != "" and scan == link, f"{suffix}: the connection panel's QR code reads as the pairing link ({scan})")
+    # The rest of the panel (saved phones, statistics) scrolled into view, for the eye.
+    px, py = s.place
+    s.tool("mousemove", "--sync", str(px + 974), str(py + 500), "click", "--repeat", "10", "--delay", "50", "5")
+    s.shot(f"connection-panel-{suffix}-lower")
+    s.tool("mousemove", "--sync", str(px + 974), str(py + 500), "click", "--repeat", "10", "--delay", "50", "4")
+    s.tool("mousemove", "--sync", "5", "5")
+    time.sleep(0.5)
+    return image
+
+
+def receiver_name(s):
+    found = re.search(r"^receiverName=(.*)$", s.conf.read_text(), re.M)
+    return found.group(1) if found else ""
+
+
+def pin_switch_and_rename(s):
+    """The open connection panel: Require PIN off and on again, then the rename dialog."""
+    before = s.shot("connection-pin-on", settle=0.3)
+    s.click(*REQUIRE_PIN_SWITCH)
+    check(wait_for(lambda: re.search(r"^requirePin=false$", s.conf.read_text(), re.M), 20),
+          "switching Require PIN off stores it")
+    off = s.shot("connection-pin-off")
+    check(ImageChops.difference(off.crop(PIN_LINE_BOX), before.crop(PIN_LINE_BOX)).getbbox() is not None,
+          "the PIN line changes to No PIN needed")
+    s.click(*REQUIRE_PIN_SWITCH)
+    check(wait_for(lambda: re.search(r"^requirePin=true$", s.conf.read_text(), re.M), 20),
+          "switching Require PIN on again stores it")
+
+    s.click(*COMPUTER_NAME_ROW)
+    s.shot("connection-rename-dialog")
+    s.tool("key", "--clearmodifiers", "ctrl+a")
+    s.tool("type", "--delay", "30", "Studio Desk")
+    s.tool("key", "Return")
+    check(wait_for(lambda: receiver_name(s) == "Studio Desk", 20), "the rename dialog renames the receiver")
+    check(wait_for(lambda: s.log().count("listening on port") == 2, 30), "renaming restarts the signalling server")
+    s.shot("connection-renamed")
 
 
 def tray_phase(s):
@@ -326,13 +540,8 @@ def main():
         s.click(RAIL_X, RAIL_Y[0])
 
         # A phone connects: the stage is there and the notice bar says so.
-        profile = s.work / "phone-profile"
-        query = f"port={port}&codec=&device=window-test&name=Test+Phone&pin={pin}&width=1280&height=720"
-        s.procs.append(subprocess.Popen(
-            ["chromium", "--headless=new", "--no-sandbox", "--use-fake-device-for-media-stream=fps=30",
-             "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={profile}",
-             f"file://{PHONE_PAGE}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"}, stdout=subprocess.DEVNULL, stderr=open(s.work / "phone.log", "w")))
+        reports = Reports()
+        start_phone(s, reports, port, pin, "window-test", "Test Phone")
         bar_box = (WINDOW[0] // 2 - 150, WINDOW[1] - 24 - 30, WINDOW[0] // 2 + 150, WINDOW[1] - 24 - 10)
 
         def notice_shown():
@@ -343,7 +552,7 @@ def main():
             return image if 35 < (r + g + b) / 3 < 120 else None
         if not check(wait_for(notice_shown, 90) is not None, "a phone connecting shows the notice bar"):
             print(s.log()[-3000:])
-            print((s.work / "phone.log").read_text()[-3000:])
+            print((s.work / "window-test.log").read_text()[-3000:])
 
         # The stage shows the phone's picture: Chromium's fake camera is green.
         def picture_green():
@@ -361,10 +570,11 @@ def main():
             left, right = bright((70, 176, 260, 200)), bright((544, 176, 734, 200))
             return "left" if left > 3 * right + 20 else "right" if right > 3 * left + 20 else None
         check(clock_side(s.shot("one-phone-controls")) == "left", "the picture's clock is at the top left")
-        bar_left = (16 + 788) // 2 - (9 * 44 + 8 * 8 + 10) // 2
-        s.click(bar_left + 5 + 22 + 52 * 5, WINDOW[1] - 16 - 8 - 5 - 22)
+        s.click(*bar_button("mirror"))
         check(wait_for(lambda: clock_side(s.shot("one-phone-mirrored", 0.3)) == "right", 30),
               "the mirror button mirrors the picture")
+        controls_phase(s, reports)
+        two_phones_phase(s, reports, port, pin)
 
         # A second start finds this receiver, asks for its window and leaves.
         second = subprocess.run([TAVIO], env=s.env, capture_output=True, text=True, timeout=60)
@@ -373,6 +583,9 @@ def main():
         check(wait_for(lambda: "another start asked for the window" in s.log(), 10),
               "the running receiver was asked to show its window")
         check(s.log().count("listening on port") == 1, "only one signalling server runs")
+
+        connection_phase(s, "en", scan)
+        pin_switch_and_rename(s)
 
         # Without a tray, closing the window quits: nobody could reach a hidden receiver.
         s.close_window(wid)
@@ -394,6 +607,10 @@ def main():
             title = turkish.crop((800, 20, 1150, 70))
             check(ImageChops.difference(title, english_title).getbbox() is not None,
                   "the panel title reads differently in Turkish")
+            panel = connection_phase(s, "tr", None)
+            card = qr_in(s, panel.crop((0, 0, PANEL_BOX[0], WINDOW[1])), "card-tr")
+            check(card.startswith("tavio://127.0.0.1:") and "Studio" in card,
+                  f"tr: the waiting card's code carries the new name ({card})")
             s.close_window(wid)
             check(wait_for(lambda: s.procs[-1].poll() is not None, 60), "the Turkish receiver quits")
         tray_phase(s)
