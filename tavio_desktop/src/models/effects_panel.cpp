@@ -60,9 +60,7 @@ const QString kChromaColor = QStringLiteral("chromaColor");
 const QString kBeautify = QStringLiteral("beautify");
 const QString kAutoFrame = QStringLiteral("autoFrame");
 
-QString modeName(BackgroundMode mode) {
-  return QString::fromLatin1(backgroundModeName(mode).data(), backgroundModeName(mode).size());
-}
+QString modeName(BackgroundMode mode) { return nameText(backgroundModeName(mode)); }
 
 template <size_t N>
 PanelRow swatches(QString id, const std::array<Rgb, N>& colors, const Rgb& current) {

@@ -71,8 +71,6 @@ const QString kFilter = QStringLiteral("filter");
 const QString kFilterStrength = QStringLiteral("filterStrength");
 const QString kPresetPrefix = QStringLiteral("preset:");
 
-QString lookName(ColorLook look) { return QString::fromLatin1(colorLookName(look).data(), colorLookName(look).size()); }
-
 PanelSection outputSection(const lumacast::TavioStrings& s, const OutputSettings& output) {
   PanelRow size = makeRow(RowKind::Dropdown, kOutputSize, s.t(kOutputSize));
   for (const Size& option : kOutputSizes) {
@@ -84,7 +82,7 @@ PanelSection outputSection(const lumacast::TavioStrings& s, const OutputSettings
   for (int fps : kFrameRates) rate.options.push_back({fps, QString::number(fps)});
   PanelRow fit = makeRow(RowKind::Choice, kFit, s.t(kFit));
   for (const FitOption& option : kFitOptions) {
-    const QString name = QString::fromLatin1(fitModeName(option.mode).data(), fitModeName(option.mode).size());
+    const QString name = nameText(fitModeName(option.mode));
     fit.options.push_back({name, s.t(QString::fromLatin1(option.labelKey))});
     if (option.mode == output.fit) fit.value = name;
   }
@@ -115,9 +113,9 @@ PanelSection adjustSection(const lumacast::TavioStrings& s, const OutputSettings
 }
 
 PanelSection filterSection(const lumacast::TavioStrings& s, const OutputSettings& output) {
-  PanelRow looks = makeRow(RowKind::Chips, kFilter, QString(), lookName(output.adjust.filter));
+  PanelRow looks = makeRow(RowKind::Chips, kFilter, QString(), nameText(colorLookName(output.adjust.filter)));
   for (int i = 0; i < kLookCount; ++i) {
-    const QString name = lookName(static_cast<ColorLook>(i));
+    const QString name = nameText(colorLookName(static_cast<ColorLook>(i)));
     looks.options.push_back({name, s.t(QStringLiteral("filter_") + name)});
   }
   PanelSection section{s.t(kFilter), {looks}};

@@ -29,6 +29,8 @@ QString panText(double value) { return fixedText(value, 2); }
 
 QString wholeText(double value) { return QString::number(std::lround(value)); }
 
+QString nameText(std::string_view name) { return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())); }
+
 QString fileNameOf(const QString& path) {
   const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
   return path.mid(slash + 1);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace tavio::app {
 
 // The value with that many decimals; a value that rounds to zero never reads "-0".
@@ -22,6 +24,8 @@ QString zoomText(double value);
 QString panText(double value);
 // A whole number: "8".
 QString wholeText(double value);
+// An enumeration value's name (FitMode, BackgroundMode, ColorLook), as the rows' option value.
+QString nameText(std::string_view name);
 // The last part of a path after its last "/" or "\".
 QString fileNameOf(const QString& path);
 
