@@ -179,6 +179,7 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"overlay", "Overlay", "Bindirme"},
     {"remove", "Remove", "Kaldır"},
     {"timeLapse", "Time-lapse", "Hızlandırılmış çekim"},
+    {"imageFiles", "images", "görseller"},
 
     // Audio and general panels. On Linux the phone becomes a system microphone through a virtual
     // sound device named "Tavio Microphone", and the camera's approval step is the administrator

@@ -46,7 +46,7 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       "filter_vivid", "filter_warm", "filter_cool", "filter_fade", "filter_noir", "filter_chrome",
       "filter_invert", "presets", "savePreset", "presetName", "delete", "background", "bgNone",
       "bgBlur", "bgReplace", "bgColor", "chooseImage", "chromaKey", "threshold", "smoothness", "spill",
-      "beauty", "autoFrame", "overlay", "remove", "timeLapse",
+      "beauty", "autoFrame", "overlay", "remove", "timeLapse", "imageFiles",
       // Audio and general panels.
       "phone", "micMuted", "stereo", "sampleRate", "monitorAudio", "micOutput", "micOutputHint",
       "systemDefault", "apply", "installBlackHole", "blackHoleMissing", "virtualCamera", "vcamInUse",
@@ -58,8 +58,8 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       // Placeholder caption.
       "vcamWaiting"};
   const QStringList& keys = TavioStrings::keys();
-  EXPECT_EQ(keys.size(), 174);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 174);
+  EXPECT_EQ(keys.size(), 175);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 175);
   EXPECT_EQ(keys, expected);
 }
 
@@ -205,7 +205,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
 
   // Read as QML reads it: through the properties.
   QVariantMap texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 174);
+  EXPECT_EQ(texts.size(), 175);
   EXPECT_EQ(texts.value("camera").toString(), "Camera");
   EXPECT_EQ(texts.value("vcamWaiting").toString(), english("vcamWaiting"));
 
@@ -213,7 +213,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(strings.language(), "tr");
   texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 174);
+  EXPECT_EQ(texts.size(), 175);
   for (const QString& key : TavioStrings::keys()) EXPECT_EQ(texts.value(key).toString(), turkish(key));
   EXPECT_EQ(strings.t("connectedTo", {{"name", "iPhone"}}), "iPhone bağlı");
 

@@ -2,6 +2,7 @@
 // segmentation on demand and the preview quality.
 #include "app_paths.h"
 #include "receiver_controller.h"
+#include "segmentation_need.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,13 +16,13 @@ namespace {
 
 constexpr int kMaxOutputLines = 2160;
 
-bool needsSegmentation(const OutputSettings& settings) {
-  return settings.autoFrame || (settings.background.mode != BackgroundMode::none && !settings.chroma.enabled);
-}
-
 QString segmenterModelPath() { return assetPath(QStringLiteral("models/selfie_segmentation.tflite")); }
 
 }  // namespace
+
+bool needsSegmentation(const OutputSettings& settings) {
+  return settings.autoFrame || (settings.background.mode != BackgroundMode::none && !settings.chroma.enabled);
+}
 
 OutputSettings ReceiverController::output() const {
   OutputSettings effective = requestedOutput_;

@@ -90,6 +90,12 @@ class ControllerMediaTest : public ::testing::Test {
     return phone;
   }
 
+  // An entry of the last "configure" call, or nothing before the first call.
+  const toolkit::Value* configured(const std::string& key) const {
+    const auto call = plugin.arguments.find("configure");
+    return call == plugin.arguments.end() ? nullptr : call->second.asMap().find(key);
+  }
+
   int count(const std::string& call) const {
     return static_cast<int>(std::count(plugin.calls.begin(), plugin.calls.end(), call));
   }

@@ -7,8 +7,9 @@ namespace tavio::app {
 namespace {
 
 // In RowKind's order.
-constexpr std::array<const char*, 8> kKindNames{"text",   "action", "switch", "slider",
-                                                "dropdown", "choice", "value",  "swatches"};
+constexpr std::array<const char*, 11> kKindNames{"text",   "action",   "switch",    "slider",
+                                                 "dropdown", "choice",  "value",     "swatches",
+                                                 "chips",    "removable", "filePicker"};
 
 QVariantMap rowToVariant(const PanelRow& row) {
   QVariantList options;

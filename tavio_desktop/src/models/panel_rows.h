@@ -26,6 +26,13 @@ enum class RowKind {
   Choice,    // segmented buttons: title, value one of the options' values; set(id, value)
   Value,     // title on the left, valueText as trailing text (statistics); no action
   Swatches,  // title, options whose values are colours ("#rrggbb"), value the chosen one; set(id, value)
+  // Added for the image and effects panels:
+  Chips,       // like Choice, drawn as a wrapping group of selectable chips (too many for a segment row)
+  Removable,   // title and icon; tapping calls activate(id); a trailing icon button (a bin, tooltip
+               // buttonText) removes the item: set(id, false)
+  FilePicker,  // title, subtitle (the file's name) and icon, value the current path ("" for none);
+               // tapping opens the platform's file dialog with the model's name filters and a
+               // chosen file calls set(id, path); cancelling calls nothing
 };
 
 struct PanelOption {
