@@ -67,9 +67,12 @@ Column {
                                 visible: slot.modelData.buttonText !== ""
                                 flat: true
                                 text: slot.modelData.buttonText
-                                font: TavioTheme.body
-                                palette.buttonText: TavioTheme.danger
                                 onClicked: root.model.activate(slot.modelData.id)
+                                contentItem: Text {
+                                    text: rowButton.text
+                                    font: TavioTheme.body
+                                    color: TavioTheme.accent
+                                }
                             }
                         }
                     }
