@@ -30,7 +30,7 @@ from pathlib import Path
 from urllib.parse import quote
 
 import gi
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageOps
 from Xlib import X, display as xdisplay, protocol
 
 gi.require_version("Gio", "2.0")
@@ -396,6 +396,15 @@ def two_phones_phase(s, reports, port, pin):
     check(bool(now) and now[0] > shown[-1], f"pressing the second phone's button selects it ({now[:1]}, {shown[-1:]})")
 
 
+def pill_text(s, image):
+    """The status pill read back with OCR (tesseract), enlarged and inverted to dark on light."""
+    pill = image.crop((400, 18, 788, 52))
+    pill = ImageOps.invert(pill.resize((pill.width * 4, pill.height * 4), Image.LANCZOS).convert("L"))
+    pill.save(s.work / "pill.png")
+    return subprocess.run(["tesseract", str(s.work / "pill.png"), "-", "--psm", "7"], capture_output=True,
+                          text=True).stdout.strip()
+
+
 def qr_in(s, image, name):
     path = s.work / f"{name}.png"
     image.save(path)
@@ -560,6 +569,10 @@ def main():
             r, g, b = mean(image, (350, 320, 450, 420))
             return image if g > r + 15 and g > b + 15 else None
         check(wait_for(picture_green, 120) is not None, "the stage shows the phone's (green) picture")
+        # The pill: the phone's name, then the picture's size and frame rate once frames arrive.
+        text = wait_for(lambda: (lambda t: t if re.search(r"\d{3,4}\s*[x×]\s*\d{3,4}\s*\S\s*\d+", t) else None)(
+            pill_text(s, s.shot("one-phone-pill", settle=0.3))), 60)
+        check(text is not None and "Test" in text, f"the status pill shows the phone, its picture size and frame rate ({text})")
 
         # The control bar's mirror button mirrors the picture: the fake camera's clock in the top
         # left moves to the top right. Nine 44-pixel buttons 8 apart on a bar centred under the
