@@ -148,10 +148,6 @@ class UrlCatcher : public QObject {
 
 class GeneralPanelModelTest : public ControllerMediaTest {
  protected:
-  void TearDown() override {
-    QDesktopServices::unsetUrlHandler("file");
-    ControllerMediaTest::TearDown();
-  }
   lumacast::UiStrings strings{QStringLiteral("en")};
 };
 
@@ -199,6 +195,7 @@ TEST_F(GeneralPanelModelTest, RowsReachTheStoreTheControllerAndTheDesktop) {
   QDesktopServices::setUrlHandler("file", &catcher, "open");
   model.activate(general_row::openRecordings);
   model.activate(general_row::openSnapshots);
+  QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(catcher.urls.size(), 2u);
   for (const auto& [url, location] : {std::pair{catcher.urls[0], QStandardPaths::MoviesLocation},
                                       std::pair{catcher.urls[1], QStandardPaths::PicturesLocation}}) {
