@@ -221,17 +221,18 @@ TEST_F(AudioPanelModelTest, PhoneRowsReachTheActivePhone) {
 }
 
 TEST_F(AudioPanelModelTest, CreatingTheMicrophoneWithoutASoundServerIsANotice) {
-  // A runtime directory with no sound server in it.
+  // A sound server address where none answers (named, so that no client starts one of its own).
   QTemporaryDir runtime;
-  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
   const QByteArray oldServer = qgetenv("PULSE_SERVER");
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-  qunsetenv("PULSE_SERVER");
+  qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(runtime.filePath("none")));
   AudioPanelModel model(*controller, strings);
   model.activate(audio_row::createMicrophone);
   const bool posted = waitUntil([&] { return !notices.empty(); }, 30s);
-  qputenv("XDG_RUNTIME_DIR", oldRuntime);
-  if (!oldServer.isEmpty()) qputenv("PULSE_SERVER", oldServer);
+  if (oldServer.isEmpty()) {
+    qunsetenv("PULSE_SERVER");
+  } else {
+    qputenv("PULSE_SERVER", oldServer);
+  }
   ASSERT_TRUE(posted);
   EXPECT_EQ(notices.back().key, "microphoneFailed");
   EXPECT_TRUE(notices.back().error);
