@@ -143,9 +143,8 @@ TEST(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
   ASSERT_TRUE(waitUntil([&] { return controller.active() != nullptr; }, 60s));
   Recorder recorder(tavio::app::kVirtualMicrophoneSource);
   Recorder defaultMonitor((qgetenv("TAVIO_TEST_DEFAULT_SINK") + ".monitor").constData());
-  ASSERT_TRUE(waitUntil([&] { return defaultMonitor.loudWindows(0.01) >= 3; }, 90s));
+  ASSERT_TRUE(waitUntil([&] { return defaultMonitor.loudWindows(0.01) >= 3 && recorder.windows().size() >= 10; }, 90s));
   EXPECT_EQ(recorder.loudWindows(0.01), 0);
-  ASSERT_FALSE(recorder.windows().empty());
 
   // Chosen as the output, the phone's beeps come out of the microphone.
   await(controller.selectAudioOutput(microphone->deviceId));
