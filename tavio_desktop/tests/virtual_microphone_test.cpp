@@ -152,8 +152,23 @@ TEST(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
   const auto loudest = *std::max_element(recorder.windows().begin(), recorder.windows().end());
   std::cout << "loudest tenth of a second on the microphone: RMS " << loudest << " of full scale\n";
   for (const auto& notice : notices) EXPECT_NE(notice.key, "audioOutputFailed");
-
   await(controller.shutdown());
+
+  // A new login session: the sound server starts without the microphone. The receiver, which
+  // remembers it as the chosen output, makes it again and plays into it.
+  for (const QByteArray& line : run("pactl", {"list", "short", "modules"}).split('\n')) {
+    if (line.contains("sink_name=tavio_microphone ") || line.contains("source_name=tavio_microphone_source ")) {
+      run("pactl", {"unload-module", QString::fromLatin1(line.split('\t').front())});
+    }
+  }
+  ASSERT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 0);
+  ASSERT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 0);
+  ReceiverController again(*store, {}, {}, media);
+  await(again.start());
+  EXPECT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 1);
+  EXPECT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 1);
+  EXPECT_EQ(again.audioOutputId(), std::optional<std::string>(tavio::app::kVirtualMicrophoneSink));
+  await(again.shutdown());
 }
 
 }  // namespace
