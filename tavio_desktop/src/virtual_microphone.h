@@ -5,7 +5,8 @@
 // applications list as an ordinary microphone rather than as a monitor.
 // The modules belong to the sound server, not to Tavio: they stay until the server stops (the end
 // of the login session), so an application recording from the microphone keeps its device when
-// Tavio quits, and the next start finds them instead of adding more. Main thread.
+// Tavio quits, and the next start finds them instead of adding more (or, when the user had chosen
+// the microphone and the server has since restarted, makes them again). Main thread.
 #pragma once
 
 #include <QString>
