@@ -37,6 +37,7 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"vcamFailed", "Virtual camera could not start", "Sanal kamera başlatılamadı"},
     {"segmenterFailed", "AI effects could not start", "Yapay zekâ efektleri başlatılamadı"},
     {"audioOutputFailed", "Could not switch the audio device", "Ses cihazı değiştirilemedi"},
+    {"microphoneFailed", "Could not create Tavio Microphone", "Tavio Microphone oluşturulamadı"},
 
     // Stage: waiting card, control bar and status pill.
     {"appTagline", "Your phone, your webcam.", "Telefonun, web kameran."},
@@ -198,6 +199,7 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"blackHoleMissing", "Tavio Microphone is not set up yet. Create it to use the phone as a system microphone.",
      "Tavio Microphone henüz kurulmadı. Telefonu sistem mikrofonu yapmak için onu oluştur."},
     {"virtualCamera", "Virtual camera", "Sanal kamera"},
+    {"tavioCamera", "Tavio Camera", "Tavio Camera"},
     {"vcamInUse", "In use by an app", "Bir uygulama kullanıyor"},
     {"vcamIdle", "Ready – pick \"Tavio Camera\" in your app", "Hazır – uygulamanda \"Tavio Camera\"yı seç"},
     {"vcamNotInstalled", "Not installed", "Kurulu değil"},
@@ -214,8 +216,12 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"previewQuality", "Lossless", "Kayıpsız"},
     {"previewPerformance", "Performance", "Performans"},
     {"language", "Language", "Dil"},
+    // Each language by its own name, the same in every table.
+    {"turkish", "Türkçe", "Türkçe"},
+    {"english", "English", "English"},
     {"recordings", "Recordings", "Kayıtlar"},
     {"about", "About", "Hakkında"},
+    {"aboutDetail", "Tavio Camera: PipeWire camera · AI: OpenCV DNN", "Tavio Camera: PipeWire kamerası · Yapay zekâ: OpenCV DNN"},
 
     // Tray menu.
     {"show", "Show Tavio", "Tavio’yu göster"},

@@ -24,7 +24,7 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       // Shell and notices.
       "camera", "image", "effects", "audio", "connection", "general", "connectedTo", "disconnected",
       "badPin", "versionMismatch", "busy", "snapshotSaved", "snapshotFailed", "recordingSaved",
-      "recordFailed", "vcamFailed", "segmenterFailed", "audioOutputFailed",
+      "recordFailed", "vcamFailed", "segmenterFailed", "audioOutputFailed", "microphoneFailed",
       // Stage.
       "appTagline", "waitingTitle", "waitingBody", "pin", "address", "usbHint", "iosUsbHint",
       "frameTapMissing", "virtualCameraOn", "virtualCameraOff", "record", "stopRecording", "snapshot",
@@ -49,29 +49,32 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       "beauty", "autoFrame", "overlay", "remove", "timeLapse", "imageFiles",
       // Audio and general panels.
       "phone", "micMuted", "stereo", "sampleRate", "monitorAudio", "micOutput", "micOutputHint",
-      "systemDefault", "apply", "installBlackHole", "blackHoleMissing", "virtualCamera", "vcamInUse",
-      "vcamIdle", "vcamNotInstalled", "vcamAwaitingApproval", "openSystemSettings", "vcamInstall",
-      "vcamUninstall", "vcamAutoStart", "closeToTray", "previewMode", "previewModeHint",
-      "previewQuality", "previewPerformance", "language", "recordings", "about",
+      "systemDefault", "apply", "installBlackHole", "blackHoleMissing", "virtualCamera", "tavioCamera",
+      "vcamInUse", "vcamIdle", "vcamNotInstalled", "vcamAwaitingApproval", "openSystemSettings",
+      "vcamInstall", "vcamUninstall", "vcamAutoStart", "closeToTray", "previewMode", "previewModeHint",
+      "previewQuality", "previewPerformance", "language", "turkish", "english", "recordings", "about",
+      "aboutDetail",
       // Tray menu.
       "show", "quit",
       // Placeholder caption.
       "vcamWaiting"};
   const QStringList& keys = TavioStrings::keys();
-  EXPECT_EQ(keys.size(), 175);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 175);
+  EXPECT_EQ(keys.size(), 180);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 180);
   EXPECT_EQ(keys, expected);
 }
 
 // Turkish falls back to English for a key it lacks, so a Turkish text equal to the English one
-// would hide a missing row: only "Wi‑Fi" reads the same in both.
+// would hide a missing row: only "Wi‑Fi", the camera's product name and the languages' own names
+// read the same in both.
 TEST(StringsTest, EveryKeyHasItsOwnTextInBothLanguages) {
+  const QStringList sameInBoth{"wifi", "tavioCamera", "turkish", "english"};
   for (const QString& key : TavioStrings::keys()) {
     const QString en = english(key), tr = turkish(key);
     EXPECT_FALSE(en.isEmpty()) << key.toStdString();
     EXPECT_NE(en, key) << key.toStdString();
     EXPECT_NE(tr, key) << key.toStdString();
-    if (key == QLatin1String("wifi")) {
+    if (sameInBoth.contains(key)) {
       EXPECT_EQ(tr, en);
     } else {
       EXPECT_NE(tr, en) << key.toStdString() << ": " << tr.toStdString();
@@ -205,7 +208,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
 
   // Read as QML reads it: through the properties.
   QVariantMap texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 175);
+  EXPECT_EQ(texts.size(), 180);
   EXPECT_EQ(texts.value("camera").toString(), "Camera");
   EXPECT_EQ(texts.value("vcamWaiting").toString(), english("vcamWaiting"));
 
@@ -213,7 +216,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(strings.language(), "tr");
   texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 175);
+  EXPECT_EQ(texts.size(), 180);
   for (const QString& key : TavioStrings::keys()) EXPECT_EQ(texts.value(key).toString(), turkish(key));
   EXPECT_EQ(strings.t("connectedTo", {{"name", "iPhone"}}), "iPhone bağlı");
 

@@ -6,9 +6,13 @@
 
 namespace tavio::app {
 
+QString mediaFolder(QStandardPaths::StandardLocation location) {
+  return QStandardPaths::writableLocation(location) + QStringLiteral("/Tavio");
+}
+
 std::optional<QString> reserveMediaFile(QStandardPaths::StandardLocation location, const QString& extension,
                                         const QDateTime& when) {
-  const QString folder = QStandardPaths::writableLocation(location) + QStringLiteral("/Tavio");
+  const QString folder = mediaFolder(location);
   if (!QDir().mkpath(folder)) return std::nullopt;
   const QString stem = folder + QStringLiteral("/Tavio_") + when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
   for (int counter = 1;; ++counter) {

@@ -10,6 +10,9 @@
 
 namespace tavio::app {
 
+// The "Tavio" folder in the user's pictures or videos directory (not created here).
+QString mediaFolder(QStandardPaths::StandardLocation location);
+
 // A new file "Tavio_<yyyyMMdd_HHmmss><extension>" in the folder, with "-2", "-3", ... before the
 // extension when a file of that second already exists. The file is created empty, so that a name
 // is never handed out twice even while the native side has not written it yet. None when the

@@ -1,7 +1,11 @@
 // The controller's audio output: which device plays the phones' sound.
 #include "receiver_controller.h"
 
+#include <QPointer>
+
 #include <algorithm>
+
+#include "virtual_microphone.h"
 
 namespace tavio::app {
 
@@ -31,12 +35,25 @@ QCoro::Task<> ReceiverController::selectAudioOutput(const std::optional<std::str
 }
 
 std::optional<lumacast::MediaDeviceInfo> ReceiverController::vbCable() const {
-  const auto loopback = std::find_if(audioOutputs_.begin(), audioOutputs_.end(), [](const auto& device) {
-    const QString label = QString::fromStdString(device.label).toLower();
-    return label.contains(QStringLiteral("cable input")) || label.contains(QStringLiteral("blackhole"));
+  // Found by its label, as the user sees it: the output a user made by hand under that name works
+  // the same way.
+  const QString wanted = QString::fromLatin1(kVirtualMicrophoneLabel).toLower();
+  const auto loopback = std::find_if(audioOutputs_.begin(), audioOutputs_.end(), [&](const auto& device) {
+    return QString::fromStdString(device.label).toLower().contains(wanted);
   });
   if (loopback == audioOutputs_.end()) return std::nullopt;
   return *loopback;
+}
+
+QCoro::Task<> ReceiverController::createVirtualMicrophone() {
+  if (creatingMicrophone_) co_return;
+  creatingMicrophone_ = true;
+  QPointer<ReceiverController> self(this);
+  const std::optional<QString> error = co_await ensureVirtualMicrophone();
+  if (!self) co_return;
+  creatingMicrophone_ = false;
+  if (error) post({QStringLiteral("microphoneFailed"), {}, true, *error});
+  co_await refreshAudioOutputs();
 }
 
 }  // namespace tavio::app

@@ -26,8 +26,7 @@ lumacast::VideoResolution recordingResolution(int outputHeight) {
 QString nativeMessage(const TavioNativeException& e) { return QString::fromStdString(e.message().value_or("")); }
 
 QString noFolder(QStandardPaths::StandardLocation location) {
-  return QStringLiteral("cannot create a file in ") + QStandardPaths::writableLocation(location) +
-         QStringLiteral("/Tavio");
+  return QStringLiteral("cannot create a file in ") + mediaFolder(location);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "lumacast_protocol/camera_settings.h"
 #include "lumacast_protocol/pairing.h"
 #include "toolkit/detached.h"
+#include "virtual_microphone.h"
 
 namespace tavio::app {
 
@@ -137,9 +138,15 @@ QCoro::Task<> ReceiverController::start() {
   co_await refreshAudioOutputs();
   if (!self) co_return;
   if (const auto stored = store_.audioOutputId()) {
-    const bool listed = std::any_of(audioOutputs_.begin(), audioOutputs_.end(),
-                                    [&](const auto& device) { return device.deviceId == *stored; });
-    if (listed) co_await selectAudioOutput(stored);
+    const auto listed = [&] {
+      return std::any_of(audioOutputs_.begin(), audioOutputs_.end(),
+                         [&](const auto& device) { return device.deviceId == *stored; });
+    };
+    // The Tavio Microphone ends with the sound server (at the end of a login session); the user
+    // chose it as the phone's way into other applications, so it is made again.
+    if (*stored == kVirtualMicrophoneSink && !listed()) co_await createVirtualMicrophone();
+    if (!self) co_return;
+    if (listed()) co_await selectAudioOutput(stored);
     if (!self) co_return;
   }
   adb_ = std::make_unique<AdbBridge>(port_, adbOptions_);

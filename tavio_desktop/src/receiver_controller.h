@@ -104,9 +104,13 @@ class ReceiverController : public QObject {
   QCoro::Task<> selectAudioOutput(const std::optional<std::string>& deviceId);
   const std::vector<lumacast::MediaDeviceInfo>& audioOutputs() const { return audioOutputs_; }
   const std::optional<std::string>& audioOutputId() const { return audioOutputId_; }
-  // The first loopback output (a label with "cable input" or "blackhole"), which other
-  // applications can record from.
+  // The first output labelled "Tavio Microphone" (any case), which other applications record
+  // from as a microphone.
   std::optional<lumacast::MediaDeviceInfo> vbCable() const;
+  // Makes the "Tavio Microphone" unless it is there already, then lists the outputs again. A
+  // failure is the notice "microphoneFailed" with the sound server's message; a call while one
+  // runs does nothing.
+  QCoro::Task<> createVirtualMicrophone();
 
   // System camera (receiver_camera.cpp).
   // Installs the camera extension; once it is there, the camera is switched on.
@@ -205,6 +209,7 @@ class ReceiverController : public QObject {
   int timelapse_ = 1;
   std::vector<lumacast::MediaDeviceInfo> audioOutputs_;
   std::optional<std::string> audioOutputId_;
+  bool creatingMicrophone_ = false;
   bool segmenterReady_ = false;
   std::optional<QString> segmenterError_;
 };

@@ -123,13 +123,16 @@ TEST_F(ControllerMediaTest, PollKeepsTheRecordingStateInStep) {
 TEST_F(ControllerMediaTest, AudioOutputsAreListedChosenAndStored) {
   engine.devices = {{"mic-1", "audioinput", "Microphone"},
                     {"sink-1", "audiooutput", "Speakers"},
-                    {"sink-2", "audiooutput", "BlackHole 2ch"},
-                    {"sink-3", "audiooutput", "CABLE Input (VB-Audio)"}};
+                    {"sink-2", "audiooutput", "CABLE Input (VB-Audio)"},
+                    {"sink-3", "audiooutput", "Tavio Microphone"},
+                    {"sink-4", "audiooutput", "tavio microphone (copy)"}};
   await(controller->refreshAudioOutputs());
-  ASSERT_EQ(controller->audioOutputs().size(), 3u);
+  ASSERT_EQ(controller->audioOutputs().size(), 4u);
   EXPECT_EQ(controller->audioOutputs()[0].deviceId, "sink-1");
+  // The virtual microphone is the first output with its label, in any case; other loopback
+  // devices are not it.
   ASSERT_TRUE(controller->vbCable());
-  EXPECT_EQ(controller->vbCable()->deviceId, "sink-2");
+  EXPECT_EQ(controller->vbCable()->deviceId, "sink-3");
 
   await(controller->selectAudioOutput(std::string("sink-3")));
   EXPECT_EQ(controller->audioOutputId(), std::optional<std::string>("sink-3"));

@@ -1,0 +1,77 @@
+#include "models/general_panel_model.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+#include "lumacast_ui/ui_strings.h"
+#include "media_files.h"
+#include "models/general_panel.h"
+#include "receiver_controller.h"
+#include "toolkit/detached.h"
+
+namespace tavio::app {
+
+namespace {
+
+// Made when missing, then shown in the file manager.
+void openFolder(QStandardPaths::StandardLocation location) {
+  const QString folder = mediaFolder(location);
+  QDir().mkpath(folder);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+}  // namespace
+
+GeneralPanelModel::GeneralPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
+    : QObject(parent), controller_(controller), strings_(strings) {
+  connect(&controller_, &ReceiverController::changed, this, &GeneralPanelModel::changed);
+  connect(&strings_, &lumacast::UiStrings::changed, this, &GeneralPanelModel::changed);
+}
+
+QVariantList GeneralPanelModel::sections() const {
+  const Store& store = controller_.store();
+  GeneralPanelInput input;
+  input.vcam = controller_.vcam();
+  input.previewLossless = controller_.previewLossless();
+  input.vcamAutoStart = store.vcamAutoStart();
+  input.closeToTray = store.closeToTray();
+  if (const auto code = store.language()) input.language = QString::fromStdString(*code);
+  input.version = QCoreApplication::applicationVersion();
+  return sectionsToVariant(generalPanelSections(lumacast::TavioStrings(strings_.language()), input));
+}
+
+void GeneralPanelModel::set(const QString& id, const QVariant& value) {
+  if (id == QLatin1String(general_row::virtualCamera)) {
+    toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, value.toBool(), false);
+  } else if (id == QLatin1String(general_row::vcamAutoStart)) {
+    controller_.store().setVcamAutoStart(value.toBool());
+    Q_EMIT controller_.changed();
+  } else if (id == QLatin1String(general_row::closeToTray)) {
+    controller_.store().setCloseToTray(value.toBool());
+    Q_EMIT controller_.changed();
+  } else if (id == QLatin1String(general_row::previewMode)) {
+    toolkit::detached(&controller_, &ReceiverController::setPreviewMode, value.toString());
+  } else if (id == QLatin1String(general_row::language)) {
+    const QString code = value.toString();
+    toolkit::detached(&controller_, &ReceiverController::setLanguage,
+                      code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+  }
+}
+
+void GeneralPanelModel::activate(const QString& id) {
+  if (id == QLatin1String(general_row::approveDriver)) {
+    toolkit::detached(&controller_, &ReceiverController::loadCameraDriver, true);
+  } else if (id == QLatin1String(general_row::uninstallCamera)) {
+    toolkit::detached(&controller_, &ReceiverController::unregisterVirtualCamera);
+  } else if (id == QLatin1String(general_row::installCamera)) {
+    toolkit::detached(&controller_, &ReceiverController::installVirtualCamera);
+  } else if (id == QLatin1String(general_row::openRecordings)) {
+    openFolder(QStandardPaths::MoviesLocation);
+  } else if (id == QLatin1String(general_row::openSnapshots)) {
+    openFolder(QStandardPaths::PicturesLocation);
+  }
+}
+
+}  // namespace tavio::app

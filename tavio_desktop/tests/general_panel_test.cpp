@@ -1,0 +1,210 @@
+// The general panel: its rows decided from plain input (the camera's status line in its order, the
+// one camera step offered, the settings and the version), and its model in front of a real
+// controller whose native plug-in is answered in the test.
+#include <QDesktopServices>
+#include <QDir>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "controller_media_fixture.h"
+#include "lumacast_ui/ui_strings.h"
+#include "media_files.h"
+#include "models/general_panel.h"
+#include "models/general_panel_model.h"
+
+using tavio::app::findRow;
+using tavio::app::GeneralPanelInput;
+using tavio::app::GeneralPanelModel;
+using tavio::app::generalPanelSections;
+using tavio::app::PanelRow;
+using tavio::app::PanelSection;
+using tavio::app::RowKind;
+using tavio::app::VirtualCameraStatus;
+namespace general_row = tavio::app::general_row;
+
+namespace {
+
+const lumacast::TavioStrings en(QStringLiteral("en"));
+
+VirtualCameraStatus status(bool registered, bool running, bool connected, bool awaitingApproval) {
+  VirtualCameraStatus vcam;
+  vcam.loaded = true;
+  vcam.registered = registered;
+  vcam.running = running;
+  vcam.connected = connected;
+  vcam.awaitingApproval = awaitingApproval;
+  return vcam;
+}
+
+QStringList ids(const std::vector<PanelSection>& sections) {
+  QStringList out;
+  for (const PanelSection& section : sections)
+    for (const PanelRow& row : section.rows) out << row.id;
+  return out;
+}
+
+TEST(GeneralPanelTest, TheCameraStatusLineTakesTheFirstThatHolds) {
+  struct Case {
+    VirtualCameraStatus vcam;
+    const char* line;
+    const char* step;  // the action row's id
+  };
+  const Case cases[] = {
+      // Approval outranks everything, even a camera in use.
+      {status(true, true, true, true), "Waiting for the camera driver – enter the administrator password",
+       general_row::approveDriver},
+      {status(false, false, false, true), "Waiting for the camera driver – enter the administrator password",
+       general_row::approveDriver},
+      {status(true, true, true, false), "In use by an app", general_row::uninstallCamera},
+      {status(true, false, true, false), "In use by an app", general_row::uninstallCamera},
+      {status(true, true, false, false), "Ready – pick \"Tavio Camera\" in your app", general_row::uninstallCamera},
+      {status(true, false, false, false), "Virtual camera off", general_row::uninstallCamera},
+      {status(false, true, true, false), "Not installed", general_row::installCamera},
+      {status(false, false, false, false), "Not installed", general_row::installCamera},
+  };
+  for (const Case& c : cases) {
+    GeneralPanelInput input;
+    input.vcam = c.vcam;
+    const auto sections = generalPanelSections(en, input);
+    EXPECT_EQ(tavio::app::virtualCameraStatusLine(en, c.vcam), c.line);
+    const PanelRow* camera = findRow(sections, general_row::virtualCamera);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->title, "Tavio Camera");
+    EXPECT_EQ(camera->subtitle, c.line);
+    EXPECT_EQ(camera->value, c.vcam.running);
+    EXPECT_EQ(sections[0].rows.size(), 3u);
+    EXPECT_EQ(sections[0].rows.back().id, c.step) << c.line;
+  }
+}
+
+TEST(GeneralPanelTest, CameraStepsCarryTheirTexts) {
+  GeneralPanelInput input;
+  input.vcam = status(false, false, false, true);
+  const PanelRow* approve = findRow(generalPanelSections(en, input), general_row::approveDriver);
+  EXPECT_EQ(approve->title, "Approve in the password prompt");
+  EXPECT_EQ(approve->subtitle, "Waiting for the camera driver – enter the administrator password");
+  EXPECT_EQ(approve->icon, "gear");
+  input.vcam = status(true, false, false, false);
+  EXPECT_EQ(findRow(generalPanelSections(en, input), general_row::uninstallCamera)->title, "Uninstall Tavio Camera");
+  input.vcam = status(false, false, false, false);
+  EXPECT_EQ(findRow(generalPanelSections(en, input), general_row::installCamera)->title, "Install Tavio Camera");
+}
+
+TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
+  GeneralPanelInput input;
+  input.previewLossless = false;
+  input.vcamAutoStart = false;
+  input.closeToTray = true;
+  input.version = "0.1.0";
+  auto sections = generalPanelSections(en, input);
+  ASSERT_EQ(sections.size(), 4u);
+  EXPECT_EQ(sections[0].title, "Virtual camera");
+  EXPECT_EQ(sections[1].title, "General");
+  EXPECT_EQ(sections[2].title, "Recordings");
+  EXPECT_EQ(sections[3].title, "About");
+  EXPECT_EQ(ids(sections), (QStringList{"virtualCamera", "vcamAutoStart", "installCamera", "closeToTray",
+                                        "previewMode", "language", "openRecordings", "openSnapshots", "about"}));
+  EXPECT_EQ(findRow(sections, general_row::vcamAutoStart)->value, false);
+  EXPECT_EQ(findRow(sections, general_row::closeToTray)->value, true);
+  const PanelRow* preview = findRow(sections, general_row::previewMode);
+  EXPECT_EQ(preview->value, "performance");
+  EXPECT_EQ(preview->subtitle, "Only the in-app preview. Tavio Camera stays full quality.");
+  ASSERT_EQ(preview->options.size(), 2u);
+  EXPECT_EQ(preview->options[0].value, "quality");
+  EXPECT_EQ(preview->options[0].label, "Lossless");
+  EXPECT_EQ(preview->options[1].label, "Performance");
+  const PanelRow* language = findRow(sections, general_row::language);
+  EXPECT_EQ(language->value, QString());
+  ASSERT_EQ(language->options.size(), 3u);
+  EXPECT_EQ(language->options[0].label, "System default");
+  EXPECT_EQ(language->options[1].value, "tr");
+  EXPECT_EQ(language->options[1].label, "Türkçe");
+  EXPECT_EQ(language->options[2].label, "English");
+  EXPECT_EQ(findRow(sections, general_row::openRecordings)->title, "Record");
+  EXPECT_EQ(findRow(sections, general_row::openSnapshots)->title, "Snapshot");
+  const PanelRow* about = findRow(sections, general_row::about);
+  EXPECT_EQ(about->kind, RowKind::Text);
+  EXPECT_EQ(about->title, "Tavio 0.1.0");
+  EXPECT_EQ(about->subtitle, "Tavio Camera: PipeWire camera · AI: OpenCV DNN");
+
+  input.previewLossless = true;
+  input.language = "tr";
+  sections = generalPanelSections(lumacast::TavioStrings("tr"), input);
+  EXPECT_EQ(findRow(sections, general_row::previewMode)->value, "quality");
+  EXPECT_EQ(findRow(sections, general_row::language)->value, "tr");
+  EXPECT_EQ(findRow(sections, general_row::language)->options[0].label, "Sistem varsayılanı");
+}
+
+// Receives the file URLs the model asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> urls;
+ public Q_SLOTS:
+  void open(const QUrl& url) { urls.push_back(url); }
+};
+
+class GeneralPanelModelTest : public ControllerMediaTest {
+ protected:
+  lumacast::UiStrings strings{QStringLiteral("en")};
+};
+
+TEST_F(GeneralPanelModelTest, RowsReachTheStoreTheControllerAndTheDesktop) {
+  GeneralPanelModel model(*controller, strings);
+  QSignalSpy changed(&model, &GeneralPanelModel::changed);
+  const auto rows = [&] {
+    std::map<QString, QVariantMap> out;
+    for (const QVariant& section : model.sections())
+      for (const QVariant& row : section.toMap().value("rows").toList()) out[row.toMap().value("id").toString()] = row.toMap();
+    return out;
+  };
+  EXPECT_EQ(rows()["virtualCamera"].value("subtitle").toString(), "Virtual camera off");
+
+  model.set(general_row::vcamAutoStart, false);
+  EXPECT_FALSE(store->vcamAutoStart());
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(rows()["vcamAutoStart"].value("value"), false);
+  model.set(general_row::closeToTray, false);
+  EXPECT_FALSE(store->closeToTray());
+  EXPECT_EQ(rows()["closeToTray"].value("value"), false);
+
+  model.set(general_row::previewMode, "performance");
+  ASSERT_TRUE(waitUntil([&] { return store->previewMode() == "performance"; }));
+  EXPECT_EQ(rows()["previewMode"].value("value"), "performance");
+
+  // "System default" removes the stored language.
+  model.set(general_row::language, "tr");
+  ASSERT_TRUE(waitUntil([&] { return store->language() == "tr"; }));
+  model.set(general_row::language, QString());
+  ASSERT_TRUE(waitUntil([&] { return !store->language(); }));
+  EXPECT_EQ(rows()["language"].value("value"), QString());
+
+  plugin.calls.clear();
+  model.set(general_row::virtualCamera, true);
+  ASSERT_TRUE(waitUntil([&] { return count("startVirtualCamera()") == 1; }));
+  model.activate(general_row::uninstallCamera);
+  ASSERT_TRUE(waitUntil([&] { return count("registerVirtualCamera()") == 1; }));
+  EXPECT_FALSE(plugin.arguments["registerVirtualCamera"].asMap().find("install")->asBool());
+  model.activate(general_row::approveDriver);
+  ASSERT_TRUE(waitUntil([&] { return count("loadCameraDriver()") == 1; }));
+
+  // Each folder is made, then handed to the desktop as a file URL.
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  model.activate(general_row::openRecordings);
+  model.activate(general_row::openSnapshots);
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(catcher.urls.size(), 2u);
+  for (const auto& [url, location] : {std::pair{catcher.urls[0], QStandardPaths::MoviesLocation},
+                                      std::pair{catcher.urls[1], QStandardPaths::PicturesLocation}}) {
+    EXPECT_EQ(url, QUrl::fromLocalFile(tavio::app::mediaFolder(location)));
+    EXPECT_TRUE(QDir(url.toLocalFile()).exists()) << url.toString().toStdString();
+    EXPECT_TRUE(url.toLocalFile().startsWith(dir.path())) << url.toString().toStdString();
+  }
+}
+
+}  // namespace
+
+#include "general_panel_test.moc"
