@@ -43,6 +43,8 @@ Item {
         Column {
             id: texts
             Layout.fillWidth: true
+            // Only what the trailing control leaves: a long wrapped subtitle must not push under it.
+            Layout.preferredWidth: 0
             spacing: 2
 
             Text {
@@ -67,6 +69,7 @@ Item {
             id: slot
             visible: root.trailing !== null
             Layout.preferredWidth: root.trailing ? root.trailing.width : 0
+            Layout.minimumWidth: Layout.preferredWidth
             Layout.preferredHeight: root.trailing ? root.trailing.height : 0
             children: root.trailing ? [root.trailing] : []
         }

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -21,7 +22,6 @@ namespace tavio::app {
 class PhoneListModel;
 class ReceiverController;
 class ShellModel;
-class ConnectionPanelModel;
 class StageModel;
 class TavioTray;
 
@@ -51,7 +51,7 @@ class DesktopWindow : public QObject {
   std::unique_ptr<ShellModel> shell_;
   std::unique_ptr<PhoneListModel> phones_;
   std::unique_ptr<StageModel> stage_;
-  std::unique_ptr<ConnectionPanelModel> connection_;
+  std::vector<std::unique_ptr<QObject>> panels_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   QQuickWindow* window_ = nullptr;
   TavioTray* tray_ = nullptr;

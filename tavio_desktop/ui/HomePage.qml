@@ -10,7 +10,7 @@ Item {
     required property QtObject strings
     required property QtObject phones
     required property QtObject stage
-    required property QtObject connection
+    required property var panels
 
     Shape {
         id: background
@@ -56,7 +56,7 @@ Item {
             anchors.rightMargin: 12
             shell: page.shell
             strings: page.strings
-            connection: page.connection
+            panels: page.panels
             backdrop: background
         }
 

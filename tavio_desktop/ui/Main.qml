@@ -9,7 +9,7 @@ Window {
     required property QtObject strings
     required property QtObject phones
     required property QtObject stage
-    required property QtObject connection
+    required property var panels
 
     width: 1240
     height: 780
@@ -21,6 +21,6 @@ Window {
         strings: window.strings
         phones: window.phones
         stage: window.stage
-        connection: window.connection
+        panels: window.panels
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Lumacast.Ui
 
 // Draws a settings panel's sections as its model lists them ({title, rows}, see panel_rows.h) and
@@ -32,9 +33,11 @@ Column {
                     width: section.width
                     objectName: "row-" + modelData.id
                     enabled: modelData.enabled
+                    // A text row with a subtitle reads as a plain row without an action.
                     sourceComponent: ({
-                        text: textRow, action: actionRow, "switch": switchRow, slider: sliderRow,
-                        dropdown: dropdownRow, choice: choiceRow, value: valueRow, swatches: swatchesRow
+                        text: modelData.subtitle === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
+                        dropdown: dropdownRow, choice: choiceRow, value: valueRow, swatches: swatchesRow,
+                        chips: chipsRow, removable: removableRow, filePicker: filePickerRow
                     })[modelData.kind]
 
                     Component {
@@ -57,7 +60,8 @@ Column {
                             title: slot.modelData.title
                             subtitle: slot.modelData.subtitle
                             icon: slot.modelData.icon
-                            tappable: slot.modelData.id !== "" && slot.modelData.buttonText === ""
+                            tappable: slot.modelData.kind === "action" && slot.modelData.id !== ""
+                                      && slot.modelData.buttonText === ""
                             onTapped: root.model.activate(slot.modelData.id)
                             trailing: slot.modelData.buttonText === "" ? null : rowButton
 
@@ -134,6 +138,79 @@ Column {
                     }
 
                     Component {
+                        id: chipsRow
+                        Column {
+                            topPadding: 8
+                            bottomPadding: 10
+                            spacing: 6
+                            Text {
+                                leftPadding: 16
+                                text: slot.modelData.title
+                                font: TavioTheme.subhead
+                                color: TavioTheme.text
+                                visible: text !== ""
+                            }
+                            Flow {
+                                x: 16
+                                width: slot.width - 32
+                                spacing: 6
+                                Repeater {
+                                    model: slot.modelData.options
+                                    Rectangle {
+                                        required property var modelData
+                                        readonly property bool chosen: modelData.value === slot.modelData.value
+                                        width: chipText.implicitWidth + 20
+                                        height: 26
+                                        radius: 13
+                                        color: chosen ? TavioTheme.accent : TavioTheme.controlFill
+                                        Text {
+                                            id: chipText
+                                            anchors.centerIn: parent
+                                            text: parent.modelData.label
+                                            font: TavioTheme.footnote
+                                            color: parent.chosen ? "white" : TavioTheme.text
+                                        }
+                                        TapHandler {
+                                            onTapped: root.model.set(slot.modelData.id, parent.modelData.value)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    Component {
+                        id: removableRow
+                        TavioRow {
+                            title: slot.modelData.title
+                            subtitle: slot.modelData.subtitle
+                            icon: slot.modelData.icon
+                            tappable: true
+                            onTapped: root.model.activate(slot.modelData.id)
+                            trailing: TavioGlassButton {
+                                icon: "trash"
+                                size: 28
+                                tooltip: slot.modelData.buttonText
+                                onClicked: root.model.set(slot.modelData.id, false)
+                            }
+                        }
+                    }
+
+                    Component {
+                        id: filePickerRow
+                        TavioRow {
+                            title: slot.modelData.title
+                            subtitle: slot.modelData.subtitle
+                            icon: slot.modelData.icon
+                            tappable: true
+                            onTapped: {
+                                fileDialog.rowId = slot.modelData.id
+                                fileDialog.open()
+                            }
+                        }
+                    }
+
+                    Component {
                         id: swatchesRow
                         TavioRow {
                             title: slot.modelData.title
@@ -161,5 +238,13 @@ Column {
                 }
             }
         }
+    }
+
+    // Shared by the panel's file rows: the one that opened it gets the chosen file.
+    FileDialog {
+        id: fileDialog
+        property string rowId
+        nameFilters: root.model.imageNameFilters ? root.model.imageNameFilters() : []
+        onAccepted: root.model.set(rowId, selectedFile)
     }
 }

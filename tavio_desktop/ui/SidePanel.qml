@@ -9,7 +9,8 @@ Item {
 
     required property QtObject shell
     required property QtObject strings
-    required property QtObject connection
+    // The panels' models by panel key.
+    required property var panels
     property Item backdrop: null
 
     readonly property bool open: shell.openPanel !== ""
@@ -42,11 +43,40 @@ Item {
                 text: panel.shell.panelTitle
             }
 
+            ImagePanel {
+                objectName: "imagePanel"
+                width: 320
+                visible: panel.shell.shownPanel === "image"
+                model: panel.panels.image
+                strings: panel.strings
+            }
+
+            PanelRows {
+                objectName: "effectsPanel"
+                width: 320
+                visible: panel.shell.shownPanel === "effects"
+                model: panel.panels.effects
+            }
+
+            PanelRows {
+                objectName: "audioPanel"
+                width: 320
+                visible: panel.shell.shownPanel === "audio"
+                model: panel.panels.audio
+            }
+
+            PanelRows {
+                objectName: "generalPanel"
+                width: 320
+                visible: panel.shell.shownPanel === "general"
+                model: panel.panels.general
+            }
+
             ConnectionPanel {
                 objectName: "connectionPanel"
                 width: 320
                 visible: panel.shell.shownPanel === "connection"
-                model: panel.connection
+                model: panel.panels.connection
                 strings: panel.strings
             }
         }

@@ -114,8 +114,12 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
     source->rotation = rotation;
     const int64_t now = SteadyNanos();
     if (source->last_frame_time != 0 && now > source->last_frame_time) {
-      const double rate = 1e9 / static_cast<double>(now - source->last_frame_time);
-      source->in_fps = source->in_fps == 0 ? rate : 0.9 * source->in_fps + 0.1 * rate;
+      // The intervals are averaged, not their inverses: decoders hand over frames in bursts, and
+      // two frames a few microseconds apart would otherwise count as thousands of frames a second.
+      const double interval = static_cast<double>(now - source->last_frame_time) / 1e9;
+      source->frame_interval =
+          source->frame_interval == 0 ? interval : 0.9 * source->frame_interval + 0.1 * interval;
+      source->in_fps = 1 / source->frame_interval;
     }
     source->last_frame_time = now;
     ++source->sequence;

@@ -38,7 +38,8 @@ struct Source {
   int32_t rotation = 0;
   uint64_t sequence = 0;         // frames received
   int64_t last_frame_time = 0;   // steady clock, nanoseconds; 0 before the first frame
-  double in_fps = 0;             // smoothed; 0 before the second frame
+  double frame_interval = 0;     // smoothed seconds between frames; 0 before the second frame
+  double in_fps = 0;             // 1 / frame_interval; 0 before the second frame
 };
 
 struct PipelineStats {

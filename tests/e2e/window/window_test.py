@@ -620,6 +620,11 @@ def main():
             title = turkish.crop((800, 20, 1150, 70))
             check(ImageChops.difference(title, english_title).getbbox() is not None,
                   "the panel title reads differently in Turkish")
+            # Every other panel in Turkish, for the eye (the English ones are the rail-* pictures).
+            for key, y in zip(RAIL, RAIL_Y):
+                if key not in ("camera", "connection"):
+                    s.click(RAIL_X, y)
+                    s.shot(f"rail-{key}-tr")
             panel = connection_phase(s, "tr", None)
             card = qr_in(s, panel.crop((0, 0, PANEL_BOX[0], WINDOW[1])), "card-tr")
             check(card.startswith("tavio://127.0.0.1:") and "Studio" in card,

@@ -106,6 +106,22 @@ TEST(PipelineTest, InputRateAndStaleness) {
   engine.Detach(pipeline, 1);
 }
 
+TEST(PipelineTest, InputRateOfFramesArrivingInPairs) {
+  // Two frames back to back every 60 ms: 33 frames a second on average, whatever the bursts.
+  Pipeline pipeline;
+  testframes::Engine& engine = testframes::Engine::Get();
+  engine.Attach(pipeline, 1);
+  for (int pair = 0; pair < 12; ++pair) {
+    ASSERT_TRUE(engine.Send(1, 4, 2, {1, 2, 3, 4}));
+    ASSERT_TRUE(engine.Send(1, 4, 2, {1, 2, 3, 4}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  const double rate = pipeline.stats().in_fps;
+  EXPECT_GT(rate, 5);
+  EXPECT_LT(rate, 100);
+  engine.Detach(pipeline, 1);
+}
+
 TEST(PipelineTest, UpdateNormalisesSizeAndRate) {
   struct Case {
     int width, height, fps;
