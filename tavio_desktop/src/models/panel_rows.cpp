@@ -7,8 +7,8 @@ namespace tavio::app {
 namespace {
 
 // In RowKind's order.
-constexpr std::array<const char*, 8> kKindNames{"text",   "action", "switch", "slider",
-                                                "dropdown", "choice", "value",  "swatches"};
+constexpr std::array<const char*, 9> kKindNames{"text",   "action", "switch",   "slider",      "dropdown",
+                                                "choice", "value",  "swatches", "actionButton"};
 
 QVariantMap rowToVariant(const PanelRow& row) {
   QVariantList options;
@@ -27,7 +27,9 @@ QVariantMap rowToVariant(const PanelRow& row) {
           {QStringLiteral("to"), row.to},
           {QStringLiteral("divisions"), row.divisions},
           {QStringLiteral("enabled"), row.enabled},
-          {QStringLiteral("buttonText"), row.buttonText}};
+          {QStringLiteral("buttonText"), row.buttonText},
+          {QStringLiteral("buttonIcon"), row.buttonIcon},
+          {QStringLiteral("buttonId"), row.buttonId}};
 }
 
 }  // namespace

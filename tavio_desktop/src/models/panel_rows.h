@@ -22,6 +22,8 @@ enum class RowKind {
   Choice,    // segmented buttons: title, value one of the options' values; set(id, value)
   Value,     // title on the left, valueText as trailing text (statistics); no action
   Swatches,  // title, options whose values are colours ("#rrggbb"), value the chosen one; set(id, value)
+  ActionButton,  // as Action, tapping calls activate(id); plus a trailing icon button (buttonIcon,
+                 // buttonText as its tooltip) that calls activate(buttonId)
 };
 
 struct PanelOption {
@@ -45,6 +47,8 @@ struct PanelRow {
   int divisions = 0;
   bool enabled = true;
   QString buttonText;
+  QString buttonIcon;
+  QString buttonId;
 };
 
 struct PanelSection {
@@ -56,7 +60,8 @@ struct PanelSection {
 const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id);
 
 // For QML: [{title, rows: [{kind ("text", "action", ...), id, title, subtitle, icon, value,
-// valueText, options: [{value, label}], from, to, divisions, enabled, buttonText}]}].
+// valueText, options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon,
+// buttonId}]}].
 QVariantList sectionsToVariant(const std::vector<PanelSection>& sections);
 
 }  // namespace tavio::app
