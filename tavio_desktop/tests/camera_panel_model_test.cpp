@@ -42,8 +42,10 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   const auto second = controller->slots()[1];
   ASSERT_EQ(controller->active(), first);
   ASSERT_TRUE(waitUntil([&] { return optionLabels(rowNamed(model, "pipSource")) == QStringList{"None", "b"}; }));
-  EXPECT_TRUE(rowNamed(model, tavio::app::phoneRowId(first->slot())).value("subtitle").toString().endsWith(
-      " ms \u00b7 Active source"));
+  EXPECT_TRUE(rowNamed(model, tavio::app::phoneRowId(first->slot()))
+                  .value("subtitle")
+                  .toString()
+                  .endsWith(" ms \u00b7 Active source"));
   EXPECT_EQ(rowNamed(model, tavio::app::phoneRowId(second->slot())).value("title"), "b");
 
   // The second camera: the other phone's texture, then back to none; a source not offered is ignored.
@@ -62,7 +64,10 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   model.activate(tavio::app::phoneRowId(second->slot()));
   ASSERT_TRUE(waitUntil([&] { return controller->active() == second; }));
   EXPECT_TRUE(waitUntil([&] {
-    return rowNamed(model, tavio::app::phoneRowId(second->slot())).value("subtitle").toString().endsWith("Active source");
+    return rowNamed(model, tavio::app::phoneRowId(second->slot()))
+        .value("subtitle")
+        .toString()
+        .endsWith("Active source");
   }));
 
   // A language change rebuilds the rows.
@@ -102,11 +107,11 @@ TEST_F(CameraPanelModelTest, EachKindOfControlSendsItsOneKeyPatch) {
     nlohmann::json patch;
   };
   const Case cases[] = {
-      {"lensId", "2", {{"lensId", "2"}}},                                // drop-down
-      {"landscape", false, {{"landscape", false}}},                      // segmented choice
-      {"torch", true, {{"torch", true}}},                                // switch
-      {"zoom", 2.5, {{"zoom", 2.5}}},                                    // slider
-      {"exposureMode", "manual", {{"exposureMode", "manual"}}},          // mode choice
+      {"lensId", "2", {{"lensId", "2"}}},                                  // drop-down
+      {"landscape", false, {{"landscape", false}}},                        // segmented choice
+      {"torch", true, {{"torch", true}}},                                  // switch
+      {"zoom", 2.5, {{"zoom", 2.5}}},                                      // slider
+      {"exposureMode", "manual", {{"exposureMode", "manual"}}},            // mode choice
       {"shutter", std::log2(1.0 / 8000), {{"shutterSeconds", 0.000125}}},  // the log scale's left end
   };
   for (const Case& c : cases) {

@@ -112,7 +112,8 @@ TEST(PhoneControlsTest, ResolutionsUpToThePhonesMaximumByPixelCount) {
       {R::p1080, {R::p360, R::p480, R::p720, R::p1080}},
       {R::p2160, {R::p360, R::p480, R::p720, R::p1080, R::p1440, R::p2160}},
   };
-  for (const Case& c : cases) EXPECT_EQ(tavio::app::resolutionChoices(c.maximum), c.choices) << static_cast<int>(c.maximum);
+  for (const Case& c : cases)
+    EXPECT_EQ(tavio::app::resolutionChoices(c.maximum), c.choices) << static_cast<int>(c.maximum);
 
   struct Shown {
     R set;
@@ -120,7 +121,9 @@ TEST(PhoneControlsTest, ResolutionsUpToThePhonesMaximumByPixelCount) {
     R shown;
   };
   const Shown shown[] = {
-      {R::p2160, R::p1080, R::p1080}, {R::p720, R::p1080, R::p720}, {R::p1080, R::p1080, R::p1080},
+      {R::p2160, R::p1080, R::p1080},
+      {R::p720, R::p1080, R::p720},
+      {R::p1080, R::p1080, R::p1080},
       {R::p480, R::p360, R::p360},
   };
   for (const Shown& s : shown) EXPECT_EQ(tavio::app::shownResolution(s.set, s.maximum), s.shown);
@@ -160,7 +163,8 @@ TEST(PhoneControlsTest, CodecsInThePhonesOrderEachOnce) {
   DeviceCaps caps;
   // "codecs": ["vp8", "hevc", "x-unknown", "h264"] reads as vp8, hevc, h264, h264.
   caps.codecs = {VideoCodec::vp8, VideoCodec::hevc, VideoCodec::h264, VideoCodec::h264};
-  EXPECT_EQ(tavio::app::codecChoices(caps), (std::vector<VideoCodec>{VideoCodec::vp8, VideoCodec::hevc, VideoCodec::h264}));
+  EXPECT_EQ(tavio::app::codecChoices(caps),
+            (std::vector<VideoCodec>{VideoCodec::vp8, VideoCodec::hevc, VideoCodec::h264}));
   lumacast::CameraSettings settings;
   settings.codec = VideoCodec::hevc;
   const PanelRow row = rowOf(controls(caps, settings), "codec");
@@ -552,8 +556,7 @@ TEST(CameraPanelTest, PhoneRowsWithLinkRoundTripActiveMarkIconAndDisconnectButto
   }
 
   // The variant QML reads names the kind and both actions.
-  const QVariantMap row =
-      tavio::app::sectionsToVariant(sections)[0].toMap()["rows"].toList()[1].toMap();
+  const QVariantMap row = tavio::app::sectionsToVariant(sections)[0].toMap()["rows"].toList()[1].toMap();
   EXPECT_EQ(row["kind"], "actionButton");
   EXPECT_EQ(row["id"], iphone.id);
   EXPECT_EQ(row["buttonId"], iphone.buttonId);
@@ -578,6 +581,11 @@ TEST(CameraPanelTest, PictureInPictureOffersTheOtherReadyPhones) {
   input.phones[0].rendererReady = false;
   input.phones[2].textureId.reset();
   EXPECT_EQ(labelsOf(rowOf(tavio::app::cameraPanelSections(kEnglish, input), "pipSource")), (QStringList{"None"}));
+
+  // A source that is not offered shows no selection.
+  input.pipSource = 42;
+  const PanelRow unknown = rowOf(tavio::app::cameraPanelSections(kEnglish, input), "pipSource");
+  EXPECT_FALSE(valuesOf(unknown).contains(unknown.value));
 
   // One phone: no such section.
   input.phones = {phone(0, "Pixel", true)};

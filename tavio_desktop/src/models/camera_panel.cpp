@@ -63,7 +63,8 @@ std::vector<PanelSection> cameraPanelSections(const lumacast::TavioStrings& stri
   std::vector<PanelSection> sections{devicesSection(strings, input.phones)};
   if (input.phones.size() > 1) sections.push_back(pipSection(strings, input));
   if (input.activeCamera) {
-    for (PanelSection& section : phoneControlsSections(strings, input.activeCamera->caps, input.activeCamera->settings)) {
+    for (PanelSection& section :
+         phoneControlsSections(strings, input.activeCamera->caps, input.activeCamera->settings)) {
       sections.push_back(std::move(section));
     }
   }
@@ -71,7 +72,8 @@ std::vector<PanelSection> cameraPanelSections(const lumacast::TavioStrings& stri
 }
 
 QString phoneRowSubtitle(const lumacast::TavioStrings& strings, const PanelPhone& phone) {
-  const QString roundTrip = phone.roundTripMs ? QString::number(std::lround(*phone.roundTripMs)) : QStringLiteral("\u2013");
+  const QString roundTrip =
+      phone.roundTripMs ? QString::number(std::lround(*phone.roundTripMs)) : QStringLiteral("\u2013");
   QString subtitle = transportLabel(strings, phone.transport) + kSeparator + roundTrip + QStringLiteral(" ms");
   if (phone.active) subtitle += kSeparator + strings.t(QStringLiteral("activeSource"));
   return subtitle;

@@ -34,8 +34,7 @@ CameraPanelInput CameraPanelModel::input() const {
 }
 
 void CameraPanelModel::rebuild() {
-  QVariantList sections =
-      sectionsToVariant(cameraPanelSections(lumacast::TavioStrings(strings_.language()), input()));
+  QVariantList sections = sectionsToVariant(cameraPanelSections(lumacast::TavioStrings(strings_.language()), input()));
   if (sections == sections_) return;
   sections_ = std::move(sections);
   Q_EMIT changed();

@@ -22,8 +22,9 @@ enum class RowKind {
   Choice,    // segmented buttons: title, value one of the options' values; set(id, value)
   Value,     // title on the left, valueText as trailing text (statistics); no action
   Swatches,  // title, options whose values are colours ("#rrggbb"), value the chosen one; set(id, value)
-  ActionButton,  // as Action, tapping calls activate(id); plus a trailing icon button (buttonIcon,
-                 // buttonText as its tooltip) that calls activate(buttonId)
+  // As Action, tapping calls activate(id); plus a trailing icon button (buttonIcon, buttonText as
+  // its tooltip) that calls activate(buttonId).
+  ActionButton,
 };
 
 struct PanelOption {

@@ -109,7 +109,8 @@ PanelSection cameraSection(const lumacast::TavioStrings& strings, const lumacast
   section.rows.push_back(
       dropdown(QStringLiteral("fps"), strings.t(QStringLiteral("frameRate")), settings.fps, std::move(rates)));
   std::vector<PanelOption> codecs;
-  for (VideoCodec codec : codecChoices(caps)) codecs.push_back({text(lumacast::name(codec)), text(lumacast::label(codec))});
+  for (VideoCodec codec : codecChoices(caps))
+    codecs.push_back({text(lumacast::name(codec)), text(lumacast::label(codec))});
   section.rows.push_back(dropdown(QStringLiteral("codec"), strings.t(QStringLiteral("codec")),
                                   text(lumacast::name(settings.codec)), std::move(codecs)));
   std::vector<PanelOption> profiles;
@@ -123,7 +124,8 @@ PanelSection cameraSection(const lumacast::TavioStrings& strings, const lumacast
   orientation.id = QStringLiteral("landscape");
   orientation.title = strings.t(QStringLiteral("orientation"));
   orientation.value = settings.landscape;
-  orientation.options = {{true, strings.t(QStringLiteral("landscape"))}, {false, strings.t(QStringLiteral("portrait"))}};
+  orientation.options = {{true, strings.t(QStringLiteral("landscape"))},
+                         {false, strings.t(QStringLiteral("portrait"))}};
   section.rows.push_back(std::move(orientation));
   section.rows.push_back(switchRow(QStringLiteral("torch"), strings.t(QStringLiteral("torch")), settings.torch));
   section.rows.push_back(
@@ -180,10 +182,9 @@ PanelSection exposureSection(const lumacast::TavioStrings& strings, const lumaca
 PanelSection whiteBalanceSection(const lumacast::TavioStrings& strings, const lumacast::DeviceCaps& caps,
                                  const lumacast::CameraSettings& settings) {
   PanelSection section{strings.t(QStringLiteral("whiteBalance")), {}};
-  section.rows.push_back(modeChoice(strings, QStringLiteral("whiteBalanceMode"),
-                                    strings.t(QStringLiteral("whiteBalance")), kWhiteBalanceModes,
-                                    settings.whiteBalanceMode, caps.whiteBalanceLock,
-                                    caps.whiteBalanceKelvin.has_value()));
+  section.rows.push_back(modeChoice(
+      strings, QStringLiteral("whiteBalanceMode"), strings.t(QStringLiteral("whiteBalance")), kWhiteBalanceModes,
+      settings.whiteBalanceMode, caps.whiteBalanceLock, caps.whiteBalanceKelvin.has_value()));
   if (settings.whiteBalanceMode == WhiteBalanceMode::manual && caps.whiteBalanceKelvin) {
     const double kelvin = settings.kelvin.value_or(kDefaultKelvin);
     section.rows.push_back(slider(QStringLiteral("kelvin"), QStringLiteral("K"), rangeOf(*caps.whiteBalanceKelvin),
@@ -242,13 +243,15 @@ std::vector<PanelSection> phoneControlsSections(const lumacast::TavioStrings& st
   }
   sections.push_back(focusSection(strings, caps, settings));
   sections.push_back(exposureSection(strings, caps, settings));
-  if (caps.whiteBalanceLock || caps.whiteBalanceKelvin) sections.push_back(whiteBalanceSection(strings, caps, settings));
+  if (caps.whiteBalanceLock || caps.whiteBalanceKelvin)
+    sections.push_back(whiteBalanceSection(strings, caps, settings));
   return sections;
 }
 
 QString lensLabel(const lumacast::TavioStrings& strings, const lumacast::LensInfo& lens) {
   if (lens.label) return text(*lens.label);
-  QString label = strings.t(lens.facing == lumacast::LensFacing::front ? QStringLiteral("front") : QStringLiteral("back"));
+  QString label =
+      strings.t(lens.facing == lumacast::LensFacing::front ? QStringLiteral("front") : QStringLiteral("back"));
   if (lens.kind != lumacast::LensKind::main) label += QStringLiteral(" \u00b7 ") + text(lumacast::name(lens.kind));
   return label;
 }
@@ -261,7 +264,9 @@ std::vector<VideoResolution> resolutionChoices(VideoResolution maximum) {
   return choices;
 }
 
-VideoResolution shownResolution(VideoResolution set, VideoResolution maximum) { return lumacast::clampTo(set, maximum); }
+VideoResolution shownResolution(VideoResolution set, VideoResolution maximum) {
+  return lumacast::clampTo(set, maximum);
+}
 
 std::vector<int> frameRateChoices(int maximumFps) {
   std::vector<int> choices;
