@@ -14,6 +14,7 @@
 #include "models/qr_image_provider.h"
 #include "models/shell_model.h"
 #include "models/audio_panel_model.h"
+#include "models/camera_panel_model.h"
 #include "models/connection_panel_model.h"
 #include "models/effects_panel_model.h"
 #include "models/general_panel_model.h"
@@ -55,6 +56,7 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
     panels.insert(QString::fromLatin1(key), QVariant::fromValue(model.get()));
     panels_.push_back(std::move(model));
   };
+  addPanel("camera", std::make_unique<CameraPanelModel>(controller, *strings_));
   addPanel("image", std::make_unique<ImagePanelModel>(controller, *strings_));
   addPanel("effects", std::make_unique<EffectsPanelModel>(controller, *strings_));
   addPanel("audio", std::make_unique<AudioPanelModel>(controller, *strings_));

@@ -33,11 +33,12 @@ Column {
                     width: section.width
                     objectName: "row-" + modelData.id
                     enabled: modelData.enabled
-                    // A text row with a subtitle reads as a plain row without an action.
+                    // A text row with a subtitle or an icon reads as a plain row without an action.
                     sourceComponent: ({
-                        text: modelData.subtitle === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
+                        text: modelData.subtitle === "" && modelData.icon === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
                         dropdown: dropdownRow, choice: choiceRow, value: valueRow, swatches: swatchesRow,
-                        chips: chipsRow, removable: removableRow, filePicker: filePickerRow
+                        chips: chipsRow, removable: removableRow, filePicker: filePickerRow,
+                        actionButton: actionButtonRow
                     })[modelData.kind]
 
                     Component {
@@ -192,6 +193,23 @@ Column {
                                 size: 28
                                 tooltip: slot.modelData.buttonText
                                 onClicked: root.model.set(slot.modelData.id, false)
+                            }
+                        }
+                    }
+
+                    Component {
+                        id: actionButtonRow
+                        TavioRow {
+                            title: slot.modelData.title
+                            subtitle: slot.modelData.subtitle
+                            icon: slot.modelData.icon
+                            tappable: slot.modelData.id !== ""
+                            onTapped: root.model.activate(slot.modelData.id)
+                            trailing: TavioGlassButton {
+                                icon: slot.modelData.buttonIcon
+                                size: 28
+                                tooltip: slot.modelData.buttonText
+                                onClicked: root.model.activate(slot.modelData.buttonId)
                             }
                         }
                     }

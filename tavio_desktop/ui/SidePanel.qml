@@ -43,6 +43,13 @@ Item {
                 text: panel.shell.panelTitle
             }
 
+            PanelRows {
+                objectName: "cameraPanel"
+                width: 320
+                visible: panel.shell.shownPanel === "camera"
+                model: panel.panels.camera
+            }
+
             ImagePanel {
                 objectName: "imagePanel"
                 width: 320

@@ -7,9 +7,9 @@ namespace tavio::app {
 namespace {
 
 // In RowKind's order.
-constexpr std::array<const char*, 11> kKindNames{"text",   "action",   "switch",    "slider",
-                                                 "dropdown", "choice",  "value",     "swatches",
-                                                 "chips",    "removable", "filePicker"};
+constexpr std::array<const char*, 12> kKindNames{"text",   "action",    "switch",     "slider",
+                                                 "dropdown", "choice",   "value",      "swatches",
+                                                 "chips",    "removable", "filePicker", "actionButton"};
 
 QVariantMap rowToVariant(const PanelRow& row) {
   QVariantList options;
@@ -28,7 +28,9 @@ QVariantMap rowToVariant(const PanelRow& row) {
           {QStringLiteral("to"), row.to},
           {QStringLiteral("divisions"), row.divisions},
           {QStringLiteral("enabled"), row.enabled},
-          {QStringLiteral("buttonText"), row.buttonText}};
+          {QStringLiteral("buttonText"), row.buttonText},
+          {QStringLiteral("buttonIcon"), row.buttonIcon},
+          {QStringLiteral("buttonId"), row.buttonId}};
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ enum class RowKind {
   FilePicker,  // title, subtitle (the file's name) and icon, value the current path ("" for none);
                // tapping opens the platform's file dialog with the model's name filters and a
                // chosen file calls set(id, path); cancelling calls nothing
+  // As Action, tapping calls activate(id); plus a trailing icon button (buttonIcon, buttonText as
+  // its tooltip) that calls activate(buttonId).
+  ActionButton,
 };
 
 struct PanelOption {
@@ -56,6 +59,8 @@ struct PanelRow {
   int divisions = 0;
   bool enabled = true;
   QString buttonText;
+  QString buttonIcon;
+  QString buttonId;
 };
 
 struct PanelSection {
@@ -67,7 +72,8 @@ struct PanelSection {
 const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id);
 
 // For QML: [{title, rows: [{kind ("text", "action", ...), id, title, subtitle, icon, value,
-// valueText, options: [{value, label}], from, to, divisions, enabled, buttonText}]}].
+// valueText, options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon,
+// buttonId}]}].
 QVariantList sectionsToVariant(const std::vector<PanelSection>& sections);
 
 }  // namespace tavio::app

@@ -1,0 +1,77 @@
+#include "models/camera_panel_model.h"
+
+#include "lumacast_ui/ui_strings.h"
+#include "models/camera_panel.h"
+#include "models/phone_controls.h"
+#include "receiver_controller.h"
+#include "toolkit/detached.h"
+
+namespace tavio::app {
+
+CameraPanelModel::CameraPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
+    : QObject(parent), controller_(controller), strings_(strings) {
+  connect(&controller_, &ReceiverController::changed, this, &CameraPanelModel::rebuild);
+  connect(&strings_, &lumacast::UiStrings::changed, this, &CameraPanelModel::rebuild);
+  rebuild();
+}
+
+CameraPanelInput CameraPanelModel::input() const {
+  CameraPanelInput input;
+  const std::shared_ptr<PhoneSlot> active = controller_.active();
+  for (const std::shared_ptr<PhoneSlot>& phone : controller_.slots()) {
+    input.phones.push_back({.slot = phone->slot(),
+                            .name = phone->name(),
+                            .platform = phone->session().hello().platform,
+                            .transport = phone->stats().transport,
+                            .roundTripMs = phone->stats().latencyMs,
+                            .active = phone == active,
+                            .rendererReady = phone->rendererReady(),
+                            .textureId = phone->textureId()});
+  }
+  input.pipSource = controller_.requestedOutput().pipSource;
+  if (active) input.activeCamera = PanelCamera{active->caps(), active->settings()};
+  return input;
+}
+
+void CameraPanelModel::rebuild() {
+  QVariantList sections = sectionsToVariant(cameraPanelSections(lumacast::TavioStrings(strings_.language()), input()));
+  if (sections == sections_) return;
+  sections_ = std::move(sections);
+  Q_EMIT changed();
+}
+
+void CameraPanelModel::set(const QString& id, const QVariant& value) {
+  if (id == QLatin1String("pipSource")) {
+    // Only a source the drop-down offers now: an unknown texture id would name no source.
+    bool ok = false;
+    const double source = value.toDouble(&ok);
+    for (const PanelOption& option : pipOptions(lumacast::TavioStrings(strings_.language()), input().phones)) {
+      if (!ok || option.value.toDouble() != source) continue;
+      OutputSettings::Changes changes;
+      changes.pipSource = static_cast<std::int64_t>(source);
+      toolkit::detached(&controller_, &ReceiverController::updateOutput,
+                        controller_.requestedOutput().copyWith(changes));
+      return;
+    }
+    return;
+  }
+  const std::shared_ptr<PhoneSlot> active = controller_.active();
+  if (!active) return;
+  if (const auto patch = phoneControlPatch(id, value)) active->control(*patch);
+}
+
+void CameraPanelModel::activate(const QString& id) {
+  const std::optional<PhoneRowTarget> target = phoneRowTarget(id);
+  if (!target) return;
+  for (const std::shared_ptr<PhoneSlot>& phone : controller_.slots()) {
+    if (phone->slot() != target->slot) continue;
+    if (target->action == PhoneRowAction::makeActive) {
+      toolkit::detached(&controller_, &ReceiverController::setActive, phone);
+    } else {
+      toolkit::detached(&controller_, &ReceiverController::disconnect, phone);
+    }
+    return;
+  }
+}
+
+}  // namespace tavio::app

@@ -1,0 +1,137 @@
+// The camera panel model in front of a real controller with phones over WebSocket and faked media:
+// the phone rows choose and disconnect phones, the second camera changes the requested output,
+// and each kind of control reaches the phone as a one-key patch.
+#include <QSignalSpy>
+
+#include "controller_media_fixture.h"
+#include "lumacast_ui/ui_strings.h"
+#include "models/camera_panel.h"
+#include "models/camera_panel_model.h"
+
+using tavio::app::CameraPanelModel;
+
+namespace {
+
+class CameraPanelModelTest : public ControllerMediaTest {
+ protected:
+  lumacast::UiStrings strings{QStringLiteral("en")};
+};
+
+QVariantMap rowNamed(const CameraPanelModel& model, const QString& id) {
+  for (const QVariant& section : model.sections()) {
+    for (const QVariant& row : section.toMap().value("rows").toList()) {
+      if (row.toMap().value("id") == id) return row.toMap();
+    }
+  }
+  return {};
+}
+
+QStringList optionLabels(const QVariantMap& row) {
+  QStringList labels;
+  for (const QVariant& option : row.value("options").toList()) labels << option.toMap().value("label").toString();
+  return labels;
+}
+
+TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
+  CameraPanelModel model(*controller, strings);
+  EXPECT_EQ(model.sections().size(), 1);
+  auto a = joinWithStream("a");
+  auto b = joinWithStream("b");
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 2 && controller->slots()[1]->textureId(); }));
+  const auto first = controller->slots()[0];
+  const auto second = controller->slots()[1];
+  ASSERT_EQ(controller->active(), first);
+  ASSERT_TRUE(waitUntil([&] { return optionLabels(rowNamed(model, "pipSource")) == QStringList{"None", "b"}; }));
+  EXPECT_TRUE(rowNamed(model, tavio::app::phoneRowId(first->slot()))
+                  .value("subtitle")
+                  .toString()
+                  .endsWith(" ms \u00b7 Active source"));
+  EXPECT_EQ(rowNamed(model, tavio::app::phoneRowId(second->slot())).value("title"), "b");
+
+  // The second camera: the other phone's texture, then back to none; a source not offered is ignored.
+  const double texture = static_cast<double>(*second->textureId());
+  model.set("pipSource", texture);
+  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().pipSource == *second->textureId(); }));
+  EXPECT_TRUE(waitUntil([&] { return rowNamed(model, "pipSource").value("value") == texture; }));
+  model.set("pipSource", 99);
+  model.set("pipSource", static_cast<double>(*first->textureId()));  // the active phone itself
+  testsupport::pump(300ms);
+  EXPECT_EQ(controller->requestedOutput().pipSource, *second->textureId());
+  model.set("pipSource", -1);
+  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().pipSource == -1; }));
+
+  // Clicking the second phone's row makes it active.
+  model.activate(tavio::app::phoneRowId(second->slot()));
+  ASSERT_TRUE(waitUntil([&] { return controller->active() == second; }));
+  EXPECT_TRUE(waitUntil([&] {
+    return rowNamed(model, tavio::app::phoneRowId(second->slot()))
+        .value("subtitle")
+        .toString()
+        .endsWith("Active source");
+  }));
+
+  // A language change rebuilds the rows.
+  QSignalSpy changed(&model, &CameraPanelModel::changed);
+  strings.setLanguage("tr");
+  EXPECT_GE(changed.count(), 1);
+  EXPECT_EQ(model.sections().first().toMap().value("title"), "Cihazlar");
+
+  // The first phone's disconnect button ends its session with "kicked".
+  model.activate(tavio::app::disconnectId(first->slot()));
+  const auto bye = a->waitFor("bye");
+  ASSERT_TRUE(bye);
+  EXPECT_EQ((*bye)["reason"], "kicked");
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 1; }));
+  EXPECT_EQ(controller->slots().front(), second);
+  EXPECT_TRUE(waitUntil([&] { return rowNamed(model, "pipSource").isEmpty(); }));
+}
+
+TEST_F(CameraPanelModelTest, EachKindOfControlSendsItsOneKeyPatch) {
+  CameraPanelModel model(*controller, strings);
+  auto phone = joinWithStream("a");
+  phone->sendJson({{"t", "state"},
+                   {"settings", nlohmann::ordered_json::object()},
+                   {"caps",
+                    {{"lenses", {{{"id", "0"}, {"kind", "main"}}, {{"id", "2"}, {"kind", "ultraWide"}}}},
+                     {"maxResolution", "p1080"},
+                     {"zoom", {1, 8}},
+                     {"manualFocus", true},
+                     {"shutter", true}}}});
+  ASSERT_TRUE(waitUntil([&] { return optionLabels(rowNamed(model, "lensId")).size() == 2; }));
+  EXPECT_EQ(optionLabels(rowNamed(model, "lensId")), (QStringList{"Back", "Back \u00b7 ultraWide"}));
+  EXPECT_EQ(optionLabels(rowNamed(model, "resolution")), (QStringList{"360p", "480p", "720p", "1080p"}));
+
+  struct Case {
+    const char* id;
+    QVariant value;
+    nlohmann::json patch;
+  };
+  const Case cases[] = {
+      {"lensId", "2", {{"lensId", "2"}}},                                  // drop-down
+      {"landscape", false, {{"landscape", false}}},                        // segmented choice
+      {"torch", true, {{"torch", true}}},                                  // switch
+      {"zoom", 2.5, {{"zoom", 2.5}}},                                      // slider
+      {"exposureMode", "manual", {{"exposureMode", "manual"}}},            // mode choice
+      {"shutter", std::log2(1.0 / 8000), {{"shutterSeconds", 0.000125}}},  // the log scale's left end
+  };
+  for (const Case& c : cases) {
+    model.set(QString::fromLatin1(c.id), c.value);
+    const auto control = phone->waitFor("control");
+    ASSERT_TRUE(control) << c.id;
+    EXPECT_EQ((*control)["patch"], c.patch) << control->dump();
+  }
+
+  // Each patch shows at once, before the phone confirms it: the shutter row appeared with the
+  // manual mode and reads its new time.
+  ASSERT_TRUE(waitUntil([&] { return rowNamed(model, "shutter").value("valueText") == "1/8000"; }));
+  EXPECT_EQ(rowNamed(model, "zoom").value("valueText"), "2.5\u00d7");
+  EXPECT_EQ(rowNamed(model, "lensId").value("value"), "2");
+  EXPECT_EQ(rowNamed(model, "landscape").value("value"), false);
+
+  // Ids and values that fit no control send nothing.
+  model.set("resolution", "8K");
+  model.set("tapToFocus", true);
+  EXPECT_FALSE(phone->waitFor("control", 500));
+}
+
+}  // namespace
