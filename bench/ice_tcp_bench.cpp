@@ -126,7 +126,7 @@ std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
   clock.start();
   while (clock.elapsed() < std::chrono::milliseconds(window).count()) {
     pump(1s);
-    received.push_back(peer->linkStats().bitrateKbps);
+    if (const auto rate = peer->linkStats().bitrateKbps) received.push_back(*rate);
   }
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
   figures.fps = static_cast<double>(frames.seen() - framesBefore) / seconds;
