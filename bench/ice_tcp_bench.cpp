@@ -2,10 +2,14 @@
 // sends its fake camera's 1280 x 720 at 30 fps to a receiver peer (session classified usb, as a
 // phone on USB is), with the other transport dropped by an nftables rule. After the sender's
 // ramp-up it measures, over a window, the frames per second that reach the frame sink, the
-// sender's target and actual bit rates and the round trip of the candidate pair in use, and prints
-// each figure for both paths and as a TCP/UDP ratio. Run by bench/ice_tcp_bench.sh.
+// sender's target and actual bit rates and the round trip of the candidate pair in use (its ICE
+// consent checks). A third path, ICE-TCP straight to the agent's own port without the relay, tells
+// the relay's share. Prints each path's figures and the TCP/UDP and relay/direct ratios. Run by
+// bench/ice_tcp_bench.sh.
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -28,7 +32,6 @@
 using namespace std::chrono_literals;
 using namespace lumacast;
 using nlohmann::json;
-using testsupport::pump;
 using testsupport::waitUntil;
 
 namespace {
@@ -66,13 +69,22 @@ struct Figures {
   double rampUpSeconds = 0;     // from the first frame to the full size
 };
 
+// Runs the event loop for a while without spinning: the machine's cores belong to the link.
+void runFor(std::chrono::milliseconds span) {
+  QEventLoop loop;
+  QTimer::singleShot(span, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+enum class Path { relayedTcp, directTcp, udp };
+
 double mean(const std::vector<double>& values) {
   double sum = 0;
   for (double v : values) sum += v;
   return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
-std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
+std::optional<Figures> measure(Path path, std::chrono::seconds window) {
   GstEngine::Options engineOptions;
   engineOptions.localIpAddresses = {"127.0.0.1"};
   GstEngine engine(engineOptions);
@@ -83,7 +95,7 @@ std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
   std::vector<json> outbound;
   QObject::connect(&server, &SignalingServer::onSession, &server, [&](std::shared_ptr<SenderSession> session) {
     ReceiverPeer::Options options;
-    options.iceTcpRelay = &relay;
+    if (path != Path::directTcp) options.iceTcpRelay = &relay;
     peer = std::make_unique<ReceiverPeer>(session, engine, options);
     QObject::connect(peer.get(), &ReceiverPeer::messages, peer.get(), [&](const TavioMessage& message) {
       const auto* unknown = std::get_if<UnknownMessage>(&message);
@@ -92,7 +104,8 @@ std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
   });
   const int port = testsupport::await(server.start());
   if (!relay.listen(iceTcpPort(port))) return std::nullopt;
-  DroppedTraffic dropped(overTcp ? QStringLiteral("meta l4proto udp") : QStringLiteral("tcp dport %1").arg(relay.port()));
+  DroppedTraffic dropped(path == Path::udp ? QStringLiteral("tcp dport %1").arg(relay.port())
+                                           : QStringLiteral("meta l4proto udp"));
   if (!dropped.active()) {
     std::fprintf(stderr, "nft rule failed (root and nftables needed)\n");
     return std::nullopt;
@@ -117,7 +130,7 @@ std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
   waitUntil([&] { return frames.fullSize(); }, 90s);
   figures.rampUpSeconds = static_cast<double>(ramp.elapsed()) / 1000.0;
   // Past the resolution step the encoder still raises its rate for a while.
-  pump(10s);
+  runFor(10s);
 
   outbound.clear();
   std::vector<double> received;
@@ -125,7 +138,7 @@ std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < std::chrono::milliseconds(window).count()) {
-    pump(1s);
+    runFor(1s);
     if (const auto rate = peer->linkStats().bitrateKbps) received.push_back(*rate);
   }
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
@@ -151,12 +164,28 @@ std::optional<Figures> measure(bool overTcp, std::chrono::seconds window) {
 }
 
 void print(const char* path, const Figures& f) {
-  std::printf("%-4s fps %.2f  target %.0f kbit/s  sent %.0f kbit/s  received %.0f kbit/s  round trip %.2f ms  "
+  std::printf("%-10s fps %.2f  target %.0f kbit/s  sent %.0f kbit/s  received %.0f kbit/s  round trip %.2f ms  "
               "ramp-up %.1f s  pair %s\n",
               path, f.fps, f.targetKbps, f.sentKbps, f.receivedKbps, f.roundTripMs, f.rampUpSeconds, f.protocol.c_str());
 }
 
-double ratio(double tcp, double udp) { return udp > 0 ? tcp / udp : 0; }
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+void printRatios(const char* what, const std::vector<Figures>& a, const std::vector<Figures>& b) {
+  auto meanOf = [](const std::vector<Figures>& all, double Figures::*field) {
+    std::vector<double> values;
+    for (const auto& f : all) values.push_back(f.*field);
+    return mean(values);
+  };
+  std::printf("%s: fps %.3f  target bit rate %.3f  sent bit rate %.3f  received bit rate %.3f  round trip %.3f  "
+              "ramp-up %.3f\n",
+              what, ratio(meanOf(a, &Figures::fps), meanOf(b, &Figures::fps)),
+              ratio(meanOf(a, &Figures::targetKbps), meanOf(b, &Figures::targetKbps)),
+              ratio(meanOf(a, &Figures::sentKbps), meanOf(b, &Figures::sentKbps)),
+              ratio(meanOf(a, &Figures::receivedKbps), meanOf(b, &Figures::receivedKbps)),
+              ratio(meanOf(a, &Figures::roundTripMs), meanOf(b, &Figures::roundTripMs)),
+              ratio(meanOf(a, &Figures::rampUpSeconds), meanOf(b, &Figures::rampUpSeconds)));
+}
 
 }  // namespace
 
@@ -165,30 +194,26 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int runs = argc > 1 ? std::atoi(argv[1]) : 1;
   const auto window = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 20);
-  std::vector<Figures> tcp, udp;
+  struct Measured {
+    Path path;
+    const char* name;
+    std::vector<Figures> figures;
+  };
+  std::vector<Measured> paths = {{Path::relayedTcp, "TCP relay", {}}, {Path::directTcp, "TCP direct", {}},
+                                 {Path::udp, "UDP", {}}};
   for (int run = 0; run < runs; ++run) {
-    for (const bool overTcp : {true, false}) {
-      const auto figures = measure(overTcp, window);
+    for (auto& measured : paths) {
+      const auto figures = measure(measured.path, window);
       if (!figures) {
-        std::fprintf(stderr, "run %d over %s failed\n", run + 1, overTcp ? "TCP" : "UDP");
+        std::fprintf(stderr, "run %d over %s failed\n", run + 1, measured.name);
         return 1;
       }
-      print(overTcp ? "TCP" : "UDP", *figures);
-      (overTcp ? tcp : udp).push_back(*figures);
+      print(measured.name, *figures);
+      measured.figures.push_back(*figures);
     }
   }
-  auto meanOf = [](const std::vector<Figures>& all, double Figures::*field) {
-    std::vector<double> values;
-    for (const auto& f : all) values.push_back(f.*field);
-    return mean(values);
-  };
-  std::printf("TCP/UDP ratios over %d run(s): fps %.3f  target bit rate %.3f  sent bit rate %.3f  "
-              "received bit rate %.3f  round trip %.3f  ramp-up %.3f\n",
-              runs, ratio(meanOf(tcp, &Figures::fps), meanOf(udp, &Figures::fps)),
-              ratio(meanOf(tcp, &Figures::targetKbps), meanOf(udp, &Figures::targetKbps)),
-              ratio(meanOf(tcp, &Figures::sentKbps), meanOf(udp, &Figures::sentKbps)),
-              ratio(meanOf(tcp, &Figures::receivedKbps), meanOf(udp, &Figures::receivedKbps)),
-              ratio(meanOf(tcp, &Figures::roundTripMs), meanOf(udp, &Figures::roundTripMs)),
-              ratio(meanOf(tcp, &Figures::rampUpSeconds), meanOf(udp, &Figures::rampUpSeconds)));
+  std::printf("over %d run(s)\n", runs);
+  printRatios("TCP (relay) / UDP", paths[0].figures, paths[2].figures);
+  printRatios("TCP relay / TCP direct", paths[0].figures, paths[1].figures);
   return 0;
 }

@@ -36,6 +36,8 @@ class IceTcpRelay::Link : public QObject {
   explicit Link(QTcpSocket* phone) : phone_(phone) {
     phone_->setParent(this);
     phone_->setReadBufferSize(kHeldBytes);
+    // Media packets go on at once: Nagle's wait for a full segment delays every small one.
+    phone_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     deadline_.setSingleShot(true);
     deadline_.start(kFirstCheckMs);
   }
@@ -52,6 +54,7 @@ class IceTcpRelay::Link : public QObject {
     agent_ = new QTcpSocket(this);
     agent_->setReadBufferSize(kHeldBytes);
     QObject::connect(agent_, &QTcpSocket::connected, this, [this] {
+      agent_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
       agent_->write(opening_);
       opening_.clear();
       QObject::connect(phone_, &QTcpSocket::readyRead, this, [this] { pump(phone_, agent_); });
