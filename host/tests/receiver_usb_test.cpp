@@ -37,7 +37,7 @@ TEST_P(ReceiverUsbTest, PhoneOnUsbReachesThePipeline) {
   ASSERT_TRUE(showing(slot, 120s));
 
   if (path.overTcp) {
-    // Only the relay's port was offered for TCP, and the phone did try UDP first.
+    // The media came through the relay (the only TCP port offered), and the rule did meet UDP.
     EXPECT_GE(controller()->iceTcpRelay().relayed(), 1);
     EXPECT_GT(dropped.packets(), 0);
   } else {
