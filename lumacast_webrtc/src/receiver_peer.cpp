@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "lumacast_webrtc/ice_tcp.h"
 #include "lumacast_webrtc/logging.h"
 #include "lumacast_webrtc/signaling_server.h"
 #include "toolkit/detached.h"
@@ -18,6 +19,7 @@ ReceiverPeer::ReceiverPeer(std::shared_ptr<SenderSession> session, WebRtcEngine&
     : QObject(parent),
       session_(std::move(session)),
       engine_(engine),
+      iceTcpRelay_(options.iceTcpRelay),
       statsReader_(BitrateMeter{}, std::move(options.clock)) {
   statsTimer_.setInterval(options.statsInterval);
   connect(&statsTimer_, &QTimer::timeout, this, [this] { toolkit::detached(this, &ReceiverPeer::pollStats); });
@@ -61,7 +63,8 @@ QCoro::Task<> ReceiverPeer::answer(std::string offerSdp) {
             [self, current](const IceCandidate& candidate) {
               // A candidate without text only marks the end of gathering: phones need not hear it.
               if (!current() || !candidate.candidate) return;
-              self->session_->send(IceMessage{*candidate.candidate, candidate.sdpMid, candidate.sdpMLineIndex});
+              self->session_->send(
+                  IceMessage{self->candidateForPhone(*candidate.candidate), candidate.sdpMid, candidate.sdpMLineIndex});
             },
         .onConnectionState =
             [self, current](PeerConnectionState state) {
@@ -88,6 +91,8 @@ QCoro::Task<> ReceiverPeer::answer(std::string offerSdp) {
     pendingIce_.clear();
     const SessionDescription local = co_await pc->createAnswer();
     if (!current()) co_return;
+    // Gathering starts with the local description: the user fragment is known before any candidate.
+    if (iceTcpRelay_ && session_->transport() == LinkTransport::usb) relayedUfrag_ = iceUfrag(local.sdp);
     co_await pc->setLocalDescription(local);
     if (!current()) co_return;
     session_->send(AnswerMessage{local.sdp});
@@ -131,8 +136,21 @@ QCoro::Task<> ReceiverPeer::pollStats() {
   }
 }
 
+// A phone on USB reaches this machine only through the TCP ports adb forwards, so its media has to
+// come over ICE-TCP to the relay's fixed port. Its other candidates stay: over a network (USB
+// tethering, or Wi-Fi beside the cable) they still work.
+std::string ReceiverPeer::candidateForPhone(const std::string& candidate) {
+  if (!relayedUfrag_ || !iceTcpRelay_ || iceTcpRelay_->port() == 0) return candidate;
+  const std::optional<int> agentPort = loopbackPassiveTcpPort(candidate);
+  if (!agentPort) return candidate;
+  iceTcpRelay_->route(*relayedUfrag_, *agentPort);
+  return withCandidatePort(candidate, iceTcpRelay_->port());
+}
+
 QCoro::Task<> ReceiverPeer::closeConnection() {
   statsTimer_.stop();
+  if (relayedUfrag_ && iceTcpRelay_) iceTcpRelay_->unroute(*relayedUfrag_);
+  relayedUfrag_.reset();
   const auto old = std::exchange(connection_, nullptr);
   setRemoteStream(nullptr);
   if (!old) co_return;

@@ -2,6 +2,9 @@
 // scripted engine that records what the peer asks of it.
 #include "lumacast_webrtc/receiver_peer.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>
@@ -12,6 +15,7 @@
 
 #include "event_loop.h"
 #include "lumacast_webrtc/signaling_server.h"
+#include "stun_check.h"
 #include "test_phone.h"
 
 using namespace std::chrono_literals;
@@ -109,7 +113,7 @@ json offer(const std::string& sdp) { return {{"t", "offer"}, {"sdp", sdp}}; }
 
 // One phone joined to a real server, its session wrapped in a peer on the fake engine.
 struct Rig {
-  Rig() {
+  explicit Rig(IceTcpRelay* relay = nullptr) {
     SignalingOptions options;
     options.firstPort = 47960;
     options.lastPort = 47979;
@@ -125,6 +129,7 @@ struct Rig {
     EXPECT_TRUE(waitUntil([&] { return session != nullptr; }));
     ReceiverPeer::Options peerOptions;
     peerOptions.statsInterval = 20ms;
+    peerOptions.iceTcpRelay = relay;
     peer = std::make_unique<ReceiverPeer>(session, engine, peerOptions);
     streams.push_back(peer->remoteStream());
     QObject::connect(peer.get(), &ReceiverPeer::changed, peer.get(), [this] {
@@ -229,6 +234,52 @@ TEST(ReceiverPeerTest, LocalCandidatesReachThePhoneExceptEndOfGathering) {
                 {{"t", "ice"}, {"candidate", "candidate:2 1 UDP 1 127.0.0.1 5002 typ host"}, {"sdpMid", "1"},
                  {"sdpMLineIndex", 1}},
             }));
+}
+
+// The test phone connects from 127.0.0.1, as a phone on USB does through adb: only the loopback
+// passive TCP candidate changes, to the relay's port, which then leads to that candidate's agent
+// until the connection is replaced.
+TEST(ReceiverPeerTest, PhoneOnUsbGetsTheRelayPortForTheLoopbackTcpCandidate) {
+  QTcpServer agent;
+  ASSERT_TRUE(agent.listen(QHostAddress::LocalHost));
+  IceTcpRelay relay;
+  ASSERT_TRUE(relay.listen(0));
+  Rig rig(&relay);
+  ASSERT_EQ(rig.session->transport(), LinkTransport::usb);
+  rig.engine.prepare = [](FakeConnection& f) { f.answerSdp = "v=0\r\na=ice-ufrag:Rcv1\r\na=ice-pwd:x\r\n"; };
+  ASSERT_TRUE(rig.answered("o").contains("sdp"));
+  auto& pc = *rig.engine.connections.back();
+  const std::string passive = "candidate:3 1 TCP 1010827519 127.0.0.1 %1 typ host tcptype passive";
+  const std::vector<std::string> kept = {
+      "candidate:1 1 UDP 2015363327 127.0.0.1 34228 typ host",
+      "candidate:2 1 TCP 1015021823 127.0.0.1 9 typ host tcptype active",
+      "candidate:4 1 TCP 1010827519 10.0.0.5 36875 typ host tcptype passive",
+  };
+  for (const auto& text : kept) pc.emitCandidate(text, "0", 0);
+  pc.emitCandidate(QString::fromStdString(passive).arg(agent.serverPort()).toStdString(), "0", 0);
+  std::vector<std::string> sent;
+  for (const auto& m : rig.receivedBeforeMarker("ice")) sent.push_back(m["candidate"]);
+  std::vector<std::string> expected = kept;
+  expected.push_back(QString::fromStdString(passive).arg(relay.port()).toStdString());
+  EXPECT_EQ(sent, expected);
+
+  auto connectWith = [&](const std::string& opening) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(relay.port()));
+    EXPECT_TRUE(waitUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+    socket->write(opening.data(), static_cast<qint64>(opening.size()));
+    return socket;
+  };
+  auto first = connectWith(stuncheck::check("Rcv1:Phone"));
+  EXPECT_TRUE(waitUntil([&] { return agent.hasPendingConnections(); }));
+  EXPECT_EQ(relay.relayed(), 1);
+
+  // A renegotiation replaces the connection: its user fragment no longer leads anywhere.
+  rig.engine.prepare = [](FakeConnection& f) { f.answerSdp = "v=0\r\na=ice-ufrag:Rcv2\r\n"; };
+  ASSERT_TRUE(rig.answered("o2").contains("sdp"));
+  auto stale = connectWith(stuncheck::check("Rcv1:Phone"));
+  EXPECT_TRUE(waitUntil([&] { return stale->state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_EQ(relay.relayed(), 1);
 }
 
 TEST(ReceiverPeerTest, SendControlShowsItsEffectBeforeThePhoneConfirms) {

@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <array>
 #include <memory>
 
 #include <qcoro/qcorosignal.h>
+
+#include "lumacast_webrtc/ice_tcp.h"
 
 namespace tavio::app {
 
@@ -114,13 +117,20 @@ QCoro::Task<> AdbBridge::poll() {
   forwarded_.removeIf([&](const QString& serial) { return !online.contains(serial); });
   bool changedNow = forwarded_.size() != before;
 
-  const QString forward = QStringLiteral("tcp:%1").arg(port_);
+  // The signalling port, and the port of media over TCP: without a network that is the phone's
+  // only way to send it.
+  const std::array<QString, 2> forwards{QStringLiteral("tcp:%1").arg(port_),
+                                        QStringLiteral("tcp:%1").arg(lumacast::iceTcpPort(port_))};
   for (const QString& serial : online) {
     if (forwarded_.contains(serial)) continue;
-    const QStringList arguments{QStringLiteral("-s"), serial, QStringLiteral("reverse"), forward, forward};
-    const bool ok = (co_await run(adb, arguments, limit)).has_value();
-    if (!self) co_return;
-    // Not forwarded: tried again at the next poll.
+    bool ok = true;
+    for (const QString& forward : forwards) {
+      const QStringList arguments{QStringLiteral("-s"), serial, QStringLiteral("reverse"), forward, forward};
+      ok = (co_await run(adb, arguments, limit)).has_value();
+      if (!self) co_return;
+      if (!ok) break;
+    }
+    // Not forwarded: both are tried again at the next poll.
     if (!ok || forwarded_.contains(serial)) continue;
     forwarded_ << serial;
     changedNow = true;

@@ -1,6 +1,6 @@
 // The USB path for Android phones: on every device attached with USB debugging, adb forwards the
-// phone's own signalling port back to ours ("adb reverse"), so the phone reaches the receiver at
-// 127.0.0.1. Devices are polled every few seconds; failures only mean the USB path is not there.
+// phone's own signalling port back to ours ("adb reverse"), and the port next to it that media
+// over TCP comes in on, so the phone reaches the receiver at 127.0.0.1. Devices are polled every few seconds; failures only mean the USB path is not there.
 #pragma once
 
 #include <QObject>
@@ -38,7 +38,7 @@ class AdbBridge : public QObject {
   // Ends polling (a poll already under way finishes).
   void stop();
 
-  // Serials of the devices forwarded, in the order they were set up.
+  // Serials of the devices with both ports forwarded, in the order they were set up.
   const QStringList& devices() const { return forwarded_; }
   const std::optional<QString>& adbPath() const { return adbPath_; }
   bool polling() const { return timer_.isActive(); }

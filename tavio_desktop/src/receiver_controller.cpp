@@ -7,6 +7,7 @@
 #include "log.h"
 #include "lumacast_protocol/camera_settings.h"
 #include "lumacast_protocol/pairing.h"
+#include "lumacast_webrtc/ice_tcp.h"
 #include "toolkit/detached.h"
 #include "virtual_microphone.h"
 
@@ -168,6 +169,10 @@ QCoro::Task<> ReceiverController::startServer() {
           });
   connect(server_.get(), &lumacast::SignalingServer::onReject, this, &ReceiverController::onReject);
   logLine(QStringLiteral("signalling server listening on port %1").arg(port_));
+  // Without it phones on USB still connect, but only send media where they also have a network.
+  if (!iceTcpRelay_.listen(lumacast::iceTcpPort(port_))) {
+    logLine(QStringLiteral("media over USB unavailable: port %1 is taken").arg(lumacast::iceTcpPort(port_)));
+  }
   co_await advertise();
 }
 
@@ -181,6 +186,7 @@ QCoro::Task<> ReceiverController::advertise() {
 }
 
 QCoro::Task<> ReceiverController::stopServer() {
+  iceTcpRelay_.close();
   if (!server_) co_return;
   // The server object may still be inside one of its own callbacks: delete it from the loop.
   lumacast::SignalingServer* server = server_.release();
@@ -216,7 +222,9 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
   const lumacast::HelloMessage hello = session->hello();
   // The new session's peer listens before anything is awaited: its offer and candidates may
   // arrive while an old slot of the same phone is still closing.
-  auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine);
+  lumacast::ReceiverPeer::Options peerOptions;
+  peerOptions.iceTcpRelay = &iceTcpRelay_;
+  auto peer = std::make_unique<lumacast::ReceiverPeer>(session, *media_.engine, peerOptions);
   auto slot = std::make_shared<PhoneSlot>(std::move(peer), media_.renderer(), *media_.native);
   if (!hello.deviceId.empty()) {
     store_.trust(hello.deviceId);

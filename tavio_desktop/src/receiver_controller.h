@@ -20,6 +20,7 @@
 #include "lumacast_engine/peer_connection.h"
 #include "lumacast_engine/video_renderer.h"
 #include "lumacast_webrtc/discovery.h"
+#include "lumacast_webrtc/ice_tcp_relay.h"
 #include "lumacast_webrtc/net.h"
 #include "lumacast_webrtc/signaling_server.h"
 #include "notice.h"
@@ -133,6 +134,8 @@ class ReceiverController : public QObject {
   Store& store() const { return store_; }
   TavioNative& native() const { return *media_.native; }
   lumacast::SignalingServer* server() const { return server_.get(); }
+  // Where phones on USB send media over TCP, listening beside the signalling port.
+  const lumacast::IceTcpRelay& iceTcpRelay() const { return iceTcpRelay_; }
   int port() const { return port_; }
   // The USB bridge, from start on.
   AdbBridge* adb() const { return adb_.get(); }
@@ -187,6 +190,7 @@ class ReceiverController : public QObject {
   AdbBridge::Options adbOptions_;
   std::unique_ptr<lumacast::SignalingServer> server_;
   lumacast::ReceiverAdvertiser advertiser_;
+  lumacast::IceTcpRelay iceTcpRelay_;
   std::unique_ptr<AdbBridge> adb_;
   int port_ = 47800;
   std::vector<lumacast::LocalAddress> addresses_;

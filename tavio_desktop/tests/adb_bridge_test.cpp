@@ -121,15 +121,23 @@ TEST_F(AdbBridgeTest, ForwardsOnlyOnlineDevicesOnceWithExactArguments) {
   // The first poll is part of start.
   EXPECT_EQ(b->devices(), (QStringList{"R5CT12345", "ABC123"}));
   ASSERT_TRUE(waitUntil([&] { return sdk.count("sdk[devices]") >= 4; }));
+  // The signalling port, then the media port next to it, for each device.
   const QStringList reverses = sdk.calls().filter("[reverse]");
-  EXPECT_EQ(reverses, (QStringList{reverseCall("sdk", "R5CT12345", 47812), reverseCall("sdk", "ABC123", 47812)}));
+  EXPECT_EQ(reverses, (QStringList{reverseCall("sdk", "R5CT12345", 47812), reverseCall("sdk", "R5CT12345", 47813),
+                                   reverseCall("sdk", "ABC123", 47812), reverseCall("sdk", "ABC123", 47813)}));
   EXPECT_TRUE(b->polling());
 }
 
-TEST_F(AdbBridgeTest, AFailedReverseIsRetriedAtEveryPoll) {
+// Which reverse fails: every one, or only that of the signalling port (47801) or the media port
+// (47802). A device counts as forwarded only once both have succeeded.
+class AdbBridgeRetryTest : public AdbBridgeTest, public ::testing::WithParamInterface<std::optional<int>> {};
+
+TEST_P(AdbBridgeRetryTest, AFailedReverseIsRetriedAtEveryPoll) {
+  const std::optional<int> failing = GetParam();
+  const int retried = failing.value_or(47801);
   sdk.install("android-home/platform-tools/adb", "sdk");
   sdk.setDevices(kHeader + "R5CT12345\tdevice\n");
-  sdk.failReverse("R5CT12345", true);
+  sdk.failReverse("R5CT12345", true, failing);
   auto b = bridge();
   int changes = 0;
   QObject::connect(b.get(), &AdbBridge::changed, [&] { ++changes; });
@@ -139,17 +147,20 @@ TEST_F(AdbBridgeTest, AFailedReverseIsRetriedAtEveryPoll) {
   EXPECT_EQ(changes, 0);
   // A poll may sit between its listing and its reverse.
   const auto polls = sdk.count("sdk[devices]");
-  const auto tries = sdk.count(reverseCall("sdk", "R5CT12345", 47801));
+  const auto tries = sdk.count(reverseCall("sdk", "R5CT12345", retried));
   EXPECT_GE(tries, polls - 1);
   EXPECT_LE(tries, polls);
 
-  sdk.failReverse("R5CT12345", false);
+  sdk.failReverse("R5CT12345", false, failing);
   ASSERT_TRUE(waitUntil([&] { return b->devices() == QStringList{"R5CT12345"}; }));
   EXPECT_EQ(changes, 1);
-  const auto forwardedAt = sdk.count(reverseCall("sdk", "R5CT12345", 47801));
+  const auto forwardedAt = sdk.calls().filter("[reverse]").size();
   ASSERT_TRUE(waitUntil([&] { return sdk.count("sdk[devices]") >= polls + 4; }));
-  EXPECT_EQ(sdk.count(reverseCall("sdk", "R5CT12345", 47801)), forwardedAt);
+  EXPECT_EQ(sdk.calls().filter("[reverse]").size(), forwardedAt);
+  for (const int port : {47801, 47802}) EXPECT_GE(sdk.count(reverseCall("sdk", "R5CT12345", port)), 1) << port;
 }
+
+INSTANTIATE_TEST_SUITE_P(FailingPort, AdbBridgeRetryTest, ::testing::Values(std::nullopt, 47801, 47802));
 
 TEST_F(AdbBridgeTest, UnpluggedDeviceLeavesWithinOnePollAndComesBack) {
   sdk.install("android-home/platform-tools/adb", "sdk");
@@ -166,8 +177,10 @@ TEST_F(AdbBridgeTest, UnpluggedDeviceLeavesWithinOnePollAndComesBack) {
 
   sdk.setDevices(kHeader + "AAA\tdevice\nBBB\tdevice\n");
   ASSERT_TRUE(waitUntil([&] { return b->devices() == QStringList{"BBB", "AAA"}; }));
-  EXPECT_EQ(sdk.count(reverseCall("sdk", "AAA", 47801)), 2);
-  EXPECT_EQ(sdk.count(reverseCall("sdk", "BBB", 47801)), 1);
+  for (const int port : {47801, 47802}) {
+    EXPECT_EQ(sdk.count(reverseCall("sdk", "AAA", port)), 2);
+    EXPECT_EQ(sdk.count(reverseCall("sdk", "BBB", port)), 1);
+  }
 }
 
 TEST_F(AdbBridgeTest, StopEndsPolling) {

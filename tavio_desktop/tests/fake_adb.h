@@ -1,5 +1,5 @@
 // Fake adb executables for tests: shell scripts that list the devices written to a file, fail
-// "reverse" for serials marked so, and log every call (one line, each argument in brackets,
+// "reverse" for serials (or serial and port) marked so, and log every call (one line, each argument in brackets,
 // prefixed with the fake's label). Also swaps the environment variables adb is found through.
 #pragma once
 
@@ -37,7 +37,8 @@ class Sdk {
                      "case \"$1\" in\n"
                      "  version) echo 'Android Debug Bridge version 1.0.41'; exit %3;;\n"
                      "  devices) /bin/cat '%4/devices.txt' 2>/dev/null; exit $?;;\n"
-                     "  -s) [ -e \"%4/fail-$2\" ] && { echo \"error: device '$2' not found\" >&2; exit 1; }; exit 0;;\n"
+                     "  -s) if [ -e \"%4/fail-$2\" ] || [ -e \"%4/fail-$2-$4\" ]; then\n"
+                     "        echo \"error: device '$2' not found\" >&2; exit 1; fi; exit 0;;\n"
                      "esac\n"
                      "exit 1\n")
                      .arg(label, logPath(), versionOk ? QStringLiteral("0") : QStringLiteral("1"), root_)
@@ -48,11 +49,13 @@ class Sdk {
   }
 
   void setDevices(const QString& listing) const { writeFile("devices.txt", listing); }
-  void failReverse(const QString& serial, bool fail) const {
+  // Every reverse for the serial fails, or with a port only the one for "tcp:<port>".
+  void failReverse(const QString& serial, bool fail, std::optional<int> port = std::nullopt) const {
+    const QString name = "fail-" + serial + (port ? QStringLiteral("-tcp:%1").arg(*port) : QString());
     if (fail) {
-      writeFile("fail-" + serial, "");
+      writeFile(name, "");
     } else {
-      QFile::remove(root_ + "/fail-" + serial);
+      QFile::remove(root_ + "/" + name);
     }
   }
 

@@ -269,13 +269,19 @@ TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
   EXPECT_TRUE(controller->slots().empty());
 }
 
-TEST_F(ReceiverControllerTest, UsbBridgeForwardsTheServerPortAndStopsAtShutdown) {
+TEST_F(ReceiverControllerTest, UsbBridgeForwardsTheServerAndMediaPortsAndStopsAtShutdown) {
   ASSERT_NE(controller->adb(), nullptr);
   ASSERT_TRUE(waitUntil([&] { return controller->adb()->devices() == QStringList{"CTRL1"}; }));
-  EXPECT_EQ(sdk.count(QStringLiteral("adb[-s][CTRL1][reverse][tcp:%1][tcp:%1]").arg(controller->port())), 1);
+  // Media over TCP comes in on the port after the signalling port, where the relay listens.
+  const int mediaPort = controller->port() + 1;
+  EXPECT_EQ(controller->iceTcpRelay().port(), mediaPort);
+  for (const int port : {controller->port(), mediaPort}) {
+    EXPECT_EQ(sdk.count(QStringLiteral("adb[-s][CTRL1][reverse][tcp:%1][tcp:%1]").arg(port)), 1) << port;
+  }
   EXPECT_TRUE(controller->adb()->polling());
   await(controller->shutdown());
   EXPECT_FALSE(controller->adb()->polling());
+  EXPECT_EQ(controller->iceTcpRelay().port(), 0);
 }
 
 TEST_F(ReceiverControllerTest, WithoutDiscoveryTheReceiverStillServes) {

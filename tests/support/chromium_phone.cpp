@@ -50,6 +50,7 @@ ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
   query.addQueryItem(QStringLiteral("pin"), QString::fromStdString(options.pin));
   query.addQueryItem(QStringLiteral("width"), QString::number(options.width));
   query.addQueryItem(QStringLiteral("height"), QString::number(options.height));
+  if (options.reportStats) query.addQueryItem(QStringLiteral("stats"), QStringLiteral("1"));
   QUrl url = QUrl::fromLocalFile(QStringLiteral(TAVIO_PHONE_PAGE));
   url.setQuery(query);
   process_.setStandardOutputFile(QProcess::nullDevice());

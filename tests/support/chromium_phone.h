@@ -17,6 +17,8 @@ struct ChromiumPhoneOptions {
   int height = 720;
   // A Y4M file the fake camera plays (looped) instead of its own moving pattern; empty keeps it.
   std::string videoFile;
+  // Reports the sender's figures and the transport in use once a second ("outbound").
+  bool reportStats = false;
 };
 
 class ChromiumPhone {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +18,7 @@
 #include "lumacast_engine/peer_connection.h"
 #include "lumacast_protocol/messages.h"
 #include "lumacast_protocol/stats.h"
+#include "lumacast_webrtc/ice_tcp_relay.h"
 
 namespace lumacast {
 
@@ -28,6 +31,10 @@ class ReceiverPeer : public QObject {
   struct Options {
     std::chrono::milliseconds statsInterval{1000};
     StatsReader::Clock clock = StatsReader::steadyMicros;
+    // A phone whose session is classified usb is sent the loopback passive TCP candidate with
+    // this relay's port instead of the agent's own, and its connections are routed to the agent.
+    // Null (or not listening) sends every candidate as gathered.
+    IceTcpRelay* iceTcpRelay = nullptr;
   };
 
   // Takes over the session and subscribes to its messages; the engine must outlive the peer.
@@ -61,12 +68,17 @@ class ReceiverPeer : public QObject {
   QCoro::Task<> pollStats();
   QCoro::Task<> closeConnection();
   void setRemoteStream(std::shared_ptr<MediaStream> stream);
+  // The candidate as the phone gets it; routes the relay's port to the agent where it applies.
+  std::string candidateForPhone(const std::string& candidate);
 
   std::shared_ptr<SenderSession> session_;
   WebRtcEngine& engine_;
   QMetaObject::Connection subscription_;
   std::shared_ptr<PeerConnection> connection_;
   std::vector<IceCandidate> pendingIce_;
+  QPointer<IceTcpRelay> iceTcpRelay_;
+  // The current connection's ICE user fragment while the relay routes to it.
+  std::optional<std::string> relayedUfrag_;
   StatsReader statsReader_;
   QTimer statsTimer_;
   bool closed_ = false;
