@@ -288,8 +288,6 @@ SliderRange zoomSliderRange(const lumacast::NumRange& zoom) {
   return {zoom.min, std::max(std::min(zoom.max, kZoomCeiling), zoom.min + kZoomMinimumSpan)};
 }
 
-QString zoomText(double zoom) { return QString::number(zoom, 'f', 1) + QStringLiteral("\u00d7"); }
-
 QString focusDistanceText(double distance) { return QString::number(distance, 'f', 2); }
 
 QString exposureBiasText(double bias) {

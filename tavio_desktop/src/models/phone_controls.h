@@ -16,6 +16,7 @@
 #include "lumacast_protocol/caps.h"
 #include "lumacast_ui/tavio_strings.h"
 #include "models/panel_rows.h"
+#include "models/setting_texts.h"
 
 namespace tavio::app {
 
@@ -50,8 +51,7 @@ struct SliderRange {
 // slider always has a width (a minimum above 9.9 wins over the ceiling of 10).
 SliderRange zoomSliderRange(const lumacast::NumRange& zoom);
 
-// Value texts: "2.5×"; "0.50"; "+0.0", "-1.3"; "400"; "1/250"; "5500 K".
-QString zoomText(double zoom);
+// Value texts: "0.50"; "+0.0", "-1.3"; "400"; "1/250"; "5500 K" (zoom: zoomText of setting_texts.h).
 QString focusDistanceText(double distance);
 QString exposureBiasText(double bias);
 QString isoText(double iso);
