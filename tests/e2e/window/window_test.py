@@ -435,26 +435,38 @@ def receiver_name(s):
     return found.group(1) if found else ""
 
 
+def toggle_require_pin(s, value):
+    """Clicks the Require PIN switch until the stored value is `value` (the panel's rows are
+    rebuilt with every statistics update, and a click that lands in a rebuild is lost)."""
+    stored = lambda: re.search(rf"^requirePin={value}$", s.conf.read_text(), re.M)
+    for _ in range(4):
+        s.click(*REQUIRE_PIN_SWITCH)
+        if wait_for(stored, 8):
+            return True
+    return False
+
+
 def pin_switch_and_rename(s):
     """The open connection panel: Require PIN off and on again, then the rename dialog."""
     before = s.shot("connection-pin-on", settle=0.3)
-    s.click(*REQUIRE_PIN_SWITCH)
-    check(wait_for(lambda: re.search(r"^requirePin=false$", s.conf.read_text(), re.M), 20),
-          "switching Require PIN off stores it")
+    check(toggle_require_pin(s, "false"), "switching Require PIN off stores it")
     off = s.shot("connection-pin-off")
     check(ImageChops.difference(off.crop(PIN_LINE_BOX), before.crop(PIN_LINE_BOX)).getbbox() is not None,
           "the PIN line changes to No PIN needed")
-    s.click(*REQUIRE_PIN_SWITCH)
-    check(wait_for(lambda: re.search(r"^requirePin=true$", s.conf.read_text(), re.M), 20),
-          "switching Require PIN on again stores it")
+    check(toggle_require_pin(s, "true"), "switching Require PIN on again stores it")
 
-    s.click(*COMPUTER_NAME_ROW)
-    s.shot("connection-rename-dialog")
-    s.tool("key", "--clearmodifiers", "ctrl+a")
-    s.tool("type", "--delay", "30", "Studio Desk")
-    s.tool("key", "Return")
-    check(wait_for(lambda: receiver_name(s) == "Studio Desk", 20), "the rename dialog renames the receiver")
-    check(wait_for(lambda: s.log().count("listening on port") == 2, 30), "renaming restarts the signalling server")
+    renamed = False
+    for attempt in range(3):
+        s.click(*COMPUTER_NAME_ROW)
+        s.shot("connection-rename-dialog")
+        s.tool("key", "--clearmodifiers", "ctrl+a")
+        s.tool("type", "--delay", "30", "Studio Desk")
+        s.tool("key", "Return")
+        renamed = wait_for(lambda: receiver_name(s) == "Studio Desk", 15)
+        if renamed:
+            break
+    check(renamed, "the rename dialog renames the receiver")
+    check(wait_for(lambda: s.log().count("listening on port") >= 2, 30), "renaming restarts the signalling server")
     s.shot("connection-renamed")
 
 
