@@ -149,7 +149,8 @@ TEST(EffectsPanelTest, SegmenterErrorRowOnlyWhenSegmentationIsNeeded) {
     input.output.autoFrame = c.autoFrame;
     EXPECT_NE(sectionsFor(input)[0].rows.back().title, "AI effects could not start");
     input.segmenterError = "no model";
-    const PanelRow& last = sectionsFor(input)[0].rows.back();
+    const auto withError = sectionsFor(input);
+    const PanelRow& last = withError[0].rows.back();
     EXPECT_EQ(last.title == "AI effects could not start", c.shown) << static_cast<int>(c.mode) << c.chroma << c.autoFrame;
     if (c.shown) {
       EXPECT_EQ(last.kind, RowKind::Action);

@@ -82,7 +82,8 @@ TEST(GeneralPanelTest, TheCameraStatusLineTakesTheFirstThatHolds) {
 TEST(GeneralPanelTest, CameraStepsCarryTheirTexts) {
   GeneralPanelInput input;
   input.vcam = status(false, false, false, true);
-  const PanelRow* approve = findRow(generalPanelSections(en, input), general_row::approveDriver);
+  const auto waiting = generalPanelSections(en, input);
+  const PanelRow* approve = findRow(waiting, general_row::approveDriver);
   EXPECT_EQ(approve->title, "Approve in the password prompt");
   EXPECT_EQ(approve->subtitle, "Waiting for the camera driver – enter the administrator password");
   EXPECT_EQ(approve->icon, "gear");
