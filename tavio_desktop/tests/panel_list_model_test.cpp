@@ -27,7 +27,7 @@ QVariantMap rowAt(QAbstractItemModel* rows, int i) {
 }
 
 QObject* rowsOf(PanelSectionListModel& sections, int i) {
-  return sections.data(sections.index(i), sections.roleNames().key("rows")).value<QObject*>();
+  return sections.data(sections.index(i), sections.roleNames().key("rowList")).value<QObject*>();
 }
 
 TEST(PanelListModelTest, ValuesChangeInPlaceAndOnlyAChangeOfShapeResets) {

@@ -19,13 +19,14 @@ Column {
         TavioSection {
             id: section
             required property string title
-            required property QtObject rows
+            // Not "rows": that is the section's own list of row items.
+            required property QtObject rowList
 
             width: root.width
             header: title
 
             Repeater {
-                model: section.rows
+                model: section.rowList
 
                 Loader {
                     id: slot

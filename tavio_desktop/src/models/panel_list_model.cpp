@@ -60,7 +60,7 @@ QVariant PanelSectionListModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-QHash<int, QByteArray> PanelSectionListModel::roleNames() const { return {{kTitleRole, "title"}, {kRowsRole, "rows"}}; }
+QHash<int, QByteArray> PanelSectionListModel::roleNames() const { return {{kTitleRole, "title"}, {kRowsRole, "rowList"}}; }
 
 void PanelSectionListModel::update(const std::vector<PanelSection>& sections) {
   if (sections.size() == titles_.size()) {

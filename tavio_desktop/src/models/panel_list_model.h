@@ -32,7 +32,7 @@ class PanelRowListModel : public QAbstractListModel {
   std::vector<PanelRow> rows_;
 };
 
-// The sections; roles "title" (a string) and "rows" (the section's PanelRowListModel).
+// The sections; roles "title" (a string) and "rowList" (the section's PanelRowListModel).
 class PanelSectionListModel : public QAbstractListModel {
   Q_OBJECT
 
