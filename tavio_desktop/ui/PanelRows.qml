@@ -80,6 +80,7 @@ Column {
                                     text: rowButton.text
                                     font: TavioTheme.body
                                     color: TavioTheme.accent
+                                    verticalAlignment: Text.AlignVCenter
                                 }
                             }
                         }
