@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +20,9 @@
 #include "chromium_phone.h"
 #include "dropped_traffic.h"
 #include "event_loop.h"
-#include "lumacast_engine/gst_engine.h"
 #include "lumacast_webrtc/ice_tcp.h"
 #include "lumacast_webrtc/ice_tcp_relay.h"
-#include "lumacast_webrtc/receiver_peer.h"
-#include "lumacast_webrtc/signaling_server.h"
-#include "toolkit/frame_tap.h"
-#include "toolkit/qt_texture_registry.h"
+#include "whole_link.h"
 
 using namespace std::chrono_literals;
 using namespace lumacast;
@@ -35,29 +30,6 @@ using nlohmann::json;
 using testsupport::waitUntil;
 
 namespace {
-
-struct Frames {
-  std::mutex mutex;
-  long count = 0;
-  int width = 0;
-  int height = 0;
-
-  static void sink(void* context, int64_t, const uint8_t*, int32_t width, int32_t height, int32_t, int32_t) {
-    auto* frames = static_cast<Frames*>(context);
-    std::lock_guard lock(frames->mutex);
-    ++frames->count;
-    frames->width = width;
-    frames->height = height;
-  }
-  long seen() {
-    std::lock_guard lock(mutex);
-    return count;
-  }
-  bool fullSize() {
-    std::lock_guard lock(mutex);
-    return width == 1280 && height == 720;
-  }
-};
 
 struct Figures {
   double fps = 0;               // frames reaching the frame sink per second
@@ -85,24 +57,11 @@ double mean(const std::vector<double>& values) {
 }
 
 std::optional<Figures> measure(Path path, std::chrono::seconds window) {
-  GstEngine::Options engineOptions;
-  engineOptions.localIpAddresses = {"127.0.0.1"};
-  GstEngine engine(engineOptions);
-  SignalingServer server([](const HelloMessage&) { return SignalingServer::Admission::trusted; },
-                         [](const HelloMessage&) { return json::object(); }, "r-bench", "Bench");
   IceTcpRelay relay;
-  std::unique_ptr<ReceiverPeer> peer;
-  std::vector<json> outbound;
-  QObject::connect(&server, &SignalingServer::onSession, &server, [&](std::shared_ptr<SenderSession> session) {
-    ReceiverPeer::Options options;
-    if (path != Path::directTcp) options.iceTcpRelay = &relay;
-    peer = std::make_unique<ReceiverPeer>(session, engine, options);
-    QObject::connect(peer.get(), &ReceiverPeer::messages, peer.get(), [&](const TavioMessage& message) {
-      const auto* unknown = std::get_if<UnknownMessage>(&message);
-      if (unknown && unknown->object.value("what", "") == "outbound") outbound.push_back(unknown->object["data"]);
-    });
-  });
-  const int port = testsupport::await(server.start());
+  ReceiverPeer::Options peerOptions;
+  if (path != Path::directTcp) peerOptions.iceTcpRelay = &relay;
+  testsupport::WholeLink link("r-bench", "Bench", peerOptions);
+  const int port = testsupport::await(link.server.start());
   if (!relay.listen(iceTcpPort(port))) return std::nullopt;
   DroppedTraffic dropped(path == Path::udp ? QStringLiteral("tcp dport %1").arg(relay.port())
                                            : QStringLiteral("meta l4proto udp"));
@@ -115,35 +74,31 @@ std::optional<Figures> measure(Path path, std::chrono::seconds window) {
   phoneOptions.codec = "VP8";
   phoneOptions.reportStats = true;
   ChromiumPhone phone(port, phoneOptions);
-  if (!waitUntil([&] { return peer && peer->remoteStream(); }, 60s)) return std::nullopt;
-  toolkit::QtTextureRegistry registry;
-  auto renderer = engine.createVideoRenderer(registry);
-  const std::int64_t textureId = renderer->initialize();
-  Frames frames;
-  TavioSetFrameSink(textureId, &Frames::sink, &frames);
-  renderer->setSource(peer->remoteStream());
+  if (!waitUntil([&] { return link.peer && link.peer->remoteStream(); }, 60s)) return std::nullopt;
+  auto frames = std::make_unique<testsupport::ShownFrames>(link.engine, link.peer->remoteStream());
 
   Figures figures;
-  waitUntil([&] { return frames.seen() > 0; }, 60s);
+  waitUntil([&] { return frames->seen() > 0; }, 60s);
   QElapsedTimer ramp;
   ramp.start();
-  waitUntil([&] { return frames.fullSize(); }, 90s);
+  waitUntil([&] { return frames->reached(1280, 720); }, 90s);
   figures.rampUpSeconds = static_cast<double>(ramp.elapsed()) / 1000.0;
   // Past the resolution step the encoder still raises its rate for a while.
   runFor(10s);
 
-  outbound.clear();
+  link.reports.clear();
   std::vector<double> received;
-  const long framesBefore = frames.seen();
+  const int framesBefore = frames->seen();
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < std::chrono::milliseconds(window).count()) {
     runFor(1s);
-    if (const auto rate = peer->linkStats().bitrateKbps) received.push_back(*rate);
+    if (const auto rate = link.peer->linkStats().bitrateKbps) received.push_back(*rate);
   }
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-  figures.fps = static_cast<double>(frames.seen() - framesBefore) / seconds;
+  figures.fps = static_cast<double>(frames->seen() - framesBefore) / seconds;
   figures.receivedKbps = mean(received);
+  const std::vector<json> outbound = link.reported("outbound");
   std::vector<double> target, roundTrip;
   for (const auto& report : outbound) {
     target.push_back(report.value("targetBitrate", 0.0) / 1000.0);
@@ -156,10 +111,9 @@ std::optional<Figures> measure(Path path, std::chrono::seconds window) {
     figures.sentKbps = bytes * 8.0 / 1000.0 / static_cast<double>(outbound.size() - 1);
     figures.protocol = outbound.back().value("protocol", "");
   }
-  TavioSetFrameSink(textureId, nullptr, nullptr);
-  renderer->dispose();
-  testsupport::await(peer->close());
-  testsupport::await(server.stop());
+  frames.reset();
+  testsupport::await(link.peer->close());
+  testsupport::await(link.server.stop());
   return figures;
 }
 

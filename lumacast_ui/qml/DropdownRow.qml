@@ -21,13 +21,14 @@ TavioRow {
     trailing: ComboBox {
         id: box
         objectName: "dropdown"
+        // As wide as the chosen label (the content item is a Text, which ComboBox.WidestText does
+        // not measure), at most a little over half the row; the label column takes the rest.
         width: Math.min(implicitWidth, root.width * 0.55)
         height: 26
         model: root.options
         textRole: "label"
         valueRole: "value"
         currentIndex: TavioOptions.indexOf(root.options, root.value)
-        implicitContentWidthPolicy: ComboBox.WidestText
         leftPadding: 8
         rightPadding: 26
         font: TavioTheme.body

@@ -27,14 +27,17 @@ Item {
         Column {
             id: texts
             Layout.fillWidth: true
+            // Only what the switch leaves: long texts wrap there.
+            Layout.preferredWidth: 0
             spacing: 2
 
             Text {
+                objectName: "labelText"
                 width: parent.width
                 text: root.label
                 font: TavioTheme.body
                 color: TavioTheme.text
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
 
             Text {

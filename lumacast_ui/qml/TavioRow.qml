@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Lumacast.Ui
 
 // One line of a section: optional accent icon, title with an optional subtitle below, and an
-// optional trailing control. A tappable row without a trailing control shows a chevron.
+// optional trailing control. The texts wrap in the width the control leaves them. A tappable row
+// without a trailing control shows a chevron.
 Item {
     id: root
 
@@ -48,14 +49,16 @@ Item {
             spacing: 2
 
             Text {
+                objectName: "titleText"
                 width: parent.width
                 text: root.title
                 font: TavioTheme.body
                 color: TavioTheme.text
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
 
             Text {
+                objectName: "subtitleText"
                 visible: root.subtitle !== ""
                 width: parent.width
                 text: root.subtitle

@@ -91,6 +91,36 @@ Rectangle {
         TavioTextField { width: parent.width; placeholderText: "Preset name" }
     }
 
+    // Rows whose texts are longer than one line: they wrap left of the control.
+    Rectangle {
+        x: 24; y: 520; width: 344; height: 280
+        radius: 14
+        color: TavioTheme.panelBackdrop
+
+        TavioSection {
+            x: 12; y: 12; width: 320
+            header: "Wrapping"
+            SwitchRow {
+                objectName: "switchLongLabel"
+                label: "Keep running in the system tray when the window is closed"
+                checked: true
+            }
+            DropdownRow {
+                objectName: "dropdownLongHint"
+                label: "Preview"
+                hint: "Only the in-app preview. The virtual camera always keeps its full quality."
+                value: "quality"
+                options: [{ value: "quality", label: "Lossless" }, { value: "speed", label: "Fast" }]
+            }
+            DropdownRow {
+                objectName: "dropdownLongLabel"
+                label: "Language of the whole window and its menus"
+                value: "en"
+                options: [{ value: "", label: "System default" }, { value: "en", label: "English" }]
+            }
+        }
+    }
+
     Flow {
         objectName: "icons"
         x: 24; y: 340; width: 440

@@ -251,6 +251,34 @@ TEST_F(ControlsGallery, DropdownShowsTheChosenLabelAndNothingForAValueNotOffered
   EXPECT_EQ(textPixels("dropdownNone"), 0);
 }
 
+TEST_F(ControlsGallery, LongRowTextsWrapLeftOfTheirControl) {
+  struct Case {
+    const char* row;
+    const char* text;     // the wrapping text's object name
+    const char* control;  // the trailing control's
+  };
+  for (const Case& c : {Case{"switchLongLabel", "labelText", "switch"},
+                        Case{"dropdownLongHint", "subtitleText", "dropdown"},
+                        Case{"dropdownLongLabel", "titleText", "dropdown"}}) {
+    QQuickItem* row = item(c.row);
+    ASSERT_TRUE(row) << c.row;
+    auto* text = row->findChild<QQuickItem*>(QString::fromLatin1(c.text));
+    auto* control = row->findChild<QQuickItem*>(QString::fromLatin1(c.control));
+    ASSERT_TRUE(text && control) << c.row;
+    EXPECT_GE(text->property("lineCount").toInt(), 2) << c.row;
+    EXPECT_FALSE(text->property("truncated").toBool()) << c.row;
+    // The text's box, and what it draws, end before the control begins; the row holds every line.
+    const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    EXPECT_LE(text->property("contentWidth").toReal(), text->width()) << c.row;
+    EXPECT_LE(box.right(), control->mapToScene({0, 0}).x()) << c.row;
+    EXPECT_LE(box.bottom(), row->mapToScene({0, row->height()}).y()) << c.row;
+    // And the control draws what it shows inside itself, not out over the text.
+    auto* shown = control->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(shown) << c.row;
+    EXPECT_LE(shown->property("contentWidth").toReal(), shown->width()) << c.row;
+  }
+}
+
 TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {
   const lumacast::Theme theme = lumacast::buildTavioTheme(true);
   QQuickItem* choice = item("choice");

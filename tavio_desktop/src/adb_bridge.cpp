@@ -1,6 +1,7 @@
 #include "adb_bridge.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -12,15 +13,17 @@
 #include <qcoro/qcorosignal.h>
 
 #include "lumacast_webrtc/ice_tcp.h"
+#include "toolkit/detached.h"
 
 namespace tavio::app {
 
 namespace {
 
 // Runs one command (never through a shell) and gives its standard output when it ran and exited
-// with code 0.
-QCoro::Task<std::optional<QByteArray>> run(QString program, QStringList arguments, std::chrono::milliseconds limit) {
-  auto process = std::make_unique<QProcess>();
+// with code 0. The process is a child of `owner` (when there is one), which may end it early.
+QCoro::Task<std::optional<QByteArray>> run(QString program, QStringList arguments, std::chrono::milliseconds limit,
+                                           QObject* owner) {
+  std::unique_ptr<QProcess> process(new QProcess(owner));
   process->setStandardInputFile(QProcess::nullDevice());
   process->start(program, arguments, QIODevice::ReadOnly);
   if (process->state() == QProcess::Starting) co_await qCoro(process.get(), &QProcess::stateChanged, limit);
@@ -39,10 +42,21 @@ QCoro::Task<std::optional<QByteArray>> run(QString program, QStringList argument
 
 AdbBridge::AdbBridge(int port, Options options) : port_(port), options_(std::move(options)) {
   timer_.setInterval(options_.interval);
-  connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+  connect(&timer_, &QTimer::timeout, this, [this] { toolkit::detached(this, &AdbBridge::poll); });
 }
 
-AdbBridge::~AdbBridge() = default;
+AdbBridge::~AdbBridge() {
+  // A poll waiting for its command would wait past the bridge, and at exit past the event loop
+  // that resumes it. The command is killed and its end delivered here, so the poll (and start)
+  // resume now and end without touching the bridge again.
+  closing_ = true;
+  stop();
+  for (QProcess* command : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+    command->kill();
+    command->waitForFinished(static_cast<int>(options_.commandLimit.count()));
+    QCoreApplication::sendPostedEvents(command, QEvent::MetaCall);
+  }
+}
 
 QStringList AdbBridge::candidates(const QString& appDir, const QProcessEnvironment& env) {
   QStringList paths{appDir + QStringLiteral("/platform-tools/adb")};
@@ -60,12 +74,17 @@ QStringList AdbBridge::candidates(const QString& appDir, const QProcessEnvironme
 }
 
 QCoro::Task<std::optional<QString>> AdbBridge::findAdb(QString appDir, std::chrono::milliseconds limit) {
+  return findAdb(std::move(appDir), limit, nullptr);
+}
+
+QCoro::Task<std::optional<QString>> AdbBridge::findAdb(QString appDir, std::chrono::milliseconds limit,
+                                                       QObject* owner) {
   for (const QString& path : candidates(appDir, QProcessEnvironment::systemEnvironment())) {
     if (QFileInfo(path).isFile()) co_return path;
   }
   const QString onPath = QStringLiteral("adb");
   const QStringList arguments{QStringLiteral("version")};
-  if (co_await run(onPath, arguments, limit)) co_return onPath;
+  if (co_await run(onPath, arguments, limit, owner)) co_return onPath;
   co_return std::nullopt;
 }
 
@@ -84,7 +103,7 @@ QStringList AdbBridge::onlineDevices(const QString& listing) {
 QCoro::Task<> AdbBridge::start() {
   QPointer<AdbBridge> self(this);
   const QString appDir = options_.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : options_.appDir;
-  std::optional<QString> found = co_await findAdb(appDir, options_.commandLimit);
+  std::optional<QString> found = co_await findAdb(appDir, options_.commandLimit, this);
   if (!self || stopped_) co_return;
   adbPath_ = std::move(found);
   if (!adbPath_) co_return;
@@ -106,8 +125,8 @@ QCoro::Task<> AdbBridge::poll() {
   const QString adb = *adbPath_;
   const auto limit = options_.commandLimit;
   const QStringList listArguments{QStringLiteral("devices")};
-  const std::optional<QByteArray> listing = co_await run(adb, listArguments, limit);
-  if (!self) co_return;
+  const std::optional<QByteArray> listing = co_await run(adb, listArguments, limit, this);
+  if (!self || closing_) co_return;
   if (!listing) {
     polling_ = false;
     co_return;
@@ -126,8 +145,8 @@ QCoro::Task<> AdbBridge::poll() {
     bool ok = true;
     for (const QString& forward : forwards) {
       const QStringList arguments{QStringLiteral("-s"), serial, QStringLiteral("reverse"), forward, forward};
-      ok = (co_await run(adb, arguments, limit)).has_value();
-      if (!self) co_return;
+      ok = (co_await run(adb, arguments, limit, this)).has_value();
+      if (!self || closing_) co_return;
       if (!ok) break;
     }
     // Not forwarded: both are tried again at the next poll.

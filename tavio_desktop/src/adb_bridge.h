@@ -30,6 +30,7 @@ class AdbBridge : public QObject {
   using Options = AdbBridgeOptions;
 
   explicit AdbBridge(int port, Options options = {});
+  // Kills the adb command under way; its poll ends before this returns.
   ~AdbBridge() override;
 
   // Finds adb; when there is one, polls once and then at every interval. Without adb the bridge
@@ -57,6 +58,8 @@ class AdbBridge : public QObject {
   void changed();
 
  private:
+  // Commands run as children of `owner`, which the bridge kills when it goes.
+  static QCoro::Task<std::optional<QString>> findAdb(QString appDir, std::chrono::milliseconds limit, QObject* owner);
   QCoro::Task<> poll();
 
   int port_;
@@ -66,6 +69,7 @@ class AdbBridge : public QObject {
   QStringList forwarded_;
   bool polling_ = false;  // a poll is under way
   bool stopped_ = false;
+  bool closing_ = false;  // being destroyed: a resumed poll must not go on
 };
 
 }  // namespace tavio::app

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "event_loop.h"
@@ -214,6 +217,48 @@ TEST_F(AdbBridgeTest, AFailingListingEndsOnlyThatPoll) {
   EXPECT_TRUE(b->polling());
   sdk.setDevices(kHeader + "R5CT12345\tdevice\n");
   EXPECT_TRUE(waitUntil([&] { return b->devices() == QStringList{"R5CT12345"}; }));
+}
+
+// A bridge destroyed while its adb hangs kills the command and ends the poll waiting for it: the
+// start under way finishes at once, and nothing is left for the event loop to resume.
+TEST_F(AdbBridgeTest, DestroyingTheBridgeAbandonsTheCommandUnderWay) {
+  struct Case {
+    const char* hung;  // the command that sleeps
+    bool afterStart;   // in a poll of the timer's, not in the one start awaits
+    QString adb;       // where the fake is
+  };
+  const std::vector<Case> cases = {
+      {"version", false, "bin/adb"},
+      {"devices", false, "android-home/platform-tools/adb"},
+      {"reverse", false, "android-home/platform-tools/adb"},
+      {"devices", true, "android-home/platform-tools/adb"},
+  };
+  for (const Case& c : cases) {
+    const QString label = QStringLiteral("%1 %2").arg(c.hung, c.afterStart ? "by timer" : "in start");
+    Sdk local;
+    Environment paths({{"ANDROID_HOME", local.root() + "/android-home"}, {"PATH", local.root() + "/bin"}});
+    local.install(c.adb, "fake");
+    local.setDevices(kHeader + "AAA\tdevice\nBBB\tdevice\n");
+    if (!c.afterStart) local.hang(c.hung);
+    auto b = std::make_unique<AdbBridge>(47801, AdbBridge::Options{50ms, local.root() + "/app", 60s});
+    QCoro::Task<> started = b->start();
+    if (c.afterStart) {
+      ASSERT_TRUE(waitUntil([&] { return started.isReady(); })) << label.toStdString();
+      local.hang(c.hung);
+    }
+    ASSERT_TRUE(waitUntil([&] { return local.hungPid(c.hung).has_value(); })) << label.toStdString();
+    const qint64 pid = *local.hungPid(c.hung);
+    const qsizetype callsBefore = local.calls().size();
+
+    b.reset();
+    EXPECT_TRUE(started.isReady()) << label.toStdString();
+    // Killed and reaped: the id names no process any more.
+    const bool gone = ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+    EXPECT_TRUE(gone) << label.toStdString();
+    // The poll went no further: not even the other device's reverse.
+    pump(200ms);
+    EXPECT_EQ(local.calls().size(), callsBefore) << local.calls().join(' ').toStdString();
+  }
 }
 
 }  // namespace

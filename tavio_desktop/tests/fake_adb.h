@@ -1,6 +1,6 @@
 // Fake adb executables for tests: shell scripts that list the devices written to a file, fail
-// "reverse" for serials (or serial and port) marked so, and log every call (one line, each argument in brackets,
-// prefixed with the fake's label). Also swaps the environment variables adb is found through.
+// "reverse" for serials (or serial and port) marked so, sleep in commands marked so, and log every
+// call (one line, each argument in brackets, prefixed with the fake's label). Also swaps the environment variables adb is found through.
 #pragma once
 
 #include <QDir>
@@ -34,6 +34,8 @@ class Sdk {
                      "line='%1'\n"
                      "for a in \"$@\"; do line=\"$line[$a]\"; done\n"
                      "echo \"$line\" >> '%2'\n"
+                     "command=$1; [ \"$1\" = -s ] && command=$3\n"
+                     "if [ -e \"%4/hang-$command\" ]; then echo $$ > \"%4/hang-$command.pid\"; exec /bin/sleep 600; fi\n"
                      "case \"$1\" in\n"
                      "  version) echo 'Android Debug Bridge version 1.0.41'; exit %3;;\n"
                      "  devices) /bin/cat '%4/devices.txt' 2>/dev/null; exit $?;;\n"
@@ -57,6 +59,16 @@ class Sdk {
     } else {
       QFile::remove(root_ + "/" + name);
     }
+  }
+
+  // "version", "devices" or "reverse" sleeps from now on (as the process whose id hungPid gives).
+  void hang(const QString& command) const { writeFile("hang-" + command, ""); }
+  std::optional<qint64> hungPid(const QString& command) const {
+    QFile file(root_ + "/hang-" + command + ".pid");
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    bool ok = false;
+    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(pid) : std::nullopt;
   }
 
   QStringList calls() const {

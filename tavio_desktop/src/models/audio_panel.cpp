@@ -1,69 +1,46 @@
 #include "models/audio_panel.h"
 
-
 #include "models/device_label.h"
+#include "models/row_makers.h"
 
 namespace tavio::app {
 
 namespace {
 
-QString text(const lumacast::TavioStrings& strings, const char* key) { return strings.t(QString::fromLatin1(key)); }
-
-PanelRow switchRow(const QString& id, const QString& title, bool value) {
-  PanelRow row;
-  row.kind = RowKind::Switch;
-  row.id = id;
-  row.title = title;
-  row.value = value;
-  return row;
-}
-
-PanelRow actionRow(const QString& id, const QString& title, const QString& subtitle, const char* icon) {
-  PanelRow row;
-  row.kind = RowKind::Action;
-  row.id = id;
-  row.title = title;
-  row.subtitle = subtitle;
-  row.icon = QString::fromLatin1(icon);
-  return row;
-}
-
 PanelSection phoneSection(const lumacast::TavioStrings& strings, const AudioPanelPhone& phone) {
-  PanelSection section{text(strings, "phone"), {}};
-  section.rows.push_back(switchRow(audio_row::micMuted, text(strings, "micMuted"), phone.settings.micMuted));
-  if (phone.stereoMic) section.rows.push_back(switchRow(audio_row::stereo, text(strings, "stereo"), phone.settings.stereo));
-  PanelRow rate;
-  rate.kind = RowKind::Dropdown;
-  rate.id = audio_row::sampleRate;
-  rate.title = text(strings, "sampleRate");
-  rate.value = lumacast::hz(phone.settings.sampleRate);
+  PanelSection section{strings.t(QStringLiteral("phone")), {}};
+  section.rows.push_back(
+      makeRow(RowKind::Switch, audio_row::micMuted, strings.t(QStringLiteral("micMuted")), phone.settings.micMuted));
+  if (phone.stereoMic) {
+    section.rows.push_back(
+        makeRow(RowKind::Switch, audio_row::stereo, strings.t(QStringLiteral("stereo")), phone.settings.stereo));
+  }
+  PanelRow rate = makeRow(RowKind::Dropdown, audio_row::sampleRate, strings.t(QStringLiteral("sampleRate")),
+                          lumacast::hz(phone.settings.sampleRate));
   rate.options = sampleRateOptions();
   section.rows.push_back(rate);
-  section.rows.push_back(switchRow(audio_row::monitorAudio, text(strings, "monitorAudio"), !phone.audioMuted));
+  section.rows.push_back(
+      makeRow(RowKind::Switch, audio_row::monitorAudio, strings.t(QStringLiteral("monitorAudio")), !phone.audioMuted));
   return section;
 }
 
 PanelSection outputSection(const lumacast::TavioStrings& strings, const AudioPanelInput& input) {
-  PanelSection section{text(strings, "micOutput"), {}};
-  PanelRow output;
-  output.kind = RowKind::Dropdown;
-  output.id = audio_row::micOutput;
-  output.title = text(strings, "micOutput");
-  output.value = QString::fromStdString(input.outputId.value_or(std::string()));
+  PanelSection section{strings.t(QStringLiteral("micOutput")), {}};
+  PanelRow output = makeRow(RowKind::Dropdown, audio_row::micOutput, strings.t(QStringLiteral("micOutput")),
+                            QString::fromStdString(input.outputId.value_or(std::string())));
   output.options = audioOutputOptions(strings, input.outputs);
   section.rows.push_back(output);
-  PanelRow hint;
-  hint.id = audio_row::micOutputHint;
-  hint.title = text(strings, "micOutputHint");
-  section.rows.push_back(hint);
+  section.rows.push_back(
+      makeRow(RowKind::Text, audio_row::micOutputHint, strings.t(QStringLiteral("micOutputHint"))));
   if (!input.virtualMicrophone) {
-    section.rows.push_back(actionRow(audio_row::createMicrophone, text(strings, "installBlackHole"),
-                                     text(strings, "blackHoleMissing"), "plus"));
+    section.rows.push_back(makeAction(audio_row::createMicrophone, strings.t(QStringLiteral("installBlackHole")),
+                                      QStringLiteral("plus"), strings.t(QStringLiteral("blackHoleMissing"))));
   } else if (input.virtualMicrophone->deviceId != input.outputId) {
-    section.rows.push_back(actionRow(audio_row::useMicrophone, QString::fromStdString(input.virtualMicrophone->label),
-                                     text(strings, "apply"), "mic"));
+    section.rows.push_back(makeAction(audio_row::useMicrophone, QString::fromStdString(input.virtualMicrophone->label),
+                                      QStringLiteral("mic"), strings.t(QStringLiteral("apply"))));
   }
-  section.rows.push_back(actionRow(audio_row::refresh, text(strings, "refresh"), QString(), "refresh"));
+  section.rows.push_back(
+      makeAction(audio_row::refresh, strings.t(QStringLiteral("refresh")), QStringLiteral("refresh")));
   return section;
 }
 
@@ -71,7 +48,7 @@ PanelSection outputSection(const lumacast::TavioStrings& strings, const AudioPan
 
 std::vector<PanelOption> audioOutputOptions(const lumacast::TavioStrings& strings,
                                             const std::vector<lumacast::MediaDeviceInfo>& outputs) {
-  std::vector<PanelOption> options{{QString(), text(strings, "systemDefault")}};
+  std::vector<PanelOption> options{{QString(), strings.t(QStringLiteral("systemDefault"))}};
   for (const lumacast::MediaDeviceInfo& device : outputs) {
     options.push_back({QString::fromStdString(device.deviceId), shortDeviceLabel(QString::fromStdString(device.label))});
   }

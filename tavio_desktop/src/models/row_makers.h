@@ -23,9 +23,10 @@ inline PanelRow makeSlider(QString id, QString title, double value, double from,
   return row;
 }
 
-inline PanelRow makeAction(QString id, QString title, QString icon) {
+inline PanelRow makeAction(QString id, QString title, QString icon, QString subtitle = {}) {
   PanelRow row = makeRow(RowKind::Action, std::move(id), std::move(title));
   row.icon = std::move(icon);
+  row.subtitle = std::move(subtitle);
   return row;
 }
 
