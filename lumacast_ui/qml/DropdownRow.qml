@@ -75,7 +75,10 @@ TavioRow {
             }
         }
 
+        // Right-aligned under the box, which ends at the row's right edge: a list wider than the
+        // box stays over the row instead of running off the window's side.
         popup: Popup {
+            x: box.width - width
             y: box.height + 4
             width: Math.max(box.width, 180)
             padding: 4

@@ -251,6 +251,21 @@ TEST_F(ControlsGallery, DropdownShowsTheChosenLabelAndNothingForAValueNotOffered
   EXPECT_EQ(textPixels("dropdownNone"), 0);
 }
 
+TEST_F(ControlsGallery, DropdownListOpensUnderItsBoxEndingWithIt) {
+  // The box ends at the row's right edge, often the panel's: a wider list must not run past it.
+  auto* box = item("dropdownNone")->findChild<QQuickItem*>(QStringLiteral("dropdown"));
+  ASSERT_TRUE(box);
+  auto* popup = box->property("popup").value<QObject*>();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(QMetaObject::invokeMethod(popup, "open"));
+  const double x = popup->property("x").toDouble();
+  const double width = popup->property("width").toDouble();
+  QMetaObject::invokeMethod(popup, "close");
+  EXPECT_GT(width, box->width());
+  EXPECT_NEAR(x + width, box->width(), 0.5);
+  EXPECT_GT(popup->property("y").toDouble(), box->height());
+}
+
 TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {
   const lumacast::Theme theme = lumacast::buildTavioTheme(true);
   QQuickItem* choice = item("choice");

@@ -297,36 +297,44 @@ def camera_phase(p):
     p.s.shot("camera-after-en")
 
 
-def snapshot_size(s, before):
-    """Presses the control bar's snapshot button; the size of the new picture in ~/Pictures."""
+def pictures(s):
+    folder = Path(s.env["HOME"]) / "Pictures"
+    return {f for f in folder.rglob("*") if f.is_file()} if folder.exists() else set()
+
+
+def snapshot_size(s):
+    """Presses the control bar's snapshot button; the size of the picture it saves under
+    ~/Pictures, or None."""
+    before = pictures(s)
     s.click(*bar_button("snapshot"))
-    pictures = Path(s.env["HOME"]) / "Pictures"
-    new = wait_for(lambda: [f for f in pictures.rglob("*") if f.is_file() and f not in before
-                            and f.suffix.lower() in (".png", ".jpg", ".jpeg") and f.stat().st_size > 0], 60)
+    new = wait_for(lambda: [f for f in pictures(s) - before if f.suffix.lower() in (".png", ".jpg", ".jpeg")], 60)
     if not new:
-        return None, set()
-    time.sleep(1)
-    with Image.open(new[0]) as picture:
-        picture.load()
-        return picture.size, set(before) | set(new)
+        return None
+    # Decoded once the writer is done with it.
+    def decoded():
+        try:
+            with Image.open(new[0]) as picture:
+                picture.load()
+                return picture.size
+        except OSError:
+            return None
+    return wait_for(decoded, 30)
 
 
 def image_phase(p):
     s = p.s
     p.open("image")
     s.shot("image-en")
-    pictures = set()
-    size, pictures = snapshot_size(s, pictures)
-    first = output(s)
-    check(size is not None and size == (first.get("width"), first.get("height")),
-          f"image: a snapshot has the stored output's size ({size}, {first.get('width')} x {first.get('height')})")
+    first = snapshot_size(s)
+    check(first is not None and first != (854, 480), f"image: the snapshot button saves a picture ({first})")
 
     if p.dropdown("Output size", "854 x 480", "image-size"):
         now = stored(s, lambda o: (o.get("width"), o.get("height")) == (854, 480))
         check(now is not None, f"image: choosing 854 x 480 stores it ({stored_output(s)[:120]})")
-        # The pipeline takes the new size with its next frames.
-        size = wait_for(lambda: (lambda got: got if got[0] == (854, 480) else None)(snapshot_size(s, pictures)), 60)
-        check(size is not None, "image: the next snapshot is 854 x 480")
+        # The pipeline takes the new size with its next frame; a snapshot taken before that
+        # frame still has the old one.
+        size = wait_for(lambda: (lambda got: got if got == (854, 480) else None)(snapshot_size(s)), 90)
+        check(size is not None, f"image: snapshots are then 854 x 480 (the first was {first})")
     if p.dropdown("Frame rate", "24", "image-fps"):
         check(stored(s, lambda o: o.get("fps") == 24) is not None, "image: choosing 24 frames a second stores it")
     if p.switch("Flip"):

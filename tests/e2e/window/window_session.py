@@ -291,7 +291,7 @@ def start_phone(s, reports, port, pin, device, name, caps):
 def stored_output(s):
     """The output the user asked for, as the receiver stored it (its JSON text)."""
     match = re.search(r"^output=(.*)$", s.conf.read_text(), re.M)
-    return match.group(1).replace('\\"', '"') if match else ""
+    return match.group(1).replace('\\"', '"').strip('"') if match else ""
 
 
 def dark_on_light(image, scale=4):
@@ -306,11 +306,15 @@ def pill_text(s, image):
                           text=True).stdout.strip()
 
 
-def words_in(s, image, box, scale=4):
+def words_in(s, image, box, scale=3):
     """The words OCR reads in the box of a window picture: (text, (x0, y0, x1, y1)) in window
     coordinates, in reading order."""
     x0, y0 = box[0], box[1]
-    dark_on_light(image.crop(box), scale).save(s.work / "words.png")
+    # Black on white: the light text (white or grey) as ink; the dark glass, the cards and the
+    # accent-coloured highlights (darker than grey text) as paper.
+    part = image.crop(box).convert("L")
+    part.resize((part.width * scale, part.height * scale), Image.LANCZOS).point(
+        lambda v: 0 if v > 120 else 255).save(s.work / "words.png")
     tsv = subprocess.run(["tesseract", str(s.work / "words.png"), "-", "--psm", "11", "tsv"], capture_output=True,
                          text=True).stdout
     found = []
