@@ -43,9 +43,11 @@ CONTENT = (814, 1134)
 SWITCH_X = 1108
 DROPDOWN_X = 1110
 # A slider's track spans the row less 16 on each side; its 16-pixel thumb travels inside it, and
-# the track's centre line lies about 22 below the centre of its label's line.
+# the track's centre line lies about 20 below the centre of its label's line.
 SLIDER = (830, 1118)
-SLIDER_BELOW_LABEL = 22
+SLIDER_BELOW_LABEL = 20
+# A segmented choice's bar lies about 26 below the centre of its label's line.
+SEGMENTS_BELOW_LABEL = 26
 SCROLL_AT = (974, 420)
 # Panels whose lower rows are photographed scrolled down as well.
 LONG_PANELS = ("camera", "image", "effects", "general", "connection")
@@ -99,6 +101,7 @@ class Panels:
 
     def __init__(self, s, reports):
         self.s, self.reports = s, reports
+        self.read = []   # the words of the panel as last read
 
     def open(self, key):
         """Opens the panel `key` (closing and reopening it when it is already the open one)."""
@@ -132,6 +135,7 @@ class Panels:
         self.scroll(-30)
         for _ in range(10):
             image, words = self.words(name)
+            self.read = words
             box = locate(words, phrase, (PANEL_TEXT[0], 60, PANEL_TEXT[2], PANEL_TEXT[3] - room), last)
             if box:
                 return image, box
@@ -183,7 +187,7 @@ class Panels:
         before, box = self.find(label, room=300, last=last)
         if not check(box is not None, f"the {label!r} drop-down is in the panel"):
             return False
-        self.s.click(DROPDOWN_X, middle(box)[1])
+        self.s.click(DROPDOWN_X, self.dropdown_y(box))
         opened = self.s.shot(f"{name}-open")
         below = (PANEL_TEXT[0] - 12, box[3] + 2, opened.width, opened.height)
         changed = ImageChops.difference(before.crop(below), opened.crop(below)).convert("L").point(
@@ -198,25 +202,37 @@ class Panels:
         self.s.click(*middle(entry))
         return True
 
+    def dropdown_y(self, label):
+        """The height of the drop-down's box: on its row's right, level with the value it shows
+        (which is centred on the row: lower than the label when a hint is under it)."""
+        shown = [b for _, b in self.read if b[0] >= DROPDOWN_X - 150 and label[1] - 6 <= b[1] <= label[3] + 24]
+        return middle(min(shown, key=lambda b: b[1]))[1] if shown else middle(label)[1]
+
     def keyboard_dropdown(self, label, downs, name):
         """Opens the drop-down on the row `label` and walks its list with the keyboard."""
-        before, box = self.find(label, room=30)
+        before, box = self.find(label, room=300)
         if not check(box is not None, f"the {label!r} drop-down is in the panel"):
             return False
-        self.s.click(DROPDOWN_X, middle(box)[1])
+        self.s.click(DROPDOWN_X, self.dropdown_y(box))
         self.s.shot(f"{name}-open")
         for _ in range(abs(downs)):
             self.s.tool("key", "Down" if downs > 0 else "Up")
         self.s.tool("key", "Return")
         return True
 
-    def choose(self, label, option, name):
-        """Clicks the segment `option` of the segmented choice under `label`."""
+    def choose(self, label, option, name, place=None):
+        """Clicks the segment `option` of the segmented choice under `label`. Segments too small
+        to read (such as "4×") are found by their place (index, count): equal parts of the bar."""
         image, box = self.find(label, room=50, name=name)
         if not check(box is not None, f"the {label!r} choice is in the panel"):
             return False
         band = (CONTENT[0], box[3], CONTENT[1], box[3] + 80)
         segment = locate(words_in(self.s, image, band, scale=4), option)
+        if segment is None and place is not None:
+            index, count = place
+            width = SLIDER[1] - SLIDER[0] - 4
+            self.s.click(round(SLIDER[0] + 2 + (index + 0.5) * width / count), middle(box)[1] + SEGMENTS_BELOW_LABEL)
+            return True
         if not check(segment is not None, f"the {label!r} choice offers {option!r}"):
             return False
         self.s.click(*middle(segment))
@@ -326,15 +342,17 @@ def image_phase(p):
     p.open("image")
     s.shot("image-en")
     first = snapshot_size(s)
-    check(first is not None and first != (854, 480), f"image: the snapshot button saves a picture ({first})")
+    check(first is not None and first != (640, 360), f"image: the snapshot button saves a picture ({first})")
 
-    if p.dropdown("Output size", "854 x 480", "image-size"):
-        now = stored(s, lambda o: (o.get("width"), o.get("height")) == (854, 480))
-        check(now is not None, f"image: choosing 854 x 480 stores it ({stored_output(s)[:120]})")
+    # 640 x 360: a width the pipeline keeps as it is (it rounds widths down to a multiple of 4).
+    if p.dropdown("Output size", "640 x 360", "image-size"):
+        now = stored(s, lambda o: (o.get("width"), o.get("height")) == (640, 360))
+        check(now is not None, f"image: choosing 640 x 360 stores it ({stored_output(s)[:120]})")
         # The pipeline takes the new size with its next frame; a snapshot taken before that
         # frame still has the old one.
-        size = wait_for(lambda: (lambda got: got if got == (854, 480) else None)(snapshot_size(s)), 90)
-        check(size is not None, f"image: snapshots are then 854 x 480 (the first was {first})")
+        sizes = []
+        wait_for(lambda: sizes.append(snapshot_size(s)) or sizes[-1] == (640, 360), 90)
+        check(sizes and sizes[-1] == (640, 360), f"image: snapshots are then 640 x 360 ({first}, then {sizes})")
     if p.dropdown("Frame rate", "24", "image-fps"):
         check(stored(s, lambda o: o.get("fps") == 24) is not None, "image: choosing 24 frames a second stores it")
     if p.switch("Flip"):
@@ -362,7 +380,7 @@ def image_phase(p):
 
 
 def segment_picture(image, box):
-    return image.crop((CONTENT[0], box[3] + 4, CONTENT[1], box[3] + 44))
+    return image.crop((CONTENT[0], box[3] + 4, CONTENT[1], box[3] + 40))
 
 
 def effects_phase(p):
@@ -396,7 +414,7 @@ def effects_phase(p):
     image, box = p.find("Time-lapse", room=50, name="effects-timelapse")
     if check(box is not None, "effects: the Time-lapse choice is in the panel"):
         before = segment_picture(image, box)
-        if p.choose("Time-lapse", "4x", "effects-timelapse"):
+        if p.choose("Time-lapse", "4x", "effects-timelapse", place=(2, 6)):
             image, box = p.find("Time-lapse", room=50, name="effects-timelapse-4")
             check(box is not None and ImageChops.difference(before, segment_picture(image, box)).getbbox() is not None,
                   "effects: choosing 4x moves the Time-lapse choice's selection")
@@ -447,8 +465,9 @@ def rail_tooltip(s, key, name):
     s.tool("mousemove", "--sync", str(px + RAIL_X), str(py + RAIL_Y[RAIL.index(key)]))
     image = s.shot(name, settle=2.0)
     s.tool("mousemove", "--sync", "5", "5")
-    return " ".join(text for text, _ in words_in(s, image, (RAIL_X - 260, RAIL_Y[0] - 30, RAIL_X - 20,
-                                                            RAIL_Y[-1] + 40)))
+    # Drawn above the button, centred on it (kept inside the window).
+    y = RAIL_Y[RAIL.index(key)]
+    return " ".join(text for text, _ in words_in(s, image, (RAIL_X - 160, y - 52, 1240, y - 18), scale=4))
 
 
 def photograph_panels(p, suffix):
