@@ -18,16 +18,24 @@ TavioRow {
     title: label
     subtitle: hint
 
+    // The box is as wide as its widest label (the combo box's own WidestText policy measures
+    // nothing for a Text content item), so the shown label never runs left over the title or hint.
+    FontMetrics {
+        id: metrics
+        font: TavioTheme.body
+    }
+    readonly property real widestLabel: root.options.reduce((widest, option) => Math.max(widest,
+                                                              metrics.advanceWidth(option.label)), 0)
+
     trailing: ComboBox {
         id: box
         objectName: "dropdown"
-        width: Math.min(implicitWidth, root.width * 0.55)
+        width: Math.min(Math.ceil(root.widestLabel) + leftPadding + rightPadding, root.width * 0.55)
         height: 26
         model: root.options
         textRole: "label"
         valueRole: "value"
         currentIndex: TavioOptions.indexOf(root.options, root.value)
-        implicitContentWidthPolicy: ComboBox.WidestText
         leftPadding: 8
         rightPadding: 26
         font: TavioTheme.body

@@ -56,6 +56,7 @@ Item {
             }
 
             Text {
+                objectName: "subtitle"
                 visible: root.subtitle !== ""
                 width: parent.width
                 text: root.subtitle

@@ -127,6 +127,13 @@ Rectangle {
                     options: [{ value: 24, label: "24 fps" }, { value: 30, label: "30 fps" }, { value: 60, label: "60 fps" }]
                 }
                 DropdownRow {
+                    objectName: "dropdownHint"
+                    label: "Preview"
+                    hint: "Only the in-app preview. Tavio Camera stays full quality."
+                    value: "quality"
+                    options: [{ value: "quality", label: "Lossless" }, { value: "performance", label: "Performance" }]
+                }
+                DropdownRow {
                     objectName: "dropdownChosen"
                     label: "Resolution"
                     value: "1080p"

@@ -187,12 +187,13 @@ class Panels:
         before, box = self.find(label, room=300, last=last)
         if not check(box is not None, f"the {label!r} drop-down is in the panel"):
             return False
-        self.s.click(DROPDOWN_X, self.dropdown_y(box))
+        y = self.dropdown_y(box)
+        self.s.click(DROPDOWN_X, y)
         opened = self.s.shot(f"{name}-open")
         below = (PANEL_TEXT[0] - 12, box[3] + 2, opened.width, opened.height)
         changed = ImageChops.difference(before.crop(below), opened.crop(below)).convert("L").point(
             lambda v: 255 if v > 40 else 0).getbbox()
-        if not check(changed is not None, f"the {label!r} drop-down opens its list"):
+        if not check(changed is not None, f"the {label!r} drop-down opens its list (clicked at y {y}, label {box})"):
             return False
         area = (below[0] + changed[0], below[1] + changed[1], below[0] + changed[2], below[1] + changed[3])
         entry = locate(words_in(self.s, opened, area, scale=4), option)
