@@ -137,15 +137,23 @@ class Panels:
             image, words = self.words(name)
             self.read = words
             box = locate(words, phrase, (PANEL_TEXT[0], 60, PANEL_TEXT[2], PANEL_TEXT[3] - room), last)
-            if box:
+            if box and self.settled(image, box):
                 return image, box
-            self.scroll(3)
+            if not box:
+                self.scroll(3)
         # A row too low for the room that the panel cannot scroll further up.
         box = locate(words, phrase, (PANEL_TEXT[0], 60, PANEL_TEXT[2], PANEL_TEXT[3]), last)
         if box:
             return image, box
         print(f"     (no row {phrase!r} found; read: {' '.join(t for t, _ in words)[:400]})")
         return None, None
+
+    def settled(self, image, box):
+        """Whether the row read in `image` is still where it was (the wheel's scrolling may still
+        have been moving the panel when the picture was taken)."""
+        around = (box[0] - 4, box[1] - 4, box[2] + 4, box[3] + 4)
+        again = self.s.shot("panel-again", settle=0.3)
+        return ImageChops.difference(image.crop(around), again.crop(around)).getbbox() is None
 
     def switch(self, label):
         image, box = self.find(label)
