@@ -36,15 +36,15 @@ CAPS = {
     "codecs": ["h264", "vp8"], "stereoMic": True,
 }
 
-# The open side panel's content column (window coordinates): 320 wide from x 814, rows with their
-# text from x 830 and their trailing control ending 12 from the right edge.
+# The open side panel's content column (window coordinates): its cards 320 wide from x 820, rows
+# with their text from x 836 and their trailing control ending 12 from the card's right edge.
 PANEL_TEXT = (806, 16, 1150, 764)
-CONTENT = (814, 1134)
+CONTENT = (820, 1140)
 SWITCH_X = 1108
 DROPDOWN_X = 1110
 # A slider's track spans the row less 16 on each side; its 16-pixel thumb travels inside it, and
 # the track's centre line lies about 20 below the centre of its label's line.
-SLIDER = (830, 1118)
+SLIDER = (836, 1124)
 SLIDER_BELOW_LABEL = 20
 # A segmented choice's bar lies about 26 below the centre of its label's line.
 SEGMENTS_BELOW_LABEL = 26
@@ -59,25 +59,35 @@ def plain(word):
     return re.sub(r"[^a-z0-9]", "", word)
 
 
-def alike(read, wanted):
+def alike(read, wanted, exact=False):
+    """The same word, or with OCR's slips (a letter or so of a long word misread)."""
     read, wanted = plain(read), plain(wanted)
-    if read == wanted:
-        return True
-    return len(wanted) >= 4 and difflib.SequenceMatcher(None, read, wanted).ratio() >= 0.8
+    if read == wanted or exact:
+        return read == wanted
+    return (len(wanted) >= 4 and abs(len(read) - len(wanted)) <= 1
+            and difflib.SequenceMatcher(None, read, wanted).ratio() >= 0.75)
 
 
 def locate(words, phrase, region=None, last=False):
     """The box of the words of `phrase` read on one line left to right, inside region if given;
-    the lowest such place with `last` (a section's header and its row often share the text)."""
-    wanted = phrase.split()
+    the lowest such place with `last` (a section's header and its row often share the text).
+    Words read exactly are preferred to words read with slips."""
+    for exact in (True, False):
+        places = places_of(words, phrase.split(), region, exact)
+        if places:
+            return places[-1] if last else places[0]
+    return None
+
+
+def places_of(words, wanted, region, exact):
     places = []
     for text, box in words:
-        if not alike(text, wanted[0]):
+        if not alike(text, wanted[0], exact):
             continue
         boxes = [box]
         for part in wanted[1:]:
             last = boxes[-1]
-            following = [b for t, b in words if alike(t, part) and 0 <= b[0] - last[2] < 30
+            following = [b for t, b in words if alike(t, part, exact) and 0 <= b[0] - last[2] < 30
                          and abs((b[1] + b[3]) / 2 - (last[1] + last[3]) / 2) < 8]
             if not following:
                 break
@@ -88,8 +98,7 @@ def locate(words, phrase, region=None, last=False):
         if region is None or (region[0] <= found[0] and found[2] <= region[2] and region[1] <= found[1]
                               and found[3] <= region[3]):
             places.append(found)
-    places.sort(key=lambda b: (b[1], b[0]))
-    return (places[-1] if last else places[0]) if places else None
+    return sorted(places, key=lambda b: (b[1], b[0]))
 
 
 def middle(box):
@@ -216,18 +225,6 @@ class Panels:
         (which is centred on the row: lower than the label when a hint is under it)."""
         shown = [b for _, b in self.read if b[0] >= DROPDOWN_X - 150 and label[1] - 6 <= b[1] <= label[3] + 24]
         return middle(min(shown, key=lambda b: b[1]))[1] if shown else middle(label)[1]
-
-    def keyboard_dropdown(self, label, downs, name):
-        """Opens the drop-down on the row `label` and walks its list with the keyboard."""
-        before, box = self.find(label, room=300)
-        if not check(box is not None, f"the {label!r} drop-down is in the panel"):
-            return False
-        self.s.click(DROPDOWN_X, self.dropdown_y(box))
-        self.s.shot(f"{name}-open")
-        for _ in range(abs(downs)):
-            self.s.tool("key", "Down" if downs > 0 else "Up")
-        self.s.tool("key", "Return")
-        return True
 
     def choose(self, label, option, name, place=None):
         """Clicks the segment `option` of the segmented choice under `label`. Segments too small
