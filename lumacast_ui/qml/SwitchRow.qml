@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Lumacast.Ui
 
 // A label with an optional hint and a switch at the right end. Clicking the label area toggles too.
+// The row never flips itself: toggled(wanted) goes to the owner, who sets checked.
 Item {
     id: root
 
@@ -50,10 +51,12 @@ Item {
             }
         }
 
+        // Shows the owner's value only: a press reports the wish and the owner's answer moves it.
         TavioSwitch {
             objectName: "switch"
+            checkable: false
             checked: root.checked
-            onToggled: root.toggled(checked)
+            onClicked: root.toggled(!root.checked)
         }
     }
 }

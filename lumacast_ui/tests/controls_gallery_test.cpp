@@ -316,6 +316,36 @@ TEST_F(ControlsGallery, ClickingTheLabelAreaOfASwitchRowTogglesIt) {
   }
 }
 
+// The owner's value is what a switch and a drop-down show, before and after the user acts (their
+// owners update rows in place, so a control that kept its own state would disagree with them).
+TEST_F(ControlsGallery, SwitchAndDropdownShowTheOwnersValueAfterTheUserActs) {
+  QQuickItem* row = item("switchOff");
+  auto* knob = row->findChild<QQuickItem*>(QStringLiteral("switch"));
+  ASSERT_TRUE(knob);
+  QSignalSpy toggled(row, SIGNAL(toggled(bool)));
+  QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(knob, {knob->width() / 2, knob->height() / 2}));
+  ASSERT_EQ(toggled.count(), 1);
+  EXPECT_TRUE(toggled.first().at(0).toBool());
+  EXPECT_FALSE(knob->property("checked").toBool()) << "the switch waits for its owner";
+  row->setProperty("checked", true);
+  EXPECT_TRUE(knob->property("checked").toBool());
+  row->setProperty("checked", false);
+  EXPECT_FALSE(knob->property("checked").toBool());
+
+  QQuickItem* dropdown = item("dropdownChosen");
+  auto* box = dropdown->findChild<QQuickItem*>(QStringLiteral("dropdown"));
+  ASSERT_TRUE(box);
+  QSignalSpy activated(dropdown, SIGNAL(activated(QVariant)));
+  box->forceActiveFocus();
+  QTest::keyClick(view_, Qt::Key_Up);
+  ASSERT_EQ(activated.count(), 1);
+  EXPECT_EQ(activated.first().at(0).toString(), "720p");
+  dropdown->setProperty("value", "720p");
+  EXPECT_EQ(box->property("currentIndex").toInt(), 0);
+  dropdown->setProperty("value", "1080p");
+  EXPECT_EQ(box->property("currentIndex").toInt(), 1) << "the drop-down follows its owner after a choice";
+}
+
 TEST_F(ControlsGallery, TappableRowReportsTaps) {
   QQuickItem* row = item("tappableRow");
   QSignalSpy tapped(row, SIGNAL(tapped()));

@@ -85,10 +85,12 @@ QCoro::Task<> ReceiverController::loadSegmenter() {
     if (!self) co_return;
     segmenterReady_ = true;
     segmenterError_.reset();
+    Q_EMIT changed();
   } catch (const TavioNativeException& e) {
     if (!self) co_return;
     // Not ready: the next output that needs segmentation tries again.
     segmenterError_ = QString::fromStdString(e.message().value_or(""));
+    Q_EMIT changed();
     post({QStringLiteral("segmenterFailed"), {}, true, segmenterError_});
   }
 }
@@ -97,10 +99,8 @@ bool ReceiverController::previewLossless() const { return store_.previewMode() !
 
 QCoro::Task<> ReceiverController::setPreviewMode(const QString& mode) {
   store_.setPreviewMode(mode == QStringLiteral("performance") ? "performance" : "quality");
-  QPointer<ReceiverController> self(this);
-  co_await applyPreviewMode();
-  if (!self) co_return;
   Q_EMIT changed();
+  co_await applyPreviewMode();
 }
 
 QCoro::Task<> ReceiverController::applyPreviewMode() {

@@ -8,6 +8,7 @@
 #include "lumacast_ui/ui_strings.h"
 #include "models/audio_panel.h"
 #include "models/audio_panel_model.h"
+#include "panel_rows_support.h"
 
 using tavio::app::AudioPanelInput;
 using tavio::app::AudioPanelModel;
@@ -17,6 +18,8 @@ using tavio::app::findRow;
 using tavio::app::PanelRow;
 using tavio::app::PanelSection;
 using tavio::app::RowKind;
+using testsupport::labelsOf;
+using testsupport::rowIds;
 namespace audio_row = tavio::app::audio_row;
 
 namespace {
@@ -28,28 +31,15 @@ const lumacast::MediaDeviceInfo speakers{"alsa_output.pci-0000_00_1f.3.analog-st
                                          "Built-in Audio Analog Stereo Output"};
 const lumacast::MediaDeviceInfo microphone{"tavio_microphone", "audiooutput", "Tavio Microphone"};
 
-QStringList ids(const std::vector<PanelSection>& sections) {
-  QStringList out;
-  for (const PanelSection& section : sections)
-    for (const PanelRow& row : section.rows) out << row.id;
-  return out;
-}
-
-QStringList optionLabels(const PanelRow& row) {
-  QStringList out;
-  for (const auto& option : row.options) out << option.label;
-  return out;
-}
-
 TEST(AudioPanelTest, WithoutAnActivePhoneOnlyTheOutputSectionShows) {
   const auto sections = audioPanelSections(en, AudioPanelInput{});
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].title, "Microphone output device");
-  EXPECT_EQ(ids(sections), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
+  EXPECT_EQ(rowIds(sections), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
   const PanelRow* output = findRow(sections, audio_row::micOutput);
   EXPECT_EQ(output->kind, RowKind::Dropdown);
   EXPECT_EQ(output->value, QString());
-  EXPECT_EQ(optionLabels(*output), QStringList{"System default"});
+  EXPECT_EQ(labelsOf(*output), QStringList{"System default"});
   EXPECT_EQ(findRow(sections, audio_row::micOutputHint)->title,
             "Pick \"Tavio Microphone\" to use the phone as a system microphone.");
   EXPECT_EQ(findRow(sections, audio_row::refresh)->title, "Refresh");
@@ -85,7 +75,7 @@ TEST(AudioPanelTest, PhoneSectionFollowsTheActivePhone) {
     EXPECT_EQ(findRow(sections, audio_row::micMuted)->title, "Phone microphone muted");
     const PanelRow* rate = findRow(sections, audio_row::sampleRate);
     EXPECT_EQ(rate->value, lumacast::hz(c.rate));
-    EXPECT_EQ(optionLabels(*rate), (QStringList{"16 kHz", "44.1 kHz", "48 kHz"}));
+    EXPECT_EQ(labelsOf(*rate), (QStringList{"16 kHz", "44.1 kHz", "48 kHz"}));
     EXPECT_EQ(rate->options[1].value, 44100);
     const PanelRow* play = findRow(sections, audio_row::monitorAudio);
     EXPECT_EQ(play->title, "Play phone audio");
@@ -132,7 +122,7 @@ TEST(AudioPanelTest, TheMicrophoneRowCreatesOrAppliesTheTavioMicrophone) {
     }
     input.outputId = c.selected;
     const auto sections = audioPanelSections(en, input);
-    EXPECT_EQ(ids(sections), c.rows) << c.selected.value_or("none");
+    EXPECT_EQ(rowIds(sections), c.rows) << c.selected.value_or("none");
     EXPECT_EQ(findRow(sections, audio_row::micOutput)->value, QString::fromStdString(c.selected.value_or("")));
     if (const PanelRow* create = findRow(sections, audio_row::createMicrophone)) {
       EXPECT_EQ(create->kind, RowKind::Action);
@@ -155,29 +145,23 @@ class AudioPanelModelTest : public ControllerMediaTest {
   lumacast::UiStrings strings{QStringLiteral("en")};
 };
 
-QStringList modelIds(const AudioPanelModel& model) {
-  QStringList out;
-  for (const QVariant& section : model.sections())
-    for (const QVariant& row : section.toMap().value("rows").toList()) out << row.toMap().value("id").toString();
-  return out;
-}
 
 TEST_F(AudioPanelModelTest, ChoicesReachTheControllerAndTheEngine) {
   AudioPanelModel model(*controller, strings);
   QSignalSpy changed(&model, &AudioPanelModel::changed);
-  EXPECT_EQ(modelIds(model), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
+  EXPECT_EQ(rowIds(model.sections()), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
 
   engine.devices = {speakers, microphone};
   model.activate(audio_row::refresh);
   ASSERT_TRUE(waitUntil([&] { return controller->audioOutputs().size() == 2; }));
   EXPECT_GE(changed.count(), 1);
-  EXPECT_EQ(modelIds(model), (QStringList{"micOutput", "micOutputHint", "useMicrophone", "refresh"}));
+  EXPECT_EQ(rowIds(model.sections()), (QStringList{"micOutput", "micOutputHint", "useMicrophone", "refresh"}));
 
   model.activate(audio_row::useMicrophone);
   ASSERT_TRUE(waitUntil([&] { return controller->audioOutputId() == microphone.deviceId; }));
   EXPECT_EQ(engine.selected.back(), microphone.deviceId);
   EXPECT_EQ(store->audioOutputId(), microphone.deviceId);
-  EXPECT_EQ(modelIds(model), (QStringList{"micOutput", "micOutputHint", "refresh"}));
+  EXPECT_EQ(rowIds(model.sections()), (QStringList{"micOutput", "micOutputHint", "refresh"}));
 
   model.set(audio_row::micOutput, QString::fromStdString(speakers.deviceId));
   ASSERT_TRUE(waitUntil([&] { return controller->audioOutputId() == speakers.deviceId; }));
@@ -195,13 +179,13 @@ TEST_F(AudioPanelModelTest, ChoicesReachTheControllerAndTheEngine) {
   changed.clear();
   strings.setLanguage("tr");
   EXPECT_GE(changed.count(), 1);
-  EXPECT_EQ(model.sections().front().toMap().value("title").toString(), "Mikrofon çıkış cihazı");
+  EXPECT_EQ(model.sections().front().title, "Mikrofon çıkış cihazı");
 }
 
 TEST_F(AudioPanelModelTest, PhoneRowsReachTheActivePhone) {
   AudioPanelModel model(*controller, strings);
   auto phone = joinWithStream("p");
-  ASSERT_TRUE(waitUntil([&] { return modelIds(model).contains("micMuted"); }));
+  ASSERT_TRUE(waitUntil([&] { return rowIds(model.sections()).contains("micMuted"); }));
 
   model.set(audio_row::micMuted, true);
   const auto muted = phone->waitFor("control");
@@ -215,9 +199,8 @@ TEST_F(AudioPanelModelTest, PhoneRowsReachTheActivePhone) {
   // Playing the phone's sound here is the slot's own switch: its audio tracks go off.
   model.set(audio_row::monitorAudio, false);
   EXPECT_TRUE(controller->active()->audioMuted());
-  EXPECT_EQ(modelIds(model).count("monitorAudio"), 1);
-  const QVariantList rows = model.sections().front().toMap().value("rows").toList();
-  EXPECT_EQ(rows.back().toMap().value("value"), false);
+  EXPECT_EQ(rowIds(model.sections()).count("monitorAudio"), 1);
+  EXPECT_EQ(model.sections().front().rows.back().value, false);
 }
 
 TEST_F(AudioPanelModelTest, CreatingTheMicrophoneWithoutASoundServerIsANotice) {
@@ -237,7 +220,7 @@ TEST_F(AudioPanelModelTest, CreatingTheMicrophoneWithoutASoundServerIsANotice) {
   EXPECT_EQ(notices.back().key, "microphoneFailed");
   EXPECT_TRUE(notices.back().error);
   EXPECT_FALSE(notices.back().detail.value_or("").isEmpty());
-  EXPECT_EQ(modelIds(model), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
+  EXPECT_EQ(rowIds(model.sections()), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include "lumacast_ui/ui_strings.h"
 #include "models/camera_panel.h"
 #include "models/camera_panel_model.h"
+#include "panel_rows_support.h"
 
 using tavio::app::CameraPanelModel;
+using tavio::app::PanelRow;
+using testsupport::hasRow;
+using testsupport::labelsOf;
 
 namespace {
 
@@ -17,42 +21,32 @@ class CameraPanelModelTest : public ControllerMediaTest {
   lumacast::UiStrings strings{QStringLiteral("en")};
 };
 
-QVariantMap rowNamed(const CameraPanelModel& model, const QString& id) {
-  for (const QVariant& section : model.sections()) {
-    for (const QVariant& row : section.toMap().value("rows").toList()) {
-      if (row.toMap().value("id") == id) return row.toMap();
-    }
-  }
-  return {};
-}
-
-QStringList optionLabels(const QVariantMap& row) {
-  QStringList labels;
-  for (const QVariant& option : row.value("options").toList()) labels << option.toMap().value("label").toString();
-  return labels;
+// The row as it stands, or an empty row while it is not there (rows come and go while waiting).
+PanelRow rowNamed(const CameraPanelModel& model, const QString& id) {
+  const PanelRow* row = tavio::app::findRow(model.sections(), id);
+  return row ? *row : PanelRow{};
 }
 
 TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   CameraPanelModel model(*controller, strings);
-  EXPECT_EQ(model.sections().size(), 1);
+  EXPECT_EQ(model.sections().size(), 1u);
   auto a = joinWithStream("a");
   auto b = joinWithStream("b");
   ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 2 && controller->slots()[1]->textureId(); }));
   const auto first = controller->slots()[0];
   const auto second = controller->slots()[1];
   ASSERT_EQ(controller->active(), first);
-  ASSERT_TRUE(waitUntil([&] { return optionLabels(rowNamed(model, "pipSource")) == QStringList{"None", "b"}; }));
+  ASSERT_TRUE(waitUntil([&] { return labelsOf(rowNamed(model, "pipSource")) == QStringList{"None", "b"}; }));
   EXPECT_TRUE(rowNamed(model, tavio::app::phoneRowId(first->slot()))
-                  .value("subtitle")
-                  .toString()
+                  .subtitle
                   .endsWith(" ms \u00b7 Active source"));
-  EXPECT_EQ(rowNamed(model, tavio::app::phoneRowId(second->slot())).value("title"), "b");
+  EXPECT_EQ(rowNamed(model, tavio::app::phoneRowId(second->slot())).title, "b");
 
   // The second camera: the other phone's texture, then back to none; a source not offered is ignored.
   const double texture = static_cast<double>(*second->textureId());
   model.set("pipSource", texture);
   ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().pipSource == *second->textureId(); }));
-  EXPECT_TRUE(waitUntil([&] { return rowNamed(model, "pipSource").value("value") == texture; }));
+  EXPECT_TRUE(waitUntil([&] { return rowNamed(model, "pipSource").value == texture; }));
   model.set("pipSource", 99);
   model.set("pipSource", static_cast<double>(*first->textureId()));  // the active phone itself
   testsupport::pump(300ms);
@@ -65,8 +59,7 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   ASSERT_TRUE(waitUntil([&] { return controller->active() == second; }));
   EXPECT_TRUE(waitUntil([&] {
     return rowNamed(model, tavio::app::phoneRowId(second->slot()))
-        .value("subtitle")
-        .toString()
+        .subtitle
         .endsWith("Active source");
   }));
 
@@ -74,7 +67,7 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   QSignalSpy changed(&model, &CameraPanelModel::changed);
   strings.setLanguage("tr");
   EXPECT_GE(changed.count(), 1);
-  EXPECT_EQ(model.sections().first().toMap().value("title"), "Cihazlar");
+  EXPECT_EQ(model.sections().front().title, "Cihazlar");
 
   // The first phone's disconnect button ends its session with "kicked".
   model.activate(tavio::app::disconnectId(first->slot()));
@@ -83,7 +76,7 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   EXPECT_EQ((*bye)["reason"], "kicked");
   ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 1; }));
   EXPECT_EQ(controller->slots().front(), second);
-  EXPECT_TRUE(waitUntil([&] { return rowNamed(model, "pipSource").isEmpty(); }));
+  EXPECT_TRUE(waitUntil([&] { return !hasRow(model.sections(), "pipSource"); }));
 }
 
 TEST_F(CameraPanelModelTest, EachKindOfControlSendsItsOneKeyPatch) {
@@ -97,9 +90,9 @@ TEST_F(CameraPanelModelTest, EachKindOfControlSendsItsOneKeyPatch) {
                      {"zoom", {1, 8}},
                      {"manualFocus", true},
                      {"shutter", true}}}});
-  ASSERT_TRUE(waitUntil([&] { return optionLabels(rowNamed(model, "lensId")).size() == 2; }));
-  EXPECT_EQ(optionLabels(rowNamed(model, "lensId")), (QStringList{"Back", "Back \u00b7 ultraWide"}));
-  EXPECT_EQ(optionLabels(rowNamed(model, "resolution")), (QStringList{"360p", "480p", "720p", "1080p"}));
+  ASSERT_TRUE(waitUntil([&] { return labelsOf(rowNamed(model, "lensId")).size() == 2; }));
+  EXPECT_EQ(labelsOf(rowNamed(model, "lensId")), (QStringList{"Back", "Back \u00b7 ultraWide"}));
+  EXPECT_EQ(labelsOf(rowNamed(model, "resolution")), (QStringList{"360p", "480p", "720p", "1080p"}));
 
   struct Case {
     const char* id;
@@ -123,10 +116,10 @@ TEST_F(CameraPanelModelTest, EachKindOfControlSendsItsOneKeyPatch) {
 
   // Each patch shows at once, before the phone confirms it: the shutter row appeared with the
   // manual mode and reads its new time.
-  ASSERT_TRUE(waitUntil([&] { return rowNamed(model, "shutter").value("valueText") == "1/8000"; }));
-  EXPECT_EQ(rowNamed(model, "zoom").value("valueText"), "2.5\u00d7");
-  EXPECT_EQ(rowNamed(model, "lensId").value("value"), "2");
-  EXPECT_EQ(rowNamed(model, "landscape").value("value"), false);
+  ASSERT_TRUE(waitUntil([&] { return rowNamed(model, "shutter").valueText == "1/8000"; }));
+  EXPECT_EQ(rowNamed(model, "zoom").valueText, "2.5\u00d7");
+  EXPECT_EQ(rowNamed(model, "lensId").value, "2");
+  EXPECT_EQ(rowNamed(model, "landscape").value, false);
 
   // Ids and values that fit no control send nothing.
   model.set("resolution", "8K");

@@ -7,6 +7,7 @@
 
 #include "models/camera_panel.h"
 #include "models/phone_controls.h"
+#include "panel_rows_support.h"
 
 using lumacast::DeviceCaps;
 using lumacast::LensFacing;
@@ -22,6 +23,11 @@ using tavio::app::PanelRow;
 using tavio::app::PanelSection;
 using tavio::app::RowKind;
 using tavio::app::SliderRange;
+using testsupport::hasRow;
+using testsupport::labelsOf;
+using testsupport::rowOf;
+using testsupport::sectionTitles;
+using testsupport::valuesOf;
 
 namespace {
 
@@ -30,35 +36,6 @@ const lumacast::TavioStrings kTurkish(QStringLiteral("tr"));
 
 std::vector<PanelSection> controls(const DeviceCaps& caps, const lumacast::CameraSettings& settings = {}) {
   return tavio::app::phoneControlsSections(kEnglish, caps, settings);
-}
-
-const PanelRow& rowOf(const std::vector<PanelSection>& sections, const char* id) {
-  const PanelRow* row = tavio::app::findRow(sections, QString::fromLatin1(id));
-  EXPECT_NE(row, nullptr) << id;
-  static const PanelRow missing;
-  return row ? *row : missing;
-}
-
-bool hasRow(const std::vector<PanelSection>& sections, const char* id) {
-  return tavio::app::findRow(sections, QString::fromLatin1(id)) != nullptr;
-}
-
-QStringList labelsOf(const PanelRow& row) {
-  QStringList labels;
-  for (const PanelOption& option : row.options) labels << option.label;
-  return labels;
-}
-
-QVariantList valuesOf(const PanelRow& row) {
-  QVariantList values;
-  for (const PanelOption& option : row.options) values << option.value;
-  return values;
-}
-
-QStringList titlesOf(const std::vector<PanelSection>& sections) {
-  QStringList titles;
-  for (const PanelSection& section : sections) titles << section.title;
-  return titles;
 }
 
 LensInfo lens(std::string id, LensFacing facing, LensKind kind, std::optional<std::string> label = std::nullopt) {
@@ -397,7 +374,7 @@ TEST(PhoneControlsTest, ShutterScaleBothWays) {
 }
 
 TEST(PhoneControlsTest, WhiteBalanceOnlyWithALockOrAKelvinRange) {
-  const auto titles = [](const DeviceCaps& caps) { return titlesOf(controls(caps)); };
+  const auto titles = [](const DeviceCaps& caps) { return sectionTitles(controls(caps)); };
   EXPECT_EQ(titles({}), (QStringList{"Phone camera", "Focus", "Exposure"}));
 
   struct Case {
@@ -556,7 +533,7 @@ TEST(CameraPanelTest, PhoneRowsWithLinkRoundTripActiveMarkIconAndDisconnectButto
   }
 
   // The variant QML reads names the kind and both actions.
-  const QVariantMap row = tavio::app::sectionsToVariant(sections)[0].toMap()["rows"].toList()[1].toMap();
+  const QVariantMap row = tavio::app::rowToVariant(sections[0].rows[1]);
   EXPECT_EQ(row["kind"], "actionButton");
   EXPECT_EQ(row["id"], iphone.id);
   EXPECT_EQ(row["buttonId"], iphone.buttonId);
@@ -595,15 +572,15 @@ TEST(CameraPanelTest, PictureInPictureOffersTheOtherReadyPhones) {
 TEST(CameraPanelTest, TheActivePhonesControlsFollowTheDevices) {
   CameraPanelInput input;
   input.phones = {phone(0, "Pixel", true)};
-  EXPECT_EQ(titlesOf(tavio::app::cameraPanelSections(kEnglish, input)), (QStringList{"Devices"}));
+  EXPECT_EQ(sectionTitles(tavio::app::cameraPanelSections(kEnglish, input)), (QStringList{"Devices"}));
   DeviceCaps caps;
   caps.zoom = NumRange{1, 5};
   caps.whiteBalanceLock = true;
   input.activeCamera = tavio::app::PanelCamera{caps, {}};
-  EXPECT_EQ(titlesOf(tavio::app::cameraPanelSections(kEnglish, input)),
+  EXPECT_EQ(sectionTitles(tavio::app::cameraPanelSections(kEnglish, input)),
             (QStringList{"Devices", "Phone camera", "", "Focus", "Exposure", "White balance"}));
   input.phones.push_back(phone(1, "iPhone"));
-  EXPECT_EQ(titlesOf(tavio::app::cameraPanelSections(kTurkish, input)).mid(0, 3),
+  EXPECT_EQ(sectionTitles(tavio::app::cameraPanelSections(kTurkish, input)).mid(0, 3),
             (QStringList{"Cihazlar", "Resim içinde resim", "Telefon kamerası"}));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "models/connection_panel.h"
+#include "panel_rows_support.h"
 
 using lumacast::LinkTransport;
 using tavio::app::ConnectionPanelInput;
@@ -10,6 +11,8 @@ using tavio::app::PanelRow;
 using tavio::app::PanelSection;
 using tavio::app::RowKind;
 using tavio::app::findRow;
+using testsupport::rowTitles;
+using testsupport::sectionTitles;
 
 namespace {
 
@@ -21,18 +24,6 @@ ConnectionPanelInput baseInput() {
   input.addresses = {{"192.168.1.20", "wlan0", LinkTransport::wifi}, {"172.20.10.3", "wlan1", LinkTransport::hotspot}};
   input.port = 47900;
   return input;
-}
-
-QStringList sectionTitles(const std::vector<PanelSection>& sections) {
-  QStringList titles;
-  for (const PanelSection& section : sections) titles << section.title;
-  return titles;
-}
-
-QStringList rowTitles(const PanelSection& section) {
-  QStringList titles;
-  for (const PanelRow& row : section.rows) titles << row.title;
-  return titles;
 }
 
 TEST(ConnectionPanelTest, ConnectionSectionInOrderWithPinRequired) {

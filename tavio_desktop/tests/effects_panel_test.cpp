@@ -9,6 +9,7 @@
 #include "lumacast_ui/ui_strings.h"
 #include "models/effects_panel.h"
 #include "models/effects_panel_model.h"
+#include "panel_rows_support.h"
 
 namespace {
 
@@ -20,29 +21,14 @@ using tavio::app::PanelRow;
 using tavio::app::PanelSection;
 using tavio::app::Rgb;
 using tavio::app::RowKind;
+using testsupport::labelsOf;
+using testsupport::rowIds;
+using testsupport::valuesOf;
 
 const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
 
 std::vector<PanelSection> sectionsFor(const EffectsPanelInput& input) {
   return tavio::app::effectsPanelSections(kEnglish, input);
-}
-
-QStringList labelsOf(const PanelRow& row) {
-  QStringList labels;
-  for (const auto& option : row.options) labels << option.label;
-  return labels;
-}
-
-QStringList valuesOf(const PanelRow& row) {
-  QStringList values;
-  for (const auto& option : row.options) values << option.value.toString();
-  return values;
-}
-
-QStringList idsOf(const PanelSection& section) {
-  QStringList ids;
-  for (const PanelRow& row : section.rows) ids << row.id;
-  return ids;
 }
 
 OutputSettings withMode(BackgroundMode mode) {
@@ -71,7 +57,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
     EffectsPanelInput input{withMode(c.mode)};
     input.backgroundImage = "/home/me/Pictures/beach.png";
     const auto sections = sectionsFor(input);
-    EXPECT_EQ(idsOf(sections[0]), c.ids);
+    EXPECT_EQ(rowIds(sections[0]), c.ids);
     const PanelRow& mode = sections[0].rows[0];
     EXPECT_EQ(mode.kind, RowKind::Choice);
     EXPECT_EQ(mode.title, "Background");
@@ -107,7 +93,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
   const PanelRow* swatches = findRow(colorSections, "backgroundColor");
   ASSERT_TRUE(swatches);
   EXPECT_EQ(swatches->kind, RowKind::Swatches);
-  EXPECT_EQ(valuesOf(*swatches), (QStringList{"#141418", "#f5f5f7", "#0a84ff", "#30d158", "#ff9f0a", "#bf5af2"}));
+  EXPECT_EQ(valuesOf(*swatches), (QVariantList{"#141418", "#f5f5f7", "#0a84ff", "#30d158", "#ff9f0a", "#bf5af2"}));
   EXPECT_EQ(swatches->value, "#141418");  // the default colour is the first swatch
   const auto blue = tavio::app::effectsOutputChange(color.output, "backgroundColor", "#0a84ff");
   ASSERT_TRUE(blue);
@@ -176,13 +162,13 @@ TEST(EffectsPanelTest, ChromaKeyPicksAColourBackgroundOnlyWhenThereIsNone) {
   }
 
   EffectsPanelInput input;
-  EXPECT_EQ(idsOf(sectionsFor(input)[1]), QStringList{"chromaKey"});
+  EXPECT_EQ(rowIds(sectionsFor(input)[1]), QStringList{"chromaKey"});
   input.output.chroma.enabled = true;
   input.output.chroma.color = {0, 71, 187};
   const auto sections = sectionsFor(input);
-  EXPECT_EQ(idsOf(sections[1]), (QStringList{"chromaKey", "chromaColor", "threshold", "smoothness", "spill"}));
+  EXPECT_EQ(rowIds(sections[1]), (QStringList{"chromaKey", "chromaColor", "threshold", "smoothness", "spill"}));
   const PanelRow& keys = sections[1].rows[1];
-  EXPECT_EQ(valuesOf(keys), (QStringList{"#00b140", "#0047bb"}));
+  EXPECT_EQ(valuesOf(keys), (QVariantList{"#00b140", "#0047bb"}));
   EXPECT_EQ(keys.value, "#0047bb");
   EXPECT_EQ(tavio::app::effectsOutputChange(input.output, "chromaColor", "#00b140")->chroma.color, (Rgb{0, 177, 64}));
   struct Slider {
@@ -216,7 +202,7 @@ TEST(EffectsPanelTest, BeautifyOverlayAndTimelapseRows) {
   EXPECT_TRUE(tavio::app::effectsOutputChange(input.output, "autoFrame", true)->autoFrame);
   EXPECT_EQ(tavio::app::effectsOutputChange(input.output, "beautify", 0.9)->beautify, 0.9);
 
-  EXPECT_EQ(idsOf(sections[3]), QStringList{"overlayImage"});
+  EXPECT_EQ(rowIds(sections[3]), QStringList{"overlayImage"});
   EXPECT_EQ(sections[3].rows[0].kind, RowKind::FilePicker);
   EXPECT_EQ(sections[3].rows[0].icon, "layers");
   EXPECT_EQ(sections[3].rows[0].value, "");
@@ -225,14 +211,14 @@ TEST(EffectsPanelTest, BeautifyOverlayAndTimelapseRows) {
   const PanelRow& timelapse = sections[4].rows[0];
   EXPECT_EQ(timelapse.kind, RowKind::Choice);
   EXPECT_EQ(labelsOf(timelapse), (QStringList{"None", "2×", "4×", "8×", "16×", "30×"}));
-  EXPECT_EQ(valuesOf(timelapse), (QStringList{"1", "2", "4", "8", "16", "30"}));
+  EXPECT_EQ(valuesOf(timelapse), (QVariantList{1, 2, 4, 8, 16, 30}));
   EXPECT_EQ(timelapse.value, 8);
   EXPECT_TRUE(timelapse.enabled);
 
   input.overlayImage = "/tmp/logos/badge.webp";
   input.recording = true;
   sections = sectionsFor(input);
-  EXPECT_EQ(idsOf(sections[3]), (QStringList{"overlayImage", "overlayRemove"}));
+  EXPECT_EQ(rowIds(sections[3]), (QStringList{"overlayImage", "overlayRemove"}));
   EXPECT_EQ(sections[3].rows[0].subtitle, "badge.webp");
   EXPECT_EQ(sections[3].rows[1].title, "Remove");
   EXPECT_EQ(sections[3].rows[1].icon, "close");
@@ -271,7 +257,7 @@ TEST_F(EffectsPanelModelTest, SettingsRowsWriteTheRequestedOutput) {
   EXPECT_EQ(controller->requestedOutput().background.color, (Rgb{48, 209, 88}));
   EXPECT_EQ(controller->requestedOutput().chroma.threshold, 0.3);
   EXPECT_EQ(controller->requestedOutput().background.mode, BackgroundMode::blur);
-  EXPECT_EQ(model.sections()[0].toMap()["rows"].toList()[1].toMap()["valueText"], "12");
+  EXPECT_EQ(model.sections()[0].rows[1].valueText, "12");
 }
 
 TEST_F(EffectsPanelModelTest, AFailedSegmenterShowsItsErrorRow) {
@@ -279,13 +265,13 @@ TEST_F(EffectsPanelModelTest, AFailedSegmenterShowsItsErrorRow) {
   EffectsPanelModel model(*controller, strings);
   model.set("autoFrame", true);
   ASSERT_TRUE(waitUntil([&] { return controller->segmenterError().has_value(); }));
-  const QVariantList rows = model.sections()[0].toMap()["rows"].toList();
-  ASSERT_EQ(rows.size(), 2);
-  EXPECT_EQ(rows[1].toMap()["title"], "AI effects could not start");
-  EXPECT_EQ(rows[1].toMap()["subtitle"], "model file missing");
+  const std::vector<PanelRow> rows = model.sections()[0].rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].title, "AI effects could not start");
+  EXPECT_EQ(rows[1].subtitle, "model file missing");
   model.set("autoFrame", false);
   ASSERT_TRUE(waitUntil([&] { return !controller->requestedOutput().autoFrame; }));
-  EXPECT_EQ(model.sections()[0].toMap()["rows"].toList().size(), 1);
+  EXPECT_EQ(model.sections()[0].rows.size(), 1u);
 }
 
 TEST_F(EffectsPanelModelTest, ChosenFilesAreStoredAndSentAndTheOverlayRemoved) {
@@ -296,22 +282,22 @@ TEST_F(EffectsPanelModelTest, ChosenFilesAreStoredAndSentAndTheOverlayRemoved) {
   model.set("backgroundImage", background);
   ASSERT_TRUE(waitUntil([&] { return count("setBackgroundImage()") == 1; }));
   EXPECT_EQ(store->backgroundImagePath(), background.toStdString());
-  const QVariantMap picker = model.sections()[0].toMap()["rows"].toList()[1].toMap();
-  EXPECT_EQ(picker["kind"], "filePicker");
-  EXPECT_EQ(picker["subtitle"], "beach.png");
+  const PanelRow& picker = model.sections()[0].rows[1];
+  EXPECT_EQ(picker.kind, RowKind::FilePicker);
+  EXPECT_EQ(picker.subtitle, "beach.png");
 
   // The file dialog hands over a URL.
   const QString overlay = writeImage("badge.bmp");
   model.set("overlayImage", QUrl::fromLocalFile(overlay));
   ASSERT_TRUE(waitUntil([&] { return count("setOverlay()") == 1; }));
   EXPECT_EQ(store->overlayImagePath(), overlay.toStdString());
-  EXPECT_EQ(model.sections()[3].toMap()["rows"].toList().size(), 2);
+  EXPECT_EQ(model.sections()[3].rows.size(), 2u);
 
   model.set("overlayImage", "");  // a cancelled dialog changes nothing
   model.activate("overlayRemove");
   ASSERT_TRUE(waitUntil([&] { return count("setOverlay()") == 2; }));
   EXPECT_FALSE(store->overlayImagePath());
-  EXPECT_EQ(model.sections()[3].toMap()["rows"].toList().size(), 1);
+  EXPECT_EQ(model.sections()[3].rows.size(), 1u);
 }
 
 TEST_F(EffectsPanelModelTest, TimelapseCannotChangeDuringARecording) {
@@ -323,8 +309,7 @@ TEST_F(EffectsPanelModelTest, TimelapseCannotChangeDuringARecording) {
 
   await(controller->toggleRecording());
   ASSERT_TRUE(controller->recording());
-  const QVariantMap choice = model.sections()[4].toMap()["rows"].toList()[0].toMap();
-  EXPECT_FALSE(choice["enabled"].toBool());
+  EXPECT_FALSE(model.sections()[4].rows[0].enabled);
   model.set("timelapse", 16);
   EXPECT_EQ(controller->timelapse(), 4);
   await(controller->toggleRecording());

@@ -13,6 +13,7 @@
 #include "media_files.h"
 #include "models/general_panel.h"
 #include "models/general_panel_model.h"
+#include "panel_rows_support.h"
 
 using tavio::app::findRow;
 using tavio::app::GeneralPanelInput;
@@ -22,6 +23,8 @@ using tavio::app::PanelRow;
 using tavio::app::PanelSection;
 using tavio::app::RowKind;
 using tavio::app::VirtualCameraStatus;
+using testsupport::rowIds;
+using testsupport::rowOf;
 namespace general_row = tavio::app::general_row;
 
 namespace {
@@ -36,13 +39,6 @@ VirtualCameraStatus status(bool registered, bool running, bool connected, bool a
   vcam.connected = connected;
   vcam.awaitingApproval = awaitingApproval;
   return vcam;
-}
-
-QStringList ids(const std::vector<PanelSection>& sections) {
-  QStringList out;
-  for (const PanelSection& section : sections)
-    for (const PanelRow& row : section.rows) out << row.id;
-  return out;
 }
 
 TEST(GeneralPanelTest, TheCameraStatusLineTakesTheFirstThatHolds) {
@@ -105,7 +101,7 @@ TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   EXPECT_EQ(sections[1].title, "General");
   EXPECT_EQ(sections[2].title, "Recordings");
   EXPECT_EQ(sections[3].title, "About");
-  EXPECT_EQ(ids(sections), (QStringList{"virtualCamera", "vcamAutoStart", "installCamera", "closeToTray",
+  EXPECT_EQ(rowIds(sections), (QStringList{"virtualCamera", "vcamAutoStart", "installCamera", "closeToTray",
                                         "previewMode", "language", "openRecordings", "openSnapshots", "about"}));
   EXPECT_EQ(findRow(sections, general_row::vcamAutoStart)->value, false);
   EXPECT_EQ(findRow(sections, general_row::closeToTray)->value, true);
@@ -155,32 +151,27 @@ class GeneralPanelModelTest : public ControllerMediaTest {
 TEST_F(GeneralPanelModelTest, RowsReachTheStoreTheControllerAndTheDesktop) {
   GeneralPanelModel model(*controller, strings);
   QSignalSpy changed(&model, &GeneralPanelModel::changed);
-  const auto rows = [&] {
-    std::map<QString, QVariantMap> out;
-    for (const QVariant& section : model.sections())
-      for (const QVariant& row : section.toMap().value("rows").toList()) out[row.toMap().value("id").toString()] = row.toMap();
-    return out;
-  };
-  EXPECT_EQ(rows()["virtualCamera"].value("subtitle").toString(), "Virtual camera off");
+  const auto row = [&](const char* id) { return rowOf(model.sections(), QString::fromLatin1(id)); };
+  EXPECT_EQ(row(general_row::virtualCamera).subtitle, "Virtual camera off");
 
   model.set(general_row::vcamAutoStart, false);
   EXPECT_FALSE(store->vcamAutoStart());
   EXPECT_GE(changed.count(), 1);
-  EXPECT_EQ(rows()["vcamAutoStart"].value("value"), false);
+  EXPECT_EQ(row(general_row::vcamAutoStart).value, false);
   model.set(general_row::closeToTray, false);
   EXPECT_FALSE(store->closeToTray());
-  EXPECT_EQ(rows()["closeToTray"].value("value"), false);
+  EXPECT_EQ(row(general_row::closeToTray).value, false);
 
   model.set(general_row::previewMode, "performance");
   ASSERT_TRUE(waitUntil([&] { return store->previewMode() == "performance"; }));
-  EXPECT_EQ(rows()["previewMode"].value("value"), "performance");
+  EXPECT_EQ(row(general_row::previewMode).value, "performance");
 
   // "System default" removes the stored language.
   model.set(general_row::language, "tr");
   ASSERT_TRUE(waitUntil([&] { return store->language() == "tr"; }));
   model.set(general_row::language, QString());
   ASSERT_TRUE(waitUntil([&] { return !store->language(); }));
-  EXPECT_EQ(rows()["language"].value("value"), QString());
+  EXPECT_EQ(row(general_row::language).value, QString());
 
   plugin.calls.clear();
   model.set(general_row::virtualCamera, true);

@@ -9,6 +9,7 @@
 #include "models/image_panel.h"
 #include "models/image_panel_model.h"
 #include "models/setting_texts.h"
+#include "panel_rows_support.h"
 
 namespace {
 
@@ -23,24 +24,13 @@ using tavio::app::NormRect;
 using tavio::app::PanelRow;
 using tavio::app::PanelSection;
 using tavio::app::RowKind;
+using testsupport::labelsOf;
+using testsupport::rowOf;
 
 const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
 
 std::vector<PanelSection> sectionsFor(const OutputSettings& output, std::vector<QString> presets = {}) {
   return tavio::app::imagePanelSections(kEnglish, ImagePanelInput{output, std::move(presets)});
-}
-
-const PanelRow& rowOf(const std::vector<PanelSection>& sections, const char* id) {
-  const PanelRow* row = findRow(sections, QString::fromLatin1(id));
-  EXPECT_NE(row, nullptr) << id;
-  static const PanelRow missing;
-  return row ? *row : missing;
-}
-
-QStringList labelsOf(const PanelRow& row) {
-  QStringList labels;
-  for (const auto& option : row.options) labels << option.label;
-  return labels;
 }
 
 void expectRect(const NormRect& actual, const NormRect& expected) {
@@ -349,9 +339,9 @@ TEST_F(ImagePanelModelTest, EachKindOfRowWritesTheRequestedOutput) {
   EXPECT_EQ(configured("adjust")->asMap().find("brightness")->asNumber(), 0.25);
 
   // The rows follow the controller.
-  const QVariantList sections = model.sections();
-  EXPECT_EQ(sections[1].toMap()["rows"].toList()[1].toMap()["valueText"], "1.00");
-  EXPECT_TRUE(sections[1].toMap()["rows"].toList()[1].toMap()["enabled"].toBool());
+  const PanelRow& row = model.sections()[1].rows[1];
+  EXPECT_EQ(row.valueText, "1.00");
+  EXPECT_TRUE(row.enabled);
 
   model.activate("reset");  // action
   ASSERT_TRUE(waitUntil([&] { return !controller->requestedOutput().lowLight; }));
@@ -383,11 +373,11 @@ TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
   EXPECT_EQ(store->presets()[0].first, "Studio");
   EXPECT_EQ(store->presets()[0].second.fps, 15);
 
-  const QVariantList rows = model.sections()[4].toMap()["rows"].toList();
-  ASSERT_EQ(rows.size(), 3);
-  EXPECT_EQ(rows[0].toMap()["title"], "Studio");
-  EXPECT_EQ(rows[0].toMap()["kind"], "removable");
-  EXPECT_EQ(rows[1].toMap()["title"], "Other");
+  const std::vector<PanelRow> rows = model.sections()[4].rows;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].title, "Studio");
+  EXPECT_EQ(rows[0].kind, RowKind::Removable);
+  EXPECT_EQ(rows[1].title, "Other");
 
   // Applying a preset replaces the requested output by the stored one.
   store->savePreset("Slow", controller->requestedOutput().copyWith({.fps = 24, .flip = true}));
@@ -396,7 +386,7 @@ TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
   EXPECT_TRUE(controller->requestedOutput().flip);
 
   const int before = changed.count();
-  model.set(rows[1].toMap()["id"].toString(), false);  // the bin of "Other"
+  model.set(rows[1].id, false);  // the bin of "Other"
   ASSERT_EQ(store->presets().size(), 2u);
   EXPECT_EQ(store->presets()[0].first, "Studio");
   EXPECT_EQ(store->presets()[1].first, "Slow");
@@ -406,10 +396,10 @@ TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
 TEST_F(ImagePanelModelTest, TextsFollowTheLanguage) {
   ImagePanelModel model(*controller, strings);
   QSignalSpy changed(&model, &ImagePanelModel::changed);
-  EXPECT_EQ(model.sections()[0].toMap()["title"], "Output");
+  EXPECT_EQ(model.sections()[0].title, "Output");
   strings.setLanguage("tr");
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(model.sections()[0].toMap()["title"], lumacast::TavioStrings("tr").t("output"));
+  EXPECT_EQ(model.sections()[0].title, lumacast::TavioStrings("tr").t("output"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "models/stage_model.h"
 #include "models/stage_text.h"
 #include "models/tray_menu.h"
+#include "panel_rows_support.h"
 #include "receiver_controller.h"
 #include "test_phone.h"
 
@@ -26,6 +27,8 @@ using tavio::app::ReceiverController;
 using tavio::app::ShellModel;
 using tavio::app::Store;
 using testsupport::await;
+using testsupport::hasRow;
+using testsupport::rowOf;
 using testsupport::TestPhone;
 using testsupport::waitUntil;
 
@@ -280,15 +283,6 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   EXPECT_EQ(stage.pill().value("name").toString(), "iPhone");
 }
 
-QVariantMap panelRow(const tavio::app::ConnectionPanelModel& panel, const QString& id) {
-  for (const QVariant& section : panel.sections()) {
-    for (const QVariant& row : section.toMap().value("rows").toList()) {
-      if (row.toMap().value("id") == id) return row.toMap();
-    }
-  }
-  return {};
-}
-
 TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
   tavio::app::ConnectionPanelModel panel(*controller, *strings);
   EXPECT_EQ(panel.pairingUri(), controller->pairingUri());
@@ -298,7 +292,7 @@ TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
   panel.set("requirePin", false);
   ASSERT_TRUE(waitUntil([&] { return !store->requirePin(); }));
   EXPECT_EQ(panel.pinLine(), "No PIN needed");
-  EXPECT_TRUE(panelRow(panel, "newPin").isEmpty());
+  EXPECT_FALSE(hasRow(panel.sections(), "newPin"));
   panel.set("requirePin", true);
   ASSERT_TRUE(waitUntil([&] { return store->requirePin(); }));
   const QString oldPin = controller->pin();
@@ -313,18 +307,18 @@ TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
   panel.rename("   ");
   panel.rename("  Desk ");
   ASSERT_TRUE(waitUntil([&] { return store->receiverName() == "Desk"; }));
-  ASSERT_TRUE(waitUntil([&] { return panelRow(panel, "receiverName").value("subtitle") == "Desk"; }));
+  ASSERT_TRUE(waitUntil([&] { return rowOf(panel.sections(), "receiverName").subtitle == "Desk"; }));
   EXPECT_NE(before, "Desk");
 
   // A phone that paired is saved and can be forgotten; while it is active its link is listed.
   auto phone = join("phone-1", "Pixel");
-  ASSERT_TRUE(waitUntil([&] { return !panelRow(panel, "forget:phone-1").isEmpty(); }));
-  EXPECT_EQ(panelRow(panel, "forget:phone-1").value("title"), "Pixel");
+  ASSERT_TRUE(waitUntil([&] { return hasRow(panel.sections(), "forget:phone-1"); }));
+  EXPECT_EQ(rowOf(panel.sections(), "forget:phone-1").title, "Pixel");
   ASSERT_TRUE(waitUntil([&] { return controller->active() != nullptr; }));
-  EXPECT_EQ(panel.sections().back().toMap().value("rows").toList().size(), 8);
+  EXPECT_EQ(panel.sections().back().rows.size(), 8u);
   panel.activate("forget:phone-1");
   ASSERT_TRUE(waitUntil([&] { return store->trusted().empty(); }));
-  EXPECT_TRUE(panelRow(panel, "forget:phone-1").isEmpty());
+  EXPECT_FALSE(hasRow(panel.sections(), "forget:phone-1"));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import Lumacast.Ui
 
-// Draws a settings panel's sections as its model lists them ({title, rows}, see panel_rows.h) and
-// hands what the user does back to the model: set(id, value) for a control, activate(id) for a
-// row or its button.
+// Draws a settings panel's sections as its model lists them (title and rows, see
+// panel_list_model.h) and hands what the user does back to the model: set(id, value) for a
+// control, activate(id) for a row or its button.
 Column {
     id: root
 
@@ -18,28 +18,31 @@ Column {
 
         TavioSection {
             id: section
-            required property var modelData
+            required property string title
+            // Not "rows": that is the section's own list of row items.
+            required property QtObject rowList
 
             width: root.width
-            header: modelData.title
+            header: title
 
             Repeater {
-                model: section.modelData.rows
+                model: section.rowList
 
                 Loader {
                     id: slot
-                    required property var modelData
+                    // Updated in place when the row's values change (see panel_list_model.h).
+                    required property var row
 
                     width: section.width
-                    objectName: "row-" + modelData.id
-                    enabled: modelData.enabled
+                    objectName: "row-" + row.id
+                    enabled: row.enabled
                     // A text row with a subtitle or an icon reads as a plain row without an action.
                     sourceComponent: ({
-                        text: modelData.subtitle === "" && modelData.icon === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
+                        text: row.subtitle === "" && row.icon === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
                         dropdown: dropdownRow, choice: choiceRow, value: valueRow, swatches: swatchesRow,
                         chips: chipsRow, removable: removableRow, filePicker: filePickerRow,
                         actionButton: actionButtonRow
-                    })[modelData.kind]
+                    })[row.kind]
 
                     Component {
                         id: textRow
@@ -48,7 +51,7 @@ Column {
                             rightPadding: 16
                             topPadding: 8
                             bottomPadding: 8
-                            text: slot.modelData.title
+                            text: slot.row.title
                             font: TavioTheme.footnote
                             color: TavioTheme.secondaryText
                             wrapMode: Text.Wrap
@@ -58,25 +61,26 @@ Column {
                     Component {
                         id: actionRow
                         TavioRow {
-                            title: slot.modelData.title
-                            subtitle: slot.modelData.subtitle
-                            icon: slot.modelData.icon
-                            tappable: slot.modelData.kind === "action" && slot.modelData.id !== ""
-                                      && slot.modelData.buttonText === ""
-                            onTapped: root.model.activate(slot.modelData.id)
-                            trailing: slot.modelData.buttonText === "" ? null : rowButton
+                            title: slot.row.title
+                            subtitle: slot.row.subtitle
+                            icon: slot.row.icon
+                            tappable: slot.row.kind === "action" && slot.row.id !== ""
+                                      && slot.row.buttonText === ""
+                            onTapped: root.model.activate(slot.row.id)
+                            trailing: slot.row.buttonText === "" ? null : rowButton
 
                             Button {
                                 id: rowButton
                                 objectName: "rowButton"
-                                visible: slot.modelData.buttonText !== ""
+                                visible: slot.row.buttonText !== ""
                                 flat: true
-                                text: slot.modelData.buttonText
-                                onClicked: root.model.activate(slot.modelData.id)
+                                text: slot.row.buttonText
+                                onClicked: root.model.activate(slot.row.id)
                                 contentItem: Text {
                                     text: rowButton.text
                                     font: TavioTheme.body
                                     color: TavioTheme.accent
+                                    verticalAlignment: Text.AlignVCenter
                                 }
                             }
                         }
@@ -85,53 +89,53 @@ Column {
                     Component {
                         id: switchRow
                         SwitchRow {
-                            label: slot.modelData.title
-                            hint: slot.modelData.subtitle
-                            checked: slot.modelData.value
-                            onToggled: checked => root.model.set(slot.modelData.id, checked)
+                            label: slot.row.title
+                            hint: slot.row.subtitle
+                            checked: slot.row.value
+                            onToggled: checked => root.model.set(slot.row.id, checked)
                         }
                     }
 
                     Component {
                         id: sliderRow
                         SliderRow {
-                            label: slot.modelData.title
-                            value: slot.modelData.value
-                            from: slot.modelData.from
-                            to: slot.modelData.to
-                            divisions: slot.modelData.divisions
-                            valueText: slot.modelData.valueText
-                            onMoved: value => root.model.set(slot.modelData.id, value)
+                            label: slot.row.title
+                            value: slot.row.value
+                            from: slot.row.from
+                            to: slot.row.to
+                            divisions: slot.row.divisions
+                            valueText: slot.row.valueText
+                            onMoved: value => root.model.set(slot.row.id, value)
                         }
                     }
 
                     Component {
                         id: dropdownRow
                         DropdownRow {
-                            label: slot.modelData.title
-                            hint: slot.modelData.subtitle
-                            value: slot.modelData.value
-                            options: slot.modelData.options
-                            onActivated: value => root.model.set(slot.modelData.id, value)
+                            label: slot.row.title
+                            hint: slot.row.subtitle
+                            value: slot.row.value
+                            options: slot.row.options
+                            onActivated: value => root.model.set(slot.row.id, value)
                         }
                     }
 
                     Component {
                         id: choiceRow
                         ChoiceRow {
-                            label: slot.modelData.title
-                            value: slot.modelData.value
-                            options: slot.modelData.options
-                            onChosen: value => root.model.set(slot.modelData.id, value)
+                            label: slot.row.title
+                            value: slot.row.value
+                            options: slot.row.options
+                            onChosen: value => root.model.set(slot.row.id, value)
                         }
                     }
 
                     Component {
                         id: valueRow
                         TavioRow {
-                            title: slot.modelData.title
+                            title: slot.row.title
                             trailing: Text {
-                                text: slot.modelData.valueText
+                                text: slot.row.valueText
                                 font: TavioTheme.body
                                 color: TavioTheme.secondaryText
                             }
@@ -146,7 +150,7 @@ Column {
                             spacing: 6
                             Text {
                                 leftPadding: 16
-                                text: slot.modelData.title
+                                text: slot.row.title
                                 font: TavioTheme.subhead
                                 color: TavioTheme.text
                                 visible: text !== ""
@@ -156,10 +160,10 @@ Column {
                                 width: slot.width - 32
                                 spacing: 6
                                 Repeater {
-                                    model: slot.modelData.options
+                                    model: slot.row.options
                                     Rectangle {
                                         required property var modelData
-                                        readonly property bool chosen: modelData.value === slot.modelData.value
+                                        readonly property bool chosen: modelData.value === slot.row.value
                                         width: chipText.implicitWidth + 20
                                         height: 26
                                         radius: 13
@@ -172,7 +176,7 @@ Column {
                                             color: parent.chosen ? "white" : TavioTheme.text
                                         }
                                         TapHandler {
-                                            onTapped: root.model.set(slot.modelData.id, parent.modelData.value)
+                                            onTapped: root.model.set(slot.row.id, parent.modelData.value)
                                         }
                                     }
                                 }
@@ -183,16 +187,16 @@ Column {
                     Component {
                         id: removableRow
                         TavioRow {
-                            title: slot.modelData.title
-                            subtitle: slot.modelData.subtitle
-                            icon: slot.modelData.icon
+                            title: slot.row.title
+                            subtitle: slot.row.subtitle
+                            icon: slot.row.icon
                             tappable: true
-                            onTapped: root.model.activate(slot.modelData.id)
+                            onTapped: root.model.activate(slot.row.id)
                             trailing: TavioGlassButton {
                                 icon: "trash"
                                 size: 28
-                                tooltip: slot.modelData.buttonText
-                                onClicked: root.model.set(slot.modelData.id, false)
+                                tooltip: slot.row.buttonText
+                                onClicked: root.model.set(slot.row.id, false)
                             }
                         }
                     }
@@ -200,16 +204,16 @@ Column {
                     Component {
                         id: actionButtonRow
                         TavioRow {
-                            title: slot.modelData.title
-                            subtitle: slot.modelData.subtitle
-                            icon: slot.modelData.icon
-                            tappable: slot.modelData.id !== ""
-                            onTapped: root.model.activate(slot.modelData.id)
+                            title: slot.row.title
+                            subtitle: slot.row.subtitle
+                            icon: slot.row.icon
+                            tappable: slot.row.id !== ""
+                            onTapped: root.model.activate(slot.row.id)
                             trailing: TavioGlassButton {
-                                icon: slot.modelData.buttonIcon
+                                icon: slot.row.buttonIcon
                                 size: 28
-                                tooltip: slot.modelData.buttonText
-                                onClicked: root.model.activate(slot.modelData.buttonId)
+                                tooltip: slot.row.buttonText
+                                onClicked: root.model.activate(slot.row.buttonId)
                             }
                         }
                     }
@@ -217,12 +221,12 @@ Column {
                     Component {
                         id: filePickerRow
                         TavioRow {
-                            title: slot.modelData.title
-                            subtitle: slot.modelData.subtitle
-                            icon: slot.modelData.icon
+                            title: slot.row.title
+                            subtitle: slot.row.subtitle
+                            icon: slot.row.icon
                             tappable: true
                             onTapped: {
-                                fileDialog.rowId = slot.modelData.id
+                                fileDialog.rowId = slot.row.id
                                 fileDialog.open()
                             }
                         }
@@ -231,22 +235,22 @@ Column {
                     Component {
                         id: swatchesRow
                         TavioRow {
-                            title: slot.modelData.title
+                            title: slot.row.title
                             trailing: Row {
                                 spacing: 6
                                 Repeater {
-                                    model: slot.modelData.options
+                                    model: slot.row.options
                                     Rectangle {
                                         required property var modelData
                                         width: 22
                                         height: 22
                                         radius: 11
                                         color: modelData.value
-                                        border.width: modelData.value === slot.modelData.value ? 2 : 0.5
-                                        border.color: modelData.value === slot.modelData.value ? TavioTheme.accent
+                                        border.width: modelData.value === slot.row.value ? 2 : 0.5
+                                        border.color: modelData.value === slot.row.value ? TavioTheme.accent
                                                                                              : TavioTheme.separator
                                         TapHandler {
-                                            onTapped: root.model.set(slot.modelData.id, parent.modelData.value)
+                                            onTapped: root.model.set(slot.row.id, parent.modelData.value)
                                         }
                                     }
                                 }

@@ -8,12 +8,11 @@
 namespace tavio::app {
 
 AudioPanelModel::AudioPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &AudioPanelModel::changed);
-  connect(&strings_, &lumacast::UiStrings::changed, this, &AudioPanelModel::changed);
+    : PanelModel(controller, strings, parent) {
+  refresh();
 }
 
-QVariantList AudioPanelModel::sections() const {
+std::vector<PanelSection> AudioPanelModel::build(const lumacast::TavioStrings& texts) const {
   AudioPanelInput input;
   if (const std::shared_ptr<PhoneSlot> phone = controller_.active()) {
     input.phone = AudioPanelPhone{phone->settings(), phone->caps().stereoMic, phone->audioMuted()};
@@ -21,7 +20,7 @@ QVariantList AudioPanelModel::sections() const {
   input.outputs = controller_.audioOutputs();
   input.outputId = controller_.audioOutputId();
   input.virtualMicrophone = controller_.vbCable();
-  return sectionsToVariant(audioPanelSections(lumacast::TavioStrings(strings_.language()), input));
+  return audioPanelSections(texts, input);
 }
 
 void AudioPanelModel::set(const QString& id, const QVariant& value) {

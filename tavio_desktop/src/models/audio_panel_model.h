@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
+
+#include "models/panel_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -16,27 +17,19 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class AudioPanelModel : public QObject {
+class AudioPanelModel : public PanelModel {
   Q_OBJECT
-  // As sectionsToVariant gives them.
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
  public:
   AudioPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
 
-  QVariantList sections() const;
-
   // A switch or drop-down row's new value, by row id.
-  Q_INVOKABLE void set(const QString& id, const QVariant& value);
+  void set(const QString& id, const QVariant& value) override;
   // An action row, by row id.
-  Q_INVOKABLE void activate(const QString& id);
-
- Q_SIGNALS:
-  void changed();
+  void activate(const QString& id) override;
 
  private:
-  ReceiverController& controller_;
-  lumacast::UiStrings& strings_;
+  std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const override;
 };
 
 }  // namespace tavio::app

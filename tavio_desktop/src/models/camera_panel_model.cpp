@@ -9,10 +9,8 @@
 namespace tavio::app {
 
 CameraPanelModel::CameraPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &CameraPanelModel::rebuild);
-  connect(&strings_, &lumacast::UiStrings::changed, this, &CameraPanelModel::rebuild);
-  rebuild();
+    : PanelModel(controller, strings, parent) {
+  refresh();
 }
 
 CameraPanelInput CameraPanelModel::input() const {
@@ -33,11 +31,8 @@ CameraPanelInput CameraPanelModel::input() const {
   return input;
 }
 
-void CameraPanelModel::rebuild() {
-  QVariantList sections = sectionsToVariant(cameraPanelSections(lumacast::TavioStrings(strings_.language()), input()));
-  if (sections == sections_) return;
-  sections_ = std::move(sections);
-  Q_EMIT changed();
+std::vector<PanelSection> CameraPanelModel::build(const lumacast::TavioStrings& texts) const {
+  return cameraPanelSections(texts, input());
 }
 
 void CameraPanelModel::set(const QString& id, const QVariant& value) {
@@ -45,7 +40,7 @@ void CameraPanelModel::set(const QString& id, const QVariant& value) {
     // Only a source the drop-down offers now: an unknown texture id would name no source.
     bool ok = false;
     const double source = value.toDouble(&ok);
-    for (const PanelOption& option : pipOptions(lumacast::TavioStrings(strings_.language()), input().phones)) {
+    for (const PanelOption& option : pipOptions(texts(), input().phones)) {
       if (!ok || option.value.toDouble() != source) continue;
       OutputSettings::Changes changes;
       changes.pipSource = static_cast<std::int64_t>(source);

@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
+
+#include "models/panel_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -18,31 +19,20 @@ namespace tavio::app {
 class ReceiverController;
 struct CameraPanelInput;
 
-class CameraPanelModel : public QObject {
+class CameraPanelModel : public PanelModel {
   Q_OBJECT
-  // sectionsToVariant of cameraPanelSections; changed() only when they differ.
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
  public:
   CameraPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
 
-  const QVariantList& sections() const { return sections_; }
-
   // "pipSource" updates the requested output; any other id is a phone control of the active phone.
-  Q_INVOKABLE void set(const QString& id, const QVariant& value);
+  void set(const QString& id, const QVariant& value) override;
   // A phone row makes that phone active; its button disconnects it.
-  Q_INVOKABLE void activate(const QString& id);
-
- Q_SIGNALS:
-  void changed();
+  void activate(const QString& id) override;
 
  private:
+  std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const override;
   CameraPanelInput input() const;
-  void rebuild();
-
-  ReceiverController& controller_;
-  lumacast::UiStrings& strings_;
-  QVariantList sections_;
 };
 
 }  // namespace tavio::app

@@ -10,15 +10,16 @@ namespace tavio::app {
 
 ConnectionPanelModel::ConnectionPanelModel(ReceiverController& controller, lumacast::UiStrings& strings,
                                            QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &ConnectionPanelModel::changed);
-  connect(&strings_, &lumacast::UiStrings::changed, this, &ConnectionPanelModel::changed);
+    : PanelModel(controller, strings, parent) {
+  connect(&controller_, &ReceiverController::changed, this, &ConnectionPanelModel::headerChanged);
+  connect(&strings_, &lumacast::UiStrings::changed, this, &ConnectionPanelModel::headerChanged);
+  refresh();
 }
 
 QString ConnectionPanelModel::pairingUri() const { return controller_.pairingUri(); }
 
 QString ConnectionPanelModel::pinLine() const {
-  return connectionPinLine(lumacast::TavioStrings(strings_.language()), controller_.pin(), pinRequired());
+  return connectionPinLine(texts(), controller_.pin(), pinRequired());
 }
 
 bool ConnectionPanelModel::pinRequired() const { return controller_.store().requirePin(); }
@@ -27,7 +28,7 @@ QString ConnectionPanelModel::receiverName() const {
   return QString::fromStdString(controller_.store().receiverName());
 }
 
-QVariantList ConnectionPanelModel::sections() const {
+std::vector<PanelSection> ConnectionPanelModel::build(const lumacast::TavioStrings& texts) const {
   const Store& store = controller_.store();
   ConnectionPanelInput input;
   input.receiverName = receiverName();
@@ -41,7 +42,7 @@ QVariantList ConnectionPanelModel::sections() const {
   input.deviceNames = store.deviceNames();
   if (const auto active = controller_.active()) input.activeLink = active->stats();
   input.pipeline = controller_.stats();
-  return sectionsToVariant(connectionPanelSections(lumacast::TavioStrings(strings_.language()), input));
+  return connectionPanelSections(texts, input);
 }
 
 void ConnectionPanelModel::set(const QString& id, const QVariant& value) {

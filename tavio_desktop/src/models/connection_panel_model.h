@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
+
+#include "models/panel_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -16,14 +17,13 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class ConnectionPanelModel : public QObject {
+class ConnectionPanelModel : public PanelModel {
   Q_OBJECT
-  Q_PROPERTY(QString pairingUri READ pairingUri NOTIFY changed)
+  Q_PROPERTY(QString pairingUri READ pairingUri NOTIFY headerChanged)
   // "PIN  123 456" while a PIN is required, else "No PIN needed".
-  Q_PROPERTY(QString pinLine READ pinLine NOTIFY changed)
-  Q_PROPERTY(bool pinRequired READ pinRequired NOTIFY changed)
-  Q_PROPERTY(QString receiverName READ receiverName NOTIFY changed)
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+  Q_PROPERTY(QString pinLine READ pinLine NOTIFY headerChanged)
+  Q_PROPERTY(bool pinRequired READ pinRequired NOTIFY headerChanged)
+  Q_PROPERTY(QString receiverName READ receiverName NOTIFY headerChanged)
 
  public:
   ConnectionPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
@@ -32,23 +32,22 @@ class ConnectionPanelModel : public QObject {
   QString pinLine() const;
   bool pinRequired() const;
   QString receiverName() const;
-  QVariantList sections() const;
 
   // A switch of the panel changed.
-  Q_INVOKABLE void set(const QString& id, const QVariant& value);
+  void set(const QString& id, const QVariant& value) override;
   // A row or its button was pressed. The name row asks the view for the rename dialog.
-  Q_INVOKABLE void activate(const QString& id);
+  void activate(const QString& id) override;
   // The rename dialog was saved with this text: a name left after trimming renames the receiver
   // (and restarts its server); only spaces change nothing.
   Q_INVOKABLE void rename(const QString& text);
 
  Q_SIGNALS:
-  void changed();
+  // The QR code, PIN line or name may have changed.
+  void headerChanged();
   void renameRequested();
 
  private:
-  ReceiverController& controller_;
-  lumacast::UiStrings& strings_;
+  std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const override;
 };
 
 }  // namespace tavio::app

@@ -19,17 +19,16 @@ std::optional<QString> toQt(const std::optional<std::string>& text) {
 }  // namespace
 
 EffectsPanelModel::EffectsPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &EffectsPanelModel::changed);
-  connect(&strings_, &lumacast::UiStrings::changed, this, &EffectsPanelModel::changed);
+    : PanelModel(controller, strings, parent) {
+  refresh();
 }
 
-QVariantList EffectsPanelModel::sections() const {
+std::vector<PanelSection> EffectsPanelModel::build(const lumacast::TavioStrings& texts) const {
   const Store& store = controller_.store();
   const EffectsPanelInput input{controller_.requestedOutput(), controller_.segmenterError(),
                                 controller_.timelapse(),       controller_.recording(),
                                 toQt(store.backgroundImagePath()), toQt(store.overlayImagePath())};
-  return sectionsToVariant(effectsPanelSections(lumacast::TavioStrings(strings_.language()), input));
+  return effectsPanelSections(texts, input);
 }
 
 void EffectsPanelModel::set(const QString& id, const QVariant& value) {
@@ -58,7 +57,7 @@ void EffectsPanelModel::activate(const QString& id) {
 }
 
 QStringList EffectsPanelModel::imageNameFilters() const {
-  return tavio::app::imageNameFilters(lumacast::TavioStrings(strings_.language()));
+  return tavio::app::imageNameFilters(texts());
 }
 
 }  // namespace tavio::app

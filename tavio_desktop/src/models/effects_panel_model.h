@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVariantList>
+
+#include "models/panel_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -18,30 +19,23 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class EffectsPanelModel : public QObject {
+class EffectsPanelModel : public PanelModel {
   Q_OBJECT
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
  public:
   EffectsPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
 
-  QVariantList sections() const;
-
   // A row's new value: the effect settings through updateOutput, a chosen file through
   // setBackgroundImage or setOverlayImage, the time-lapse factor (not while recording) through
   // setTimelapse.
-  Q_INVOKABLE void set(const QString& id, const QVariant& value);
+  void set(const QString& id, const QVariant& value) override;
   // "overlayRemove" removes the overlay.
-  Q_INVOKABLE void activate(const QString& id);
+  void activate(const QString& id) override;
   // The file dialog's name filters for the image rows.
   Q_INVOKABLE QStringList imageNameFilters() const;
 
- Q_SIGNALS:
-  void changed();
-
  private:
-  ReceiverController& controller_;
-  lumacast::UiStrings& strings_;
+  std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const override;
 };
 
 }  // namespace tavio::app

@@ -25,12 +25,11 @@ void openFolder(QStandardPaths::StandardLocation location) {
 }  // namespace
 
 GeneralPanelModel::GeneralPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &GeneralPanelModel::changed);
-  connect(&strings_, &lumacast::UiStrings::changed, this, &GeneralPanelModel::changed);
+    : PanelModel(controller, strings, parent) {
+  refresh();
 }
 
-QVariantList GeneralPanelModel::sections() const {
+std::vector<PanelSection> GeneralPanelModel::build(const lumacast::TavioStrings& texts) const {
   const Store& store = controller_.store();
   GeneralPanelInput input;
   input.vcam = controller_.vcam();
@@ -39,7 +38,7 @@ QVariantList GeneralPanelModel::sections() const {
   input.closeToTray = store.closeToTray();
   if (const auto code = store.language()) input.language = QString::fromStdString(*code);
   input.version = QCoreApplication::applicationVersion();
-  return sectionsToVariant(generalPanelSections(lumacast::TavioStrings(strings_.language()), input));
+  return generalPanelSections(texts, input);
 }
 
 void GeneralPanelModel::set(const QString& id, const QVariant& value) {

@@ -8,15 +8,14 @@
 namespace tavio::app {
 
 ImagePanelModel::ImagePanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &ImagePanelModel::changed);
-  connect(&strings_, &lumacast::UiStrings::changed, this, &ImagePanelModel::changed);
+    : PanelModel(controller, strings, parent) {
+  refresh();
 }
 
-QVariantList ImagePanelModel::sections() const {
+std::vector<PanelSection> ImagePanelModel::build(const lumacast::TavioStrings& texts) const {
   ImagePanelInput input{controller_.requestedOutput(), {}};
   for (const auto& preset : controller_.store().presets()) input.presetNames.push_back(QString::fromStdString(preset.first));
-  return sectionsToVariant(imagePanelSections(lumacast::TavioStrings(strings_.language()), input));
+  return imagePanelSections(texts, input);
 }
 
 void ImagePanelModel::set(const QString& id, const QVariant& value) {

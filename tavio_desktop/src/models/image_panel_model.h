@@ -6,7 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
+
+#include "models/panel_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -16,33 +17,28 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class ImagePanelModel : public QObject {
+class ImagePanelModel : public PanelModel {
   Q_OBJECT
-  Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
  public:
   ImagePanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
 
-  QVariantList sections() const;
-
   // A row's new value: format, crop and low light through updateOutput, the adjustments and the
   // look through updateAdjust; a preset row given false deletes that preset.
-  Q_INVOKABLE void set(const QString& id, const QVariant& value);
+  void set(const QString& id, const QVariant& value) override;
   // "reset" neutralises the adjustments, a preset row applies its preset, "savePreset" asks the
   // window for a name (presetNameRequested).
-  Q_INVOKABLE void activate(const QString& id);
+  void activate(const QString& id) override;
   // Stores the requested settings under the trimmed name, replacing a preset of that name; a
   // blank name saves nothing.
   Q_INVOKABLE void savePreset(const QString& name);
 
  Q_SIGNALS:
-  void changed();
   // The window opens the save dialog and passes the name typed to savePreset.
   void presetNameRequested();
 
  private:
-  ReceiverController& controller_;
-  lumacast::UiStrings& strings_;
+  std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const override;
 };
 
 }  // namespace tavio::app

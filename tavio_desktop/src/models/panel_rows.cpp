@@ -11,6 +11,8 @@ constexpr std::array<const char*, 12> kKindNames{"text",   "action",    "switch"
                                                  "dropdown", "choice",   "value",      "swatches",
                                                  "chips",    "removable", "filePicker", "actionButton"};
 
+}  // namespace
+
 QVariantMap rowToVariant(const PanelRow& row) {
   QVariantList options;
   for (const PanelOption& option : row.options) {
@@ -33,8 +35,6 @@ QVariantMap rowToVariant(const PanelRow& row) {
           {QStringLiteral("buttonId"), row.buttonId}};
 }
 
-}  // namespace
-
 const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id) {
   for (const PanelSection& section : sections) {
     for (const PanelRow& row : section.rows) {
@@ -42,16 +42,6 @@ const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString
     }
   }
   return nullptr;
-}
-
-QVariantList sectionsToVariant(const std::vector<PanelSection>& sections) {
-  QVariantList out;
-  for (const PanelSection& section : sections) {
-    QVariantList rows;
-    for (const PanelRow& row : section.rows) rows.append(rowToVariant(row));
-    out.append(QVariantMap{{QStringLiteral("title"), section.title}, {QStringLiteral("rows"), rows}});
-  }
-  return out;
 }
 
 }  // namespace tavio::app

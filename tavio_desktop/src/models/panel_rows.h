@@ -61,19 +61,22 @@ struct PanelRow {
   QString buttonText;
   QString buttonIcon;
   QString buttonId;
+
+  bool operator==(const PanelRow&) const = default;
 };
 
 struct PanelSection {
   QString title;  // empty: no header
   std::vector<PanelRow> rows;
+
+  bool operator==(const PanelSection&) const = default;
 };
 
 // The row with this id in the sections, or nullptr (tests and models look rows up by id).
 const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id);
 
-// For QML: [{title, rows: [{kind ("text", "action", ...), id, title, subtitle, icon, value,
-// valueText, options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon,
-// buttonId}]}].
-QVariantList sectionsToVariant(const std::vector<PanelSection>& sections);
+// For QML: {kind ("text", "action", ...), id, title, subtitle, icon, value, valueText,
+// options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon, buttonId}.
+QVariantMap rowToVariant(const PanelRow& row);
 
 }  // namespace tavio::app
