@@ -300,6 +300,9 @@ def camera_phase(p):
         every = p.patches("zoom", n)
         ok = bool(every) and all(set(patch) == {"zoom"} and 1 <= patch["zoom"] <= 8 for patch in every)
         check(ok and got["zoom"] > 1, f"camera: the Zoom slider sends one-key zoom patches inside 1..8 ({every})")
+        # Half way along a 1..8 track.
+        check(bool(every) and abs(every[-1]["zoom"] - 4.5) < 0.3,
+              f"camera: the zoom ends where the drag let go ({every[-1:] if every else None})")
     p.s.shot("camera-zoomed-en")
 
     n = p.received()
