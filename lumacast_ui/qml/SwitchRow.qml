@@ -29,12 +29,14 @@ Item {
             Layout.fillWidth: true
             spacing: 2
 
+            // A label too long for one line (as some translations are) wraps rather than losing its end.
             Text {
+                objectName: "label"
                 width: parent.width
                 text: root.label
                 font: TavioTheme.body
                 color: TavioTheme.text
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
 
             Text {

@@ -5,7 +5,7 @@ import Lumacast.Ui
 Rectangle {
     id: page
     width: 1000
-    height: 820
+    height: 940
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: TavioTheme.gradient0 }
@@ -103,7 +103,7 @@ Rectangle {
 
     // A side panel's content on its backdrop.
     Rectangle {
-        x: 500; y: 16; width: 376; height: 788
+        x: 500; y: 16; width: 376; height: 908
         radius: 14
         color: TavioTheme.panelBackdrop
 
@@ -119,6 +119,7 @@ Rectangle {
                 header: "Output"
                 SwitchRow { objectName: "switchOn"; label: "Mirror"; checked: true }
                 SwitchRow { objectName: "switchOff"; label: "Dim screen"; hint: "Turns the phone's screen dark while streaming"; checked: false }
+                SwitchRow { objectName: "switchLongLabel"; label: "Kapatınca sistem tepsisinde çalışmaya devam et"; checked: true }
                 TavioRow { objectName: "tappableRow"; title: "Trusted devices"; subtitle: "2 phones"; icon: "wifi"; tappable: true }
                 DropdownRow {
                     objectName: "dropdownNone"

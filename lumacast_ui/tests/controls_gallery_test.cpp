@@ -285,6 +285,19 @@ TEST_F(ControlsGallery, DropdownBoxHoldsItsWidestLabelAndTheHintWrapsLeftOfIt) {
   EXPECT_LE(hint->mapToScene({hint->width(), 0}).x(), box->mapToScene({0, 0}).x());
 }
 
+TEST_F(ControlsGallery, SwitchLabelTooLongForALineWrapsLeftOfTheSwitch) {
+  QQuickItem* row = item("switchLongLabel");
+  ASSERT_TRUE(row);
+  auto* label = row->findChild<QQuickItem*>(QStringLiteral("label"));
+  auto* knob = row->findChild<QQuickItem*>(QStringLiteral("switch"));
+  ASSERT_TRUE(label);
+  ASSERT_TRUE(knob);
+  EXPECT_FALSE(label->property("truncated").toBool());
+  EXPECT_EQ(label->property("lineCount").toInt(), 2);
+  EXPECT_LE(label->mapToScene({label->width(), 0}).x(), knob->mapToScene({0, 0}).x());
+  EXPECT_GE(row->height(), label->height() + 14);
+}
+
 TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {
   const lumacast::Theme theme = lumacast::buildTavioTheme(true);
   QQuickItem* choice = item("choice");
