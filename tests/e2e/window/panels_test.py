@@ -19,7 +19,7 @@ from pathlib import Path
 
 from PIL import Image, ImageChops
 
-from window_session import (RAIL, RAIL_X, RAIL_Y, STAGE_SAMPLE, Reports, Session, bar_button, brightness, check,
+from window_session import (RAIL, RAIL_X, RAIL_Y, Reports, Session, bar_button, check,
                             finish, panel_open, pill_text, start_phone, stored_output, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
@@ -377,8 +377,10 @@ def image_phase(p):
         now = stored(s, lambda o: o.get("adjust", {}).get("brightness", 1) == 0)
         check(now is not None, f"image: Reset sets the adjustments back to their defaults ({stored_output(s)[:160]})")
     if p.click_label("Save preset"):
+        # The dialog opens in the middle of the window, titled like the row.
         dialog = s.shot("image-preset-dialog")
-        check(brightness(dialog, STAGE_SAMPLE) < 200, "image: the preset dialog opens")
+        check(locate(words_in(s, dialog, (400, 250, 840, 530)), "Save preset") is not None,
+              "image: the preset dialog opens")
         s.tool("type", "--delay", "40", "Evening")
         s.tool("key", "Return")
         check(wait_for(lambda: "Evening" in (setting(s, "presets") or ""), 30),

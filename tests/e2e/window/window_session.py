@@ -31,7 +31,9 @@ RAIL = ["camera", "image", "effects", "audio", "connection", "general"]
 RAIL_X = WINDOW[0] - 16 - 6 - 20
 RAIL_Y = [16 + 6 + 20 + 46 * i for i in range(len(RAIL))]
 PANEL_SAMPLE = (805, 600)   # inside the side panel when it is open, left of its content
-STAGE_SAMPLE = (700, 700)   # below the waiting card: the page's gradient, as light as the panel's place
+# Below the waiting card and above the notice bar (a notice, such as the virtual camera failing to
+# start, would brighten it): the page's gradient, as light as the panel's place.
+STAGE_SAMPLE = (700, 650)
 
 
 failures = []
