@@ -18,12 +18,19 @@ TavioRow {
     title: label
     subtitle: hint
 
+    // The box is as wide as its widest label (the combo box's own WidestText policy measures
+    // nothing for a Text content item), so the shown label never runs left over the title or hint.
+    FontMetrics {
+        id: metrics
+        font: TavioTheme.body
+    }
+    readonly property real widestLabel: root.options.reduce((widest, option) => Math.max(widest,
+                                                              metrics.advanceWidth(option.label)), 0)
+
     trailing: ComboBox {
         id: box
         objectName: "dropdown"
-        // As wide as the chosen label (the content item is a Text, which ComboBox.WidestText does
-        // not measure), at most a little over half the row; the label column takes the rest.
-        width: Math.min(implicitWidth, root.width * 0.55)
+        width: Math.min(Math.ceil(root.widestLabel) + leftPadding + rightPadding, root.width * 0.55)
         height: 26
         model: root.options
         textRole: "label"
@@ -76,7 +83,10 @@ TavioRow {
             }
         }
 
+        // Right-aligned under the box, which ends at the row's right edge: a list wider than the
+        // box stays over the row instead of running off the window's side.
         popup: Popup {
+            x: box.width - width
             y: box.height + 4
             width: Math.max(box.width, 180)
             padding: 4

@@ -31,6 +31,7 @@ Item {
             Layout.preferredWidth: 0
             spacing: 2
 
+            // A label too long for one line (as some translations are) wraps rather than losing its end.
             Text {
                 objectName: "labelText"
                 width: parent.width

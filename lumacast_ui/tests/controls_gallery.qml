@@ -5,7 +5,7 @@ import Lumacast.Ui
 Rectangle {
     id: page
     width: 1000
-    height: 820
+    height: 940
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: TavioTheme.gradient0 }
@@ -133,7 +133,7 @@ Rectangle {
 
     // A side panel's content on its backdrop.
     Rectangle {
-        x: 500; y: 16; width: 376; height: 788
+        x: 500; y: 16; width: 376; height: 908
         radius: 14
         color: TavioTheme.panelBackdrop
 
@@ -155,6 +155,13 @@ Rectangle {
                     label: "Frame rate"
                     value: 25
                     options: [{ value: 24, label: "24 fps" }, { value: 30, label: "30 fps" }, { value: 60, label: "60 fps" }]
+                }
+                DropdownRow {
+                    objectName: "dropdownHint"
+                    label: "Preview"
+                    hint: "Only the in-app preview. Tavio Camera stays full quality."
+                    value: "quality"
+                    options: [{ value: "quality", label: "Lossless" }, { value: "performance", label: "Performance" }]
                 }
                 DropdownRow {
                     objectName: "dropdownChosen"

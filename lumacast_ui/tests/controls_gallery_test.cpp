@@ -3,6 +3,7 @@
 // glass is frosted), saved for people to look at and checked pixel by pixel where the rules say
 // what colour a place must have.
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
@@ -277,6 +278,39 @@ TEST_F(ControlsGallery, LongRowTextsWrapLeftOfTheirControl) {
     ASSERT_TRUE(shown) << c.row;
     EXPECT_LE(shown->property("contentWidth").toReal(), shown->width()) << c.row;
   }
+}
+
+TEST_F(ControlsGallery, DropdownListOpensUnderItsBoxEndingWithIt) {
+  // The box ends at the row's right edge, often the panel's: a wider list must not run past it.
+  auto* box = item("dropdownNone")->findChild<QQuickItem*>(QStringLiteral("dropdown"));
+  ASSERT_TRUE(box);
+  auto* popup = box->property("popup").value<QObject*>();
+  ASSERT_TRUE(popup);
+  ASSERT_TRUE(QMetaObject::invokeMethod(popup, "open"));
+  const double x = popup->property("x").toDouble();
+  const double width = popup->property("width").toDouble();
+  QMetaObject::invokeMethod(popup, "close");
+  EXPECT_GT(width, box->width());
+  EXPECT_NEAR(x + width, box->width(), 0.5);
+  EXPECT_GT(popup->property("y").toDouble(), box->height());
+}
+
+TEST_F(ControlsGallery, DropdownBoxHoldsItsWidestLabelAndTheHintWrapsLeftOfIt) {
+  QQuickItem* row = item("dropdownHint");
+  ASSERT_TRUE(row);
+  auto* box = row->findChild<QQuickItem*>(QStringLiteral("dropdown"));
+  ASSERT_TRUE(box);
+  auto* shown = box->property("contentItem").value<QQuickItem*>();
+  QList<QQuickItem*> hints;
+  collect(row, QStringLiteral("subtitleText"), hints);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(hints.size(), 1);
+  // "Performance", the wider label, fits the box's text area; "Lossless" is shown whole inside it.
+  const QFontMetricsF metrics(shown->property("font").value<QFont>());
+  EXPECT_GE(shown->width() + 0.5, metrics.horizontalAdvance(QStringLiteral("Performance")));
+  EXPECT_LE(shown->implicitWidth(), shown->width() + 0.5);
+  QQuickItem* hint = hints.first();
+  EXPECT_LE(hint->mapToScene({hint->width(), 0}).x(), box->mapToScene({0, 0}).x());
 }
 
 TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {

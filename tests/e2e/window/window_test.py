@@ -15,280 +15,27 @@ once and the first one hears of it; closing the window with no tray quits the re
 window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
 session bus) the tray menu's entries, closing the window hiding it, the tray icon showing it again
 and the menu's Quit. Every screenshot is saved under ARTIFACT_DIR."""
-import json
-import os
 import re
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from urllib.parse import quote
 
-import gi
-from PIL import Image, ImageChops, ImageOps
-from Xlib import X, display as xdisplay, protocol
+from gi.repository import GLib
+from PIL import ImageChops
 
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from window_session import (ACCENT, PANEL_BOX, PICTURE, PICTURE_H, PICTURE_W, RAIL, RAIL_X,
+                            RAIL_Y, SCREEN, STAGE_SAMPLE, WINDOW, Reports, Session, bar_button, brightness, check,
+                            finish, mean, panel_open, pill_text, selected_buttons, start_phone as start_rich_phone,
+                            stored_output, wait_for)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
-SCREEN = (1600, 1000)
-WINDOW = (1240, 780)
-ACCENT = (0x0A, 0x84, 0xFF)
-RAIL = ["camera", "image", "effects", "audio", "connection", "general"]
-# Rail geometry in window coordinates: 16 from the edges, a 6-pixel glass rim, 40-pixel buttons
-# 6 apart.
-RAIL_X = WINDOW[0] - 16 - 6 - 20
-RAIL_Y = [16 + 6 + 20 + 46 * i for i in range(len(RAIL))]
-PANEL_SAMPLE = (805, 600)   # inside the side panel when it is open, left of its content
-STAGE_SAMPLE = (700, 700)   # below the waiting card: the page's gradient, as light as the panel's place
-
-failures = []
-
-# The live picture with the side panel open: the stage spans x 16..788 and y 16..764 of the
-# window, the picture area leaves 56 above and 84 below, and a 16:9 output is centred in it.
-PICTURE_W = 788 - 16
-PICTURE_H = round(PICTURE_W * 9 / 16)
-PICTURE = (16, 16 + 56 + (764 - 84 - 16 - 56 - PICTURE_H) // 2)
-# The control bar: nine 44-pixel buttons 8 apart in a bar (5-pixel rim) centred under the stage.
-BAR_LEFT = (16 + 788) // 2 - (9 * 44 + 8 * 8 + 10) // 2
-BAR_Y = WINDOW[1] - 16 - 8 - 5 - 22
-CONTROLS = ["virtualCamera", "record", "snapshot", "mute", "pause", "mirror", "rotate", "switchCamera", "torch"]
-# The part of the window the open side panel covers, and places in the connection panel.
-PANEL_BOX = (794, 16, 1154, 764)
+# Places in the connection panel.
 PIN_LINE_BOX = (830, 240, 1120, 268)
 COMPUTER_NAME_ROW = (974, 318)
 REQUIRE_PIN_SWITCH = (1108, 406)
 # The phone buttons' row above the picture: the shown phone's label is drawn in the accent colour.
 PHONE_ROW = (16, 26, 700, 44)
-
-
-def bar_button(key):
-    return BAR_LEFT + 5 + 22 + 52 * CONTROLS.index(key), BAR_Y
-
-
-class Reports:
-    """What the phone pages receive, posted to a small HTTP server on loopback, by phone."""
-    def __init__(self):
-        self.by_phone = {}
-        self.lock = threading.Condition()
-        reports = self
-
-        class Handler(BaseHTTPRequestHandler):
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-                with reports.lock:
-                    reports.by_phone.setdefault(self.path.strip("/"), []).append(json.loads(body))
-                    reports.lock.notify_all()
-                self.send_response(204)
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def url(self, phone):
-        return f"http://127.0.0.1:{self.server.server_address[1]}/{phone}"
-
-    def wait(self, phone, predicate, timeout=30):
-        """The data of the phone's first report that satisfies predicate(what, data), or None."""
-        deadline = time.monotonic() + timeout
-        with self.lock:
-            while True:
-                for report in self.by_phone.get(phone, []):
-                    if predicate(report["what"], report["data"]):
-                        return report["data"]
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.lock.wait(left)
-
-    def clear(self, phone):
-        with self.lock:
-            self.by_phone[phone] = []
-
-
-def check(condition, message):
-    print(("ok   " if condition else "FAIL ") + message, flush=True)
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def wait_for(predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = predicate()
-        if result:
-            return result
-        time.sleep(0.2)
-    return None
-
-
-class Session:
-    def __init__(self):
-        self.work = Path(tempfile.mkdtemp())
-        self.procs = []
-        env = dict(os.environ)
-        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(key, None)
-        run = self.work / "run"
-        run.mkdir(mode=0o700)
-        (self.work / "home").mkdir()
-        # A fake adb with no devices, and no system bus: nothing leaves the machine.
-        sdk = self.work / "sdk" / "platform-tools"
-        sdk.mkdir(parents=True)
-        (sdk / "adb").write_text('#!/bin/sh\n[ "$1" = devices ] && echo "List of devices attached"\nexit 0\n')
-        (sdk / "adb").chmod(0o755)
-        env.update(XDG_CONFIG_HOME=str(self.work / "config"), XDG_RUNTIME_DIR=str(run), HOME=str(self.work / "home"),
-                   ANDROID_HOME=str(self.work / "sdk"), PATH=f"{sdk}:{env['PATH']}",
-                   DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={self.work / 'no-bus'}", LANG="en_US.UTF-8")
-        self.env = env
-        self.conf = self.work / "config" / "Tavio" / "Tavio.conf"
-
-    def start_x(self):
-        # A display number nobody holds (lock files are shared with the host's X servers).
-        number = next(n for n in range(90, 200) if not Path(f"/tmp/.X{n}-lock").exists())
-        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
-                                stderr=subprocess.DEVNULL)
-        self.procs.append(xvfb)
-        self.env["DISPLAY"] = f":{number}"
-        check(wait_for(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), 30), "the X server starts")
-        self.x = wait_for(lambda: self.connect(number), 30)
-
-    @staticmethod
-    def connect(number):
-        try:
-            return xdisplay.Display(f":{number}")
-        except Exception:
-            return None
-
-    def start_tavio(self, name):
-        log = open(self.work / f"{name}.log", "w")
-        proc = subprocess.Popen([TAVIO], env=self.env, stdout=log, stderr=subprocess.STDOUT)
-        self.procs.append(proc)
-        self.log_path = self.work / f"{name}.log"
-        ok = wait_for(lambda: "listening on port" in self.log_path.read_text(), 60)
-        check(ok, f"{name}: the receiver starts")
-        return proc
-
-    def log(self):
-        return self.log_path.read_text()
-
-    def tool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=60).stdout
-
-    def window(self):
-        """The receiver's top-level window: titled "Tavio" and mapped."""
-        def find():
-            for wid in self.tool("search", "--onlyvisible", "--name", "^Tavio$").split():
-                geometry = self.tool("getwindowgeometry", wid)
-                size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
-                place = re.search(r"Position: (\d+),(\d+)", geometry)
-                if size and int(size.group(1)) > 100:
-                    return int(wid), tuple(map(int, place.groups())), tuple(map(int, size.groups()))
-            return None
-        return wait_for(find, 60)
-
-    def shot(self, name, settle=0.8):
-        # Let animations (280 ms panel, 200 ms buttons) settle before the picture.
-        time.sleep(settle)
-        path = ARTIFACTS / f"{name}.png"
-        subprocess.run(["import", "-window", "root", str(self.work / "root.png")], env=self.env, check=True, timeout=60)
-        x, y = self.place
-        image = Image.open(self.work / "root.png").convert("RGB").crop((x, y, x + WINDOW[0], y + WINDOW[1]))
-        image.save(path)
-        return image
-
-    def click(self, x, y):
-        px, py = self.place
-        self.tool("mousemove", "--sync", str(px + x), str(py + y), "click", "1")
-        # Away from the button, so that no tooltip covers the next picture.
-        self.tool("mousemove", "--sync", "5", "5")
-
-    def close_window(self, wid):
-        """The window manager's close: WM_DELETE_WINDOW sent to the window."""
-        protocols = self.x.intern_atom("WM_PROTOCOLS")
-        delete = self.x.intern_atom("WM_DELETE_WINDOW")
-        window = self.x.create_resource_object("window", wid)
-        event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=X.NoEventMask)
-        self.x.flush()
-
-    def start_tray_host(self):
-        """A private session bus with a stand-in tray host; returns the connection to that bus."""
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
-        self.procs.append(bus)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        self.items = self.work / "tray-items"
-        self.procs.append(subprocess.Popen(["/usr/bin/python3", str(Path(__file__).parent / "tray_host.py"),
-                                            str(self.items)], env=self.env))
-        connection = Gio.DBusConnection.new_for_address_sync(
-            self.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        check(wait_for(lambda: self.has_name(connection, "org.kde.StatusNotifierWatcher"), 30), "the tray host is up")
-        return connection
-
-    @staticmethod
-    def has_name(connection, name):
-        reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                     "NameHasOwner", GLib.Variant("(s)", (name,)), None, 0, 5000, None)
-        return reply.unpack()[0]
-
-    def stop_all(self):
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGINT if proc.args[0] == TAVIO else signal.SIGTERM)
-                try:
-                    proc.wait(20)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        pid_file = self.work / "run" / "tavio-camera.pid"
-        if pid_file.exists():
-            try:
-                os.kill(int(pid_file.read_text().strip()), signal.SIGTERM)
-            except (ValueError, ProcessLookupError):
-                pass
-        shutil.rmtree(self.work, ignore_errors=True)
-
-
-def mean(image, box):
-    region = image.crop(box)
-    pixels = list(region.getdata())
-    return tuple(sum(p[i] for p in pixels) / len(pixels) for i in range(3))
-
-
-def brightness(image, point, radius=20):
-    x, y = point
-    r, g, b = mean(image, (x - radius, y - radius, x + radius, y + radius))
-    return (r + g + b) / 3
-
-
-def accent_pixels(image, centre):
-    """Pixels of about the accent colour inside a rail button."""
-    x, y = centre
-    count = 0
-    for p in image.crop((x - 18, y - 18, x + 18, y + 18)).getdata():
-        if abs(p[0] - ACCENT[0]) < 50 and abs(p[1] - ACCENT[1]) < 50 and abs(p[2] - ACCENT[2]) < 50:
-            count += 1
-    return count
-
-
-def selected_buttons(image):
-    return [key for key, y in zip(RAIL, RAIL_Y) if accent_pixels(image, (RAIL_X, y)) >= 8]
-
-
-def panel_open(image):
-    # The panel's backdrop is 72 % black over the gradient: clearly darker than the stage.
-    return brightness(image, PANEL_SAMPLE, radius=5) < brightness(image, STAGE_SAMPLE) - 6
 
 
 def menu_entries(connection, item):
@@ -307,18 +54,11 @@ def menu_entries(connection, item):
     return menu, entries
 
 
+
 def start_phone(s, reports, port, pin, device, name):
     """A Chromium phone with a focus and exposure point and no lens list (so the switch-camera
-    button shows) that posts what it receives to `reports` under its device id."""
-    caps = json.dumps({"lenses": [], "focusPoint": True, "exposurePoint": True})
-    query = (f"port={port}&codec=&device={device}&name={quote(name)}&pin={pin}&width=1280&height=720"
-             f"&report={quote(reports.url(device), safe='')}&caps={quote(caps, safe='')}")
-    s.procs.append(subprocess.Popen(
-        ["chromium", "--headless=new", "--no-sandbox", "--use-fake-device-for-media-stream=fps=30",
-         "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={s.work / device}",
-         f"file://{PHONE_PAGE}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"},
-        stdout=subprocess.DEVNULL, stderr=open(s.work / f"{device}.log", "w")))
+    button shows)."""
+    start_rich_phone(s, reports, port, pin, device, name, {"lenses": [], "focusPoint": True, "exposurePoint": True})
 
 
 def accent_columns(image, box):
@@ -337,12 +77,6 @@ def accent_columns(image, box):
 def white_columns(image, box):
     x0, y0, x1, y1 = box
     return [x for x in range(x0, x1) if any(min(image.getpixel((x, y))) > 200 for y in range(y0, y1))]
-
-
-def stored_output(s):
-    """The output the user asked for, as the receiver stored it."""
-    match = re.search(r"^output=(.*)$", s.conf.read_text(), re.M)
-    return match.group(1).replace('\\"', '"') if match else ""
 
 
 def controls_phase(s, reports):
@@ -394,15 +128,6 @@ def two_phones_phase(s, reports, port, pin):
     after = s.shot("two-phones-second-shown")
     now = accent_columns(after, PHONE_ROW)
     check(bool(now) and now[0] > shown[-1], f"pressing the second phone's button selects it ({now[:1]}, {shown[-1:]})")
-
-
-def pill_text(s, image):
-    """The status pill read back with OCR (tesseract), enlarged and inverted to dark on light."""
-    pill = image.crop((400, 18, 788, 52))
-    pill = ImageOps.invert(pill.resize((pill.width * 4, pill.height * 4), Image.LANCZOS).convert("L"))
-    pill.save(s.work / "pill.png")
-    return subprocess.run(["tesseract", str(s.work / "pill.png"), "-", "--psm", "7"], capture_output=True,
-                          text=True).stdout.strip()
 
 
 def qr_in(s, image, name):
@@ -516,7 +241,7 @@ def tray_phase(s):
 
 def main():
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
-    s = Session()
+    s = Session(TAVIO, PHONE_PAGE, ARTIFACTS)
     try:
         s.start_x()
         first = s.start_tavio("first")
@@ -646,11 +371,7 @@ def main():
         tray_phase(s)
     finally:
         s.stop_all()
-    print(f"screenshots: {ARTIFACTS}")
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("window: ok")
+    finish(ARTIFACTS, "window")
 
 
 main()
