@@ -74,6 +74,9 @@ Column {
                                 objectName: "rowButton"
                                 visible: slot.row.buttonText !== ""
                                 flat: true
+                                // Only the text: the row's line and its right edge are the button's.
+                                padding: 0
+                                background: null
                                 text: slot.row.buttonText
                                 onClicked: root.model.activate(slot.row.id)
                                 contentItem: Text {
