@@ -19,11 +19,13 @@ function(tavio_add_test name)
 endfunction()
 
 # tavio_sanitized_test(TARGET TEST [COMMAND...]): TARGET is built in the sanitizer tree; there the
-# test TEST runs it (or COMMAND, with the target's path as its last argument).
+# test TEST runs it (or COMMAND, with the target's path as its last argument), through
+# run_sanitized.sh (which repeats a run only when LeakSanitizer's own tracer crashed at exit).
 function(tavio_sanitized_test target test)
   set_property(GLOBAL APPEND PROPERTY TAVIO_SANITIZED_TARGETS ${target})
   if(TAVIO_SANITIZED_BUILD_DIR AND NOT TAVIO_SANITIZE)
-    add_test(NAME ${test}_asan COMMAND ${ARGN} ${TAVIO_SANITIZED_BUILD_DIR}/tests/${target})
+    add_test(NAME ${test}_asan COMMAND ${PROJECT_SOURCE_DIR}/tests/sanitizers/run_sanitized.sh ${ARGN}
+                                       ${TAVIO_SANITIZED_BUILD_DIR}/tests/${target})
     set_tests_properties(${test}_asan PROPERTIES TIMEOUT 900 ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${TAVIO_ASAN_OPTIONS};UBSAN_OPTIONS=${TAVIO_UBSAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
   endif()
