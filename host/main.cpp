@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app_paths.h"
@@ -19,6 +18,7 @@
 #include "desktop_window.h"
 #include "lumacast_ui/theme.h"
 #include "native_plugin.h"
+#include "orderly_quit.h"
 #include "signal_watcher.h"
 #include "single_instance.h"
 #include "tavio_app.h"
@@ -82,19 +82,19 @@ int main(int argc, char** argv) {
     qCWarning(tavio::host::lcHost).noquote() << "tavio: cannot guard against a second start:" << error;
   }
 
+  // Declared before the app and the plug-ins, so that SIGINT and SIGTERM stay caught while they
+  // end (a recording is finished there) and only the third one cuts that short.
+  SignalWatcher signalWatcher;
+
   // Plug-ins end with the registrar, after the app and before the Qt application.
   toolkit::QtPluginRegistrar registrar(toolkit::QtMessenger::instance(), toolkit::QtTextureRegistry::instance());
   tavio::host::registerNativePlugin(registrar);
 
   tavio::app::TavioApp app;
   app.open();
-  bool quitting = false;
-  const auto quit = [&] {
-    if (quitting) std::_Exit(1);  // a second Ctrl-C does not wait
-    quitting = true;
-    qCInfo(tavio::host::lcHost).noquote() << "tavio: shutting down";
-    app.quit().then([] { QCoreApplication::quit(); });
-  };
+  tavio::host::OrderlyQuit orderlyQuit([&app] { return app.quit(); });
+  QObject::connect(&orderlyQuit, &tavio::host::OrderlyQuit::finished, &application, &QCoreApplication::quit);
+  const auto quit = [&orderlyQuit] { orderlyQuit.request(); };
 
   std::unique_ptr<tavio::app::TerminalInterface> terminal;
   std::unique_ptr<tavio::app::DesktopWindow> window;
@@ -124,8 +124,7 @@ int main(int argc, char** argv) {
     terminal = std::make_unique<tavio::app::TerminalInterface>(*app.controller(), stdout);
   }
 
-  SignalWatcher signalWatcher;
-  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &app, quit);
+  QObject::connect(&signalWatcher, &SignalWatcher::terminationRequested, &orderlyQuit, quit);
   auto starting = app.start().then([&] {
     if (terminal) terminal->begin();
   });

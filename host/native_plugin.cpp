@@ -9,8 +9,6 @@
 
 namespace tavio::host {
 
-Q_LOGGING_CATEGORY(lcHost, "tavio.host")
-
 QString nativePluginPath() {
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tavio/libtavio_native.so"));
 }

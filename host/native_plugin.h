@@ -2,15 +2,12 @@
 // registrar (channel "tavio_native").
 #pragma once
 
-#include <QLoggingCategory>
 #include <QString>
 
+#include "host_log.h"
 #include "toolkit/plugin_registrar.h"
 
 namespace tavio::host {
-
-// The host's logging category, "tavio.host".
-Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 // <dir of the running executable>/../lib/tavio/libtavio_native.so
 QString nativePluginPath();

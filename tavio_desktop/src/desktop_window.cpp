@@ -22,6 +22,7 @@
 #include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
+#include "toolkit/detached.h"
 #include "toolkit/texture_item.h"
 
 namespace tavio::app {
@@ -104,11 +105,16 @@ void DesktopWindow::raise() {
   window_->show();
   window_->raise();
   window_->requestActivate();
+  toolkit::detached(this, &DesktopWindow::setPreview, true);
 }
 
 void DesktopWindow::hide() {
-  if (window_) window_->hide();
+  if (!window_) return;
+  window_->hide();
+  toolkit::detached(this, &DesktopWindow::setPreview, false);
 }
+
+QCoro::Task<> DesktopWindow::setPreview(bool on) { co_await controller_.native().setPreviewEnabled(on); }
 
 bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close && tray_) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -36,8 +38,10 @@ class DesktopWindow : public QObject {
   bool loaded() const { return window_ != nullptr; }
   // Shows the window in its first place and gives it focus.
   void open();
-  // Shows, raises and focuses it (the tray, a second start).
+  // Shows, raises and focuses it, with the live picture drawn again: every way of showing the
+  // window comes here (its first opening, the tray, a second start).
   void raise();
+  // Hides it; the live picture is not drawn while nobody can see it.
   void hide();
   // From now on the close button asks the tray.
   void setTray(TavioTray* tray) { tray_ = tray; }
@@ -46,6 +50,8 @@ class DesktopWindow : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QCoro::Task<> setPreview(bool on);
+
   ReceiverController& controller_;
   std::unique_ptr<lumacast::UiStrings> strings_;
   std::unique_ptr<ShellModel> shell_;

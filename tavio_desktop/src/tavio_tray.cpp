@@ -33,7 +33,7 @@ void TavioTray::init() {
   icon_->setContextMenu(menu_.get());
   connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // The context menu opens by itself on a right click.
-    if (reason == QSystemTrayIcon::Trigger) showWindow();
+    if (reason == QSystemTrayIcon::Trigger) window_.show();
   });
   connect(&controller_, &ReceiverController::changed, this, &TavioTray::rebuild);
   rebuild();
@@ -56,16 +56,9 @@ void TavioTray::rebuild() {
   }
 }
 
-void TavioTray::showWindow() {
-  window_.show();
-  toolkit::detached(this, &TavioTray::setPreview, true);
-}
-
-QCoro::Task<> TavioTray::setPreview(bool on) { co_await controller_.native().setPreviewEnabled(on); }
-
 void TavioTray::onTrayMenuItemClick(const QString& key) {
   if (key == QLatin1String("show")) {
-    showWindow();
+    window_.show();
   } else if (key == QLatin1String("vcam")) {
     toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, !controller_.vcam().running, false);
   } else if (key == QLatin1String("record")) {
@@ -81,7 +74,6 @@ void TavioTray::onTrayMenuItemClick(const QString& key) {
 void TavioTray::onWindowClose() {
   if (available() && controller_.store().closeToTray()) {
     window_.hide();
-    toolkit::detached(this, &TavioTray::setPreview, false);
     return;
   }
   if (icon_) icon_->hide();

@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-#include <qcoro/qcorotask.h>
-
 #include "models/tray_menu.h"
 
 class QMenu;
@@ -25,8 +23,8 @@ class TavioTray : public QObject {
 
  public:
   struct Window {
-    std::function<void()> show;  // show, raise and focus
-    std::function<void()> hide;
+    std::function<void()> show;  // show, raise and focus, with the live picture drawn again
+    std::function<void()> hide;  // hide, and stop drawing the live picture
   };
 
   // `quit` runs the orderly stop and ends the application.
@@ -43,9 +41,6 @@ class TavioTray : public QObject {
 
  private:
   void rebuild();
-  void showWindow();
-  // The processed preview is drawn only while the window is on screen.
-  QCoro::Task<> setPreview(bool on);
 
   ReceiverController& controller_;
   Window window_;

@@ -13,8 +13,9 @@ and pressing the second makes it the shown one; the connection panel's QR code, 
 rename dialog; a second start leaves at
 once and the first one hears of it; closing the window with no tray quits the receiver; the
 window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
-session bus) the tray menu's entries, closing the window hiding it, the tray icon showing it again
-and the menu's Quit. Every screenshot is saved under ARTIFACT_DIR."""
+session bus) the tray menu's entries, closing the window hiding it, the tray icon and a second
+start each showing it again with the phone's picture moving, and the menu's Quit. Every screenshot
+is saved under ARTIFACT_DIR."""
 import re
 import subprocess
 import sys
@@ -195,8 +196,26 @@ def pin_switch_and_rename(s):
     s.shot("connection-renamed")
 
 
-def tray_phase(s):
-    """The tray, where the desktop has one: its menu, close to tray, show, quit."""
+def picture_moves(s, name):
+    """Two pictures of the stage 1 s apart differ (the fake camera's wedge turns): the live
+    picture is drawn, not the last one frozen."""
+    box = (PICTURE[0] + 20, PICTURE[1] + 20, PICTURE[0] + PICTURE_W - 20, PICTURE[1] + PICTURE_H - 20)
+    first = s.shot(f"{name}-a").crop(box)
+    second = s.shot(f"{name}-b", settle=1).crop(box)
+    return ImageChops.difference(first, second).getbbox() is not None
+
+
+def hide_to_tray(s, wid, proc):
+    s.close_window(wid)
+    check(wait_for(lambda: s.tool("search", "--onlyvisible", "--name", "^Tavio$").strip() == "", 30),
+          "tray: closing the window hides it")
+    time.sleep(1)
+    check(proc.poll() is None, "tray: the receiver keeps running in the tray")
+
+
+def tray_phase(s, reports):
+    """The tray, where the desktop has one: its menu, close to tray, show (from the icon and from a
+    second start) with a phone streaming, quit."""
     # Back to the system's language (English here).
     s.conf.write_text(re.sub(r"^language=.*\n", "", s.conf.read_text(), flags=re.M))
     connection = s.start_tray_host()
@@ -215,17 +234,30 @@ def tray_phase(s):
     check(labels == ["Show Tavio", "--", "Virtual camera", "Record", "Snapshot", "--", "Quit"],
           f"tray: the menu reads {labels}")
 
-    # Closing the window keeps the receiver in the tray ("closeToTray" is on when unset).
-    s.close_window(wid)
-    check(wait_for(lambda: s.tool("search", "--onlyvisible", "--name", "^Tavio$").strip() == "", 30),
-          "tray: closing the window hides it")
-    time.sleep(1)
-    check(proc.poll() is None, "tray: the receiver keeps running in the tray")
-    # A click on the icon shows the window again.
+    # A phone streams; the picture moves.
+    pin = re.search(r"^pin=(\d{6})$", s.conf.read_text(), re.M).group(1)
+    port = re.search(r"listening on port (\d+)", s.log()).group(1)
+    start_phone(s, reports, port, pin, "tray-test", "Tray Phone")
+    green = lambda: (lambda r, g, b: g > r + 15 and g > b + 15)(*mean(s.shot("tray-picture", 0.3), (350, 320, 450, 420)))
+    check(wait_for(green, 120) and picture_moves(s, "tray-picture"), "tray: the phone's picture moves in the window")
+
+    # Closing the window keeps the receiver in the tray ("closeToTray" is on when unset); the
+    # live picture stops being drawn.
+    hide_to_tray(s, wid, proc)
+    # A click on the icon shows the window again, with the picture moving.
     connection.call_sync(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
                          GLib.Variant("(ii)", (0, 0)), None, 0, 5000, None)
     check(s.window() is not None, "tray: a click on the icon shows the window again")
     s.shot("tray-shown-again")
+    check(picture_moves(s, "tray-shown-again"), "tray: the picture moves again after the icon showed the window")
+
+    # A second start shows the hidden window just as well, with the picture moving.
+    hide_to_tray(s, wid, proc)
+    second = subprocess.run([TAVIO], env=s.env, capture_output=True, text=True, timeout=60)
+    check(second.returncode == 0 and "already running" in second.stdout,
+          f"tray: a second start leaves at once ({second.returncode}: {second.stdout.strip()})")
+    check(s.window() is not None, "tray: a second start shows the hidden window")
+    check(picture_moves(s, "tray-second-start"), "tray: the picture moves again after a second start showed the window")
 
     # The menu's Quit ends the receiver in order.
     quit_id = next(ident for ident, label, _ in entries if label == "Quit")
@@ -368,7 +400,7 @@ def main():
                   f"tr: the waiting card's code carries the new name ({card})")
             s.close_window(wid)
             check(wait_for(lambda: s.procs[-1].poll() is not None, 60), "the Turkish receiver quits")
-        tray_phase(s)
+        tray_phase(s, reports)
     finally:
         s.stop_all()
     finish(ARTIFACTS, "window")
