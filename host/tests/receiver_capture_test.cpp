@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "movie_probe.h"
@@ -53,6 +56,25 @@ QStringList recordedSources() {
     if (columns.size() > 1) recorded << names.value(columns[1], columns[1]);
   }
   return recorded;
+}
+
+// Whether this process has a mount namespace of its own (unshare -m), which a process it descends
+// from does not share: mounts made here then never reach the rest of the machine.
+bool ownMountNamespace() {
+  std::error_code error;
+  const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/ns/mnt", error);
+  if (error) return false;
+  for (pid_t pid = ::getppid(); pid > 1;) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::filesystem::path theirs = std::filesystem::read_symlink(proc + "/ns/mnt", error);
+    if (error) return false;
+    if (theirs != own) return true;
+    std::ifstream stat(proc + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos || std::sscanf(line.c_str() + end + 1, " %*c %d", &pid) != 1) return false;
+  }
+  return false;
 }
 
 class ReceiverCaptureTest : public receivertest::ReceiverHarness {
@@ -106,8 +128,11 @@ TEST_F(ReceiverCaptureTest, RecordingHearsTheChosenOutputNotAMicrophoneOfItsName
                    });
   await(controller()->toggleRecording());
   ASSERT_TRUE(controller()->recording());
-  ASSERT_TRUE(waitUntil([&] { return !recordedSources().isEmpty(); }, 20s));
-  EXPECT_EQ(recordedSources(), QStringList{QStringLiteral("%1.monitor").arg(kSpeakers)});
+  // The recorder reads the speakers' monitor, and nothing reads the microphone (the microphone
+  // itself reads the default output's monitor).
+  const QString monitor = QStringLiteral("%1.monitor").arg(kSpeakers);
+  ASSERT_TRUE(waitUntil([&] { return recordedSources().contains(monitor); }, 20s)) << recordedSources().join(' ').toStdString();
+  EXPECT_FALSE(recordedSources().contains(kLookalike));
   // Long enough for several of the phone's beeps (one a second).
   testsupport::pump(6s);
   await(controller()->toggleRecording());
@@ -121,15 +146,15 @@ TEST_F(ReceiverCaptureTest, RecordingHearsTheChosenOutputNotAMicrophoneOfItsName
   EXPECT_EQ(std::count(boxesAtNotice.begin(), boxesAtNotice.end(), "moov"), 1);
   EXPECT_EQ(std::count(boxesAtNotice.begin(), boxesAtNotice.end(), "moof"), 0);
   EXPECT_EQ(filesAtNotice, QStringList{QFileInfo(*saved->detail).fileName()});
+  ASSERT_EQ(moviecheck::Stream(moviecheck::Streams(movie), "audio")["codec_name"], "aac");
   const double loudest = moviecheck::MaxVolume(movie);
-  std::printf("loudest sound in the movie: %.1f dB\n", loudest);
+  std::printf("sound in the movie: loudest %.1f dB, mean %.1f dB\n", loudest, moviecheck::MeanVolume(movie));
   EXPECT_GT(loudest, -30) << "the phone's beeps are missing";
 }
 
 TEST_F(ReceiverCaptureTest, ASnapshotThatDoesNotFitLeavesNoFileAndSaysSo) {
   // The mount below must stay inside this test's own mount namespace.
-  ASSERT_NE(std::filesystem::read_symlink("/proc/self/ns/mnt"), std::filesystem::read_symlink("/proc/1/ns/mnt"))
-      << "run under unshare -m";
+  ASSERT_TRUE(ownMountNamespace()) << "run under unshare -m";
   showPhone();
   // How large a snapshot is, on a disk with room.
   await(controller()->snapshot());
