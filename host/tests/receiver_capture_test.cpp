@@ -145,7 +145,7 @@ TEST_F(ReceiverCaptureTest, RecordingHearsTheChosenOutputNotAMicrophoneOfItsName
   const std::string movie = saved->detail->toStdString();
   EXPECT_EQ(std::count(boxesAtNotice.begin(), boxesAtNotice.end(), "moov"), 1);
   EXPECT_EQ(std::count(boxesAtNotice.begin(), boxesAtNotice.end(), "moof"), 0);
-  EXPECT_EQ(filesAtNotice, QStringList{QFileInfo(*saved->detail).fileName()});
+  EXPECT_EQ(filesAtNotice.join(' ').toStdString(), QFileInfo(*saved->detail).fileName().toStdString());
   ASSERT_EQ(moviecheck::Stream(moviecheck::Streams(movie), "audio")["codec_name"], "aac");
   const double loudest = moviecheck::MaxVolume(movie);
   std::printf("sound in the movie: loudest %.1f dB, mean %.1f dB\n", loudest, moviecheck::MeanVolume(movie));
@@ -192,7 +192,7 @@ TEST_F(ReceiverCaptureTest, ASnapshotThatDoesNotFitLeavesNoFileAndSaysSo) {
   EXPECT_EQ(notices.back().key, "snapshotFailed");
   EXPECT_TRUE(notices.back().error);
   EXPECT_EQ(notices.back().detail, QStringLiteral("Cannot write the image"));
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "filler");
   ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
