@@ -57,10 +57,24 @@ QCoro::Task<> ReceiverController::snapshot() {
 
 QCoro::Task<> ReceiverController::toggleRecording() {
   QPointer<ReceiverController> self(this);
+  // The last movie is still being finished: the button is busy.
+  if (finishingRecording_) co_return;
   if (recording_) {
-    // A failing stop ends here; the poll reads whether the recorder still runs.
-    co_await media_.native->stopRecording();
+    finishingRecording_ = true;
+    Q_EMIT changed();
+    // The plug-in answers once the movie is complete under its name: only then is it "saved". A
+    // failing stop ends here; the poll reads whether the recorder still runs.
+    try {
+      co_await media_.native->stopRecording();
+    } catch (const TavioNativeException&) {
+      if (self) {
+        finishingRecording_ = false;
+        Q_EMIT changed();
+      }
+      throw;
+    }
     if (!self) co_return;
+    finishingRecording_ = false;
     recording_ = false;
     ++recordingToggles_;
     post({QStringLiteral("recordingSaved"), {}, false, recordingPath_});
@@ -82,7 +96,9 @@ QCoro::Task<> ReceiverController::toggleRecording() {
   request.audio = timelapse_ == 1;
   const auto device = std::find_if(audioOutputs_.begin(), audioOutputs_.end(),
                                    [this](const auto& d) { return d.deviceId == audioOutputId_; });
-  if (device != audioOutputs_.end()) request.audioDevice = QString::fromStdString(device->label);
+  // By the output's id, which is the sound server's name of it: the recorder takes that output's
+  // monitor, never a microphone that happens to share its label.
+  if (device != audioOutputs_.end()) request.audioDevice = QString::fromStdString(device->deviceId);
   request.timelapse = timelapse_;
   try {
     co_await media_.native->startRecording(std::move(request));

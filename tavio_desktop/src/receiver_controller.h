@@ -94,6 +94,8 @@ class ReceiverController : public QObject {
   void setTimelapse(int factor);
   int timelapse() const { return timelapse_; }
   QCoro::Task<> snapshot();
+  // Stopping waits until the movie is complete; meanwhile the recording is finishing, still counts
+  // as recording, and a toggle does nothing.
   QCoro::Task<> toggleRecording();
   // Seconds recorded so far, as the last poll read them.
   double recordSeconds() const { return stats_.recordSeconds(); }
@@ -148,7 +150,9 @@ class ReceiverController : public QObject {
   std::optional<std::int64_t> previewTextureId() const { return previewTextureId_; }
   const PipelineStats& stats() const { return stats_; }
   const VirtualCameraStatus& vcam() const { return vcam_; }
-  bool recording() const { return recording_; }
+  // From a start until the movie of its stop is complete.
+  bool recording() const { return recording_ || finishingRecording_; }
+  bool finishingRecording() const { return finishingRecording_; }
 
  Q_SIGNALS:
   void changed();
@@ -207,6 +211,7 @@ class ReceiverController : public QObject {
   // An installation was asked for and its camera has not appeared yet.
   bool vcamInstallPending_ = false;
   bool recording_ = false;
+  bool finishingRecording_ = false;
   // Counts the recordings started and stopped here, so that a poll can tell its reply is older.
   int recordingToggles_ = 0;
   std::optional<QString> recordingPath_;

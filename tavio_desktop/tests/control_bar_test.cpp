@@ -60,6 +60,21 @@ TEST(ControlBarTest, EverythingOnWhileRecordingForOverAnHour) {
   EXPECT_EQ(tavio::app::controlBarItems(kEnglish, state, capsWithLenses(0)), expected);
 }
 
+TEST(ControlBarTest, RecordButtonIsBusyWithoutItsTimeWhileTheMovieIsFinished) {
+  ControlBarState state;
+  state.recording = true;
+  state.recordSeconds = 65;
+  const ControlBarItem recording = tavio::app::controlBarItems(kEnglish, state, capsWithLenses(0))[1];
+  EXPECT_EQ(recording, (ControlBarItem{ControlButton::record, "Stop recording", false, true, "01:05", false}));
+  state.finishingRecording = true;
+  const ControlBarItem finishing = tavio::app::controlBarItems(kEnglish, state, capsWithLenses(0))[1];
+  EXPECT_EQ(finishing, (ControlBarItem{ControlButton::record, "Stop recording", false, true, {}, true}));
+  // No other button is ever busy.
+  for (const auto& item : tavio::app::controlBarItems(kEnglish, state, capsWithLenses(2))) {
+    EXPECT_EQ(item.busy, item.button == ControlButton::record) << static_cast<int>(item.button);
+  }
+}
+
 TEST(ControlBarTest, SwitchCameraOnlyWithoutLensesOrWithTwoOrMore) {
   for (int lenses : {0, 1, 2, 4}) {
     bool present = false;

@@ -90,7 +90,7 @@ TEST_F(ControllerMediaTest, RecordingBitRateFollowsTheResolutionLadder) {
   EXPECT_EQ(count("stopRecording()"), 7);
 }
 
-TEST_F(ControllerMediaTest, TimelapseRecordsWithoutSoundOnTheChosenDevicesLabel) {
+TEST_F(ControllerMediaTest, TimelapseRecordsWithoutSoundFromTheChosenOutputById) {
   engine.devices = {{"sink-1", "audiooutput", "Speakers"}, {"sink-2", "audiooutput", "Headset"}};
   await(controller->refreshAudioOutputs());
   await(controller->selectAudioOutput(std::string("sink-2")));
@@ -99,7 +99,8 @@ TEST_F(ControllerMediaTest, TimelapseRecordsWithoutSoundOnTheChosenDevicesLabel)
   const toolkit::Map& request = recordArguments(plugin);
   EXPECT_FALSE(request.find("audio")->asBool());
   EXPECT_EQ(request.find("timelapse")->asInt(), 4);
-  EXPECT_EQ(request.find("audioDevice")->asString(), "Headset");
+  // The output's id (its sink name), not its label, which a microphone may share.
+  EXPECT_EQ(request.find("audioDevice")->asString(), "sink-2");
   EXPECT_EQ(request.find("fps")->asInt(), 30);
   await(controller->toggleRecording());
 
@@ -108,6 +109,37 @@ TEST_F(ControllerMediaTest, TimelapseRecordsWithoutSoundOnTheChosenDevicesLabel)
   await(controller->toggleRecording());
   EXPECT_TRUE(recordArguments(plugin).find("audio")->asBool());
   EXPECT_EQ(recordArguments(plugin).find("audioDevice")->asString(), "");
+}
+
+TEST_F(ControllerMediaTest, AStoppedRecordingIsSavedOnlyOnceItsMovieIsComplete) {
+  await(controller->toggleRecording());
+  ASSERT_TRUE(controller->recording());
+  const std::size_t before = notices.size();
+  // The plug-in is still finishing the movie.
+  plugin.hold.insert("stopRecording");
+  auto stopping = controller->toggleRecording();
+  ASSERT_TRUE(waitUntil([&] { return plugin.held.count("stopRecording") == 1; }, 5s));
+  EXPECT_TRUE(controller->finishingRecording());
+  EXPECT_TRUE(controller->recording());
+  // Polls meanwhile (the recorder itself has stopped) change nothing: a second poll begun means
+  // the first has been read.
+  plugin.statsReply.set("recording", false);
+  const int polls = count("stats()");
+  ASSERT_TRUE(waitUntil([&] { return count("stats()") >= polls + 2; }, 10s));
+  EXPECT_TRUE(controller->recording());
+  // Another press while finishing does nothing.
+  await(controller->toggleRecording());
+  EXPECT_EQ(count("stopRecording()"), 1);
+  EXPECT_EQ(count("startRecording()"), 1);
+  EXPECT_EQ(notices.size(), before);
+
+  plugin.held.at("stopRecording")->success();
+  await(std::move(stopping));
+  EXPECT_FALSE(controller->finishingRecording());
+  EXPECT_FALSE(controller->recording());
+  ASSERT_EQ(notices.size(), before + 1);
+  EXPECT_EQ(notices.back().key, "recordingSaved");
+  EXPECT_EQ(notices.back().detail, controller->recordingPath());
 }
 
 TEST_F(ControllerMediaTest, PollKeepsTheRecordingStateInStep) {

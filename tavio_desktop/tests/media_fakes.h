@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ struct FakePlugin {
       if (call.method == "startRecording" || call.method == "stopRecording") {
         statsReply.set("recording", call.method == "startRecording");
       }
-      if (const auto reply = replies.find(call.method); reply != replies.end()) {
+      if (hold.count(call.method) != 0) {
+        held[call.method] = std::move(r);
+      } else if (const auto reply = replies.find(call.method); reply != replies.end()) {
         r->success(reply->second);
       } else if (call.method == "attachSource" && holdAttach) {
         heldAttach = std::move(r);
@@ -113,6 +116,9 @@ struct FakePlugin {
   // Keeps the next attach unanswered until the test answers heldAttach itself.
   bool holdAttach = false;
   std::unique_ptr<toolkit::MethodResult> heldAttach;
+  // Calls of these methods stay unanswered until the test answers them in `held`.
+  std::set<std::string> hold;
+  std::map<std::string, std::unique_ptr<toolkit::MethodResult>> held;
   toolkit::Map statsReply;
   // Per method: a reply, or an error reply with this message.
   std::map<std::string, toolkit::Value> replies;

@@ -22,6 +22,8 @@ TavioGlassBar {
             selected: modelData.selected
             danger: modelData.danger
             label: modelData.label
+            // Busy: dimmed and deaf to presses until the work is done.
+            enabled: !modelData.busy
             size: 44
             onClicked: bar.stage.press(modelData.key)
         }

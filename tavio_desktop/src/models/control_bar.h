@@ -1,6 +1,6 @@
 // The stage's control bar: which buttons show, in order, with their tooltip in the language,
-// whether each is drawn as selected, which of its two icons it shows, and the record button's
-// elapsed time; and the next output rotation. Plain functions on values; any thread.
+// whether each is drawn as selected, which of its two icons it shows, the record button's
+// elapsed time and whether it is busy finishing a movie; and the next output rotation. Plain functions on values; any thread.
 #pragma once
 
 #include <QString>
@@ -19,6 +19,8 @@ enum class ControlButton { virtualCamera, record, snapshot, mute, pause, mirror,
 struct ControlBarState {
   bool virtualCameraRunning = false;
   bool recording = false;
+  // The stopped recording's movie is still being finished.
+  bool finishingRecording = false;
   double recordSeconds = 0;
   bool micMuted = false;
   bool paused = false;
@@ -34,6 +36,8 @@ struct ControlBarItem {
   // crossed-out microphone (muted), play (paused), torch on.
   bool secondIcon = false;
   QString label;  // the elapsed time on the record button while recording
+  // Working on the last press and taking no other: the record button while its movie is finished.
+  bool busy = false;
 
   bool operator==(const ControlBarItem&) const = default;
 };

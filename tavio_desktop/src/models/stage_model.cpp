@@ -125,6 +125,7 @@ QVariantList StageModel::controlBar() const {
   ControlBarState state;
   state.virtualCameraRunning = controller_.vcam().running;
   state.recording = controller_.recording();
+  state.finishingRecording = controller_.finishingRecording();
   state.recordSeconds = controller_.recordSeconds();
   state.micMuted = settings.micMuted;
   state.paused = settings.paused;
@@ -140,7 +141,8 @@ QVariantList StageModel::controlBar() const {
         {QStringLiteral("tooltip"), item.tooltip},
         {QStringLiteral("selected"), item.selected},
         {QStringLiteral("danger"), item.button == ControlButton::record},
-        {QStringLiteral("label"), item.label}});
+        {QStringLiteral("label"), item.label},
+        {QStringLiteral("busy"), item.busy}});
   }
   return buttons;
 }

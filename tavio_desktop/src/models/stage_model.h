@@ -39,7 +39,7 @@ class StageModel : public QObject {
   // Applied to the phone's own renderer only (the preview has them already).
   Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
   Q_PROPERTY(bool flip READ flip NOTIFY changed)
-  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label}.
+  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label, busy}.
   Q_PROPERTY(QVariantList controlBar READ controlBar NOTIFY changed)
   // The status pill of the shown phone: {name, recording, transportIcon, latency, latencyTone,
   // bitrate, size, battery, batteryTone, batteryIcon}; tones are "normal", "secondary", "good",

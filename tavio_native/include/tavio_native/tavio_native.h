@@ -92,6 +92,8 @@ struct RecordingRequest {
   int bitrateKbps = 8000;
   int fps = 0;  // 0: the output rate
   bool audio = true;
+  // The audio output whose sound is recorded, by its device id (the sound server's sink name);
+  // empty: the default output.
   QString audioDevice{};
   int timelapse = 1;
 };
@@ -125,6 +127,7 @@ class TavioNative {
   QCoro::Task<> startVirtualCamera();
   QCoro::Task<> stopVirtualCamera();
   QCoro::Task<> startRecording(RecordingRequest request);
+  // Returns once the movie is complete under its name.
   QCoro::Task<> stopRecording();
   QCoro::Task<> snapshot(QString path);
   QCoro::Task<> loadSegmenter(QString path);

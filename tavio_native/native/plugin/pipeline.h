@@ -126,8 +126,9 @@ class Pipeline {
   void StopVirtualCamera();
   // Records at the output size, and at the output rate unless `options` gives one.
   bool StartRecording(const RecordOptions& options, std::string* error);
-  // Returns at once: the movie is finished on the recorder's own thread.
-  void StopRecording() { recorder_.Stop(); }
+  // Returns at once: the movie is finished on the recorder's own thread, which then calls
+  // `finished` (see Recorder::Stop).
+  void StopRecording(std::function<void()> finished = {}) { recorder_.Stop(std::move(finished)); }
   // Saves the last emitted output frame; "No frame yet" before the first.
   bool Snapshot(const std::string& path, std::string* error);
   // The same, encoded on the pipeline's snapshot thread; `done` runs there (or at once, on the

@@ -13,7 +13,7 @@ struct RecordOptions {
   int32_t fps = 30;  // 0 or less: the pipeline's output rate
   int32_t bitrate_kbps = 500;
   bool audio = true;
-  std::string audio_device{};  // part of the input device's name; empty: the default choice
+  std::string audio_device{};  // the output whose sound is recorded (its sound-server name); empty: the default output
   int32_t timelapse = 1;     // keep one frame in this many
 };
 

@@ -2,17 +2,18 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "recorder_audio.h"
 #include "steady_nanos.h"
+#include "temporary_name.h"
 
 namespace tavio {
 
@@ -59,7 +60,7 @@ GstBusSyncReply KeepEndAndErrors(GstBus*, GstMessage* message, gpointer) {
 
 // Rewriting a finished movie: far longer than any copy of a movie takes, short of never.
 constexpr GstClockTime kRewriteLimit = 600 * GST_SECOND;
-// The ordinary movie is written beside the fragmented one, then takes its place.
+// The ordinary movie is written beside the fragmented one.
 constexpr char kRewriteSuffix[] = ".rewrite";
 
 // Waits for the end of stream; false on an error or when `limit` passes first. `ignored` is an
@@ -84,25 +85,9 @@ bool WaitForEnd(GstElement* pipeline, GstClockTime limit, GstElement* ignored) {
   return ended;
 }
 
-// Which file a path names, so that a movie being finished can tell whether a newer recording has
-// taken its place meanwhile (a stop and a start on the same path).
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
-  return {info.st_dev, info.st_ino};
-}
-
-// Rewrites the fragmented movie at `path` (the file `id`) as an ordinary one, with one index at
-// the end (what every player reads). A movie that cannot be rewritten stays as it is: fragmented,
-// which most players read as well.
-void RewriteAsOrdinary(const std::string& path, FileId id, bool with_sound) {
-  const std::string temp = path + kRewriteSuffix;
+// Writes the fragmented movie at `path` again as an ordinary one at `out_path`, with one index at
+// the end (what every player reads); false, with nothing at `out_path`, when that fails.
+bool RewriteAsOrdinary(const std::string& path, const std::string& out_path, bool with_sound) {
   // The demuxer reads the file in order and the muxer waits for both tracks, so each track's queue
   // must hold however far the other track runs ahead in the file: no limit.
   const std::string queue = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 ! ";
@@ -114,19 +99,20 @@ void RewriteAsOrdinary(const std::string& path, FileId id, bool with_sound) {
   if (pipeline == nullptr || parse_error != nullptr) {
     g_clear_error(&parse_error);
     if (pipeline != nullptr) gst_object_unref(pipeline);
-    return;
+    return false;
   }
   GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
   g_object_set(in, "location", path.c_str(), nullptr);
   gst_object_unref(in);
   GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  g_object_set(out, "location", temp.c_str(), nullptr);
+  g_object_set(out, "location", out_path.c_str(), nullptr);
   gst_object_unref(out);
   const bool done = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
                     WaitForEnd(pipeline, kRewriteLimit, nullptr);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
-  if (!done || IdOf(path) != id || std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
+  if (!done) std::remove(out_path.c_str());
+  return done;
 }
 
 // The text of the first error on the bus, or `fallback`.
@@ -151,8 +137,8 @@ struct Movie {
   GstElement* audio = nullptr;  // the capture source, or none
   GstBufferPool* pool = nullptr;
   GstClock* clock = nullptr;
-  std::string path;
-  FileId file;  // what `path` named when the movie was opened
+  std::string path;       // where the finished movie goes
+  std::string fragments;  // where it is written meanwhile, beside `path`
   // Running time of the first video frame; sound from before it is dropped.
   std::atomic<GstClockTime> first_video{GST_CLOCK_TIME_NONE};
   // Sound reached the encoder, so the movie has a sound track.
@@ -177,7 +163,8 @@ struct Movie {
 
   // Ends the movie: with frames written, the end of stream goes in behind them and the muxer gets
   // up to kFinishLimit to write its last fragment, then the fragments become an ordinary movie
-  // (after a timeout the fragments written so far are what remains); without any, the file goes.
+  // (after a timeout the fragments written so far are what remains) and only then take the
+  // movie's name; without any frame, no file is left at either name.
   void Finish(bool wrote) {
     bool ended = false;
     if (wrote) {
@@ -187,10 +174,21 @@ struct Movie {
       ended = WaitForEnd(pipeline, kFinishLimit, audio);
     }
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    // A newer recording at the same path has replaced this movie: nothing of it is left to touch.
-    if (IdOf(path) != file) return;
-    if (!wrote) std::remove(path.c_str());
-    if (ended) RewriteAsOrdinary(path, file, sound_written.load());
+    if (!wrote) {
+      std::remove(fragments.c_str());
+      std::remove(path.c_str());
+      return;
+    }
+    const std::string ordinary = fragments + kRewriteSuffix;
+    if (ended && RewriteAsOrdinary(fragments, ordinary, sound_written.load()) &&
+        std::rename(ordinary.c_str(), path.c_str()) == 0) {
+      std::remove(fragments.c_str());
+      return;
+    }
+    std::remove(ordinary.c_str());
+    // Fragments, which most players read, are better than no movie; a failed rename leaves them
+    // under their own name rather than losing them.
+    std::rename(fragments.c_str(), path.c_str());
   }
 };
 
@@ -205,11 +203,13 @@ GstPadProbeReturn DropSoundBeforeVideo(GstPad*, GstPadProbeInfo* info, gpointer 
   return GST_PAD_PROBE_OK;
 }
 
-// The movie's pipeline, playing; none with `error` set when it cannot be made or started. An empty
-// `audio_source` records no sound.
-std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string& audio_source, std::string* error) {
+// The movie's pipeline, playing, writing `fragments`; none with `error` set when it cannot be made
+// or started. An empty `audio_source` records no sound.
+std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string& fragments,
+                                 const std::string& audio_source, std::string* error) {
   auto movie = std::make_unique<Movie>();
   movie->path = options.path;
+  movie->fragments = fragments;
   const std::string description = std::string(kVideoChain) + (audio_source.empty() ? "" : kAudioChain);
   GError* parse_error = nullptr;
   movie->pipeline = gst_parse_launch(description.c_str(), &parse_error);
@@ -234,7 +234,7 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
                static_cast<guint>(fps), nullptr);
   gst_object_unref(encoder);
   GstElement* file = gst_bin_get_by_name(bin, "file");
-  g_object_set(file, "location", options.path.c_str(), nullptr);
+  g_object_set(file, "location", movie->fragments.c_str(), nullptr);
   gst_object_unref(file);
 
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", G_TYPE_INT,
@@ -287,7 +287,6 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
     *error = BusError(movie->pipeline, "Cannot create the file");
     return nullptr;
   }
-  movie->file = IdOf(options.path);
   // A live pipeline's sink completes the change only with the first frame: nothing waits for it.
   if (gst_element_set_state(movie->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     *error = BusError(movie->pipeline, "Cannot start writing");
@@ -306,11 +305,17 @@ struct Recorder::Impl {
   bool starting = false;         // a movie is being made
   int64_t started_at = 0;        // steady clock, nanoseconds
 
-  // Movies being finished, oldest first, and the thread that finishes them; it starts with the
-  // first one and ends with the recorder.
+  // Movies being finished, oldest first, each with whether it took a frame and what to call once
+  // it is done (a stop without a movie has only the call), and the thread that finishes them; it
+  // starts with the first one and ends with the recorder.
+  struct Ending {
+    std::unique_ptr<Movie> movie;
+    bool wrote = false;
+    std::function<void()> finished;
+  };
   std::mutex finish_lock;
   std::condition_variable finish_wake;
-  std::deque<std::pair<std::unique_ptr<Movie>, bool>> finishing;
+  std::deque<Ending> finishing;
   bool quit = false;
   std::thread finisher;
 
@@ -323,9 +328,9 @@ struct Recorder::Impl {
     if (finisher.joinable()) finisher.join();
   }
 
-  void Finish(std::unique_ptr<Movie> done, bool wrote) {
+  void Finish(Ending ending) {
     std::lock_guard guard(finish_lock);
-    finishing.emplace_back(std::move(done), wrote);
+    finishing.push_back(std::move(ending));
     if (!finisher.joinable()) finisher = std::thread([this] { FinishLoop(); });
     finish_wake.notify_one();
   }
@@ -335,11 +340,12 @@ struct Recorder::Impl {
     for (;;) {
       finish_wake.wait(guard, [this] { return quit || !finishing.empty(); });
       if (finishing.empty()) return;
-      auto [done, wrote] = std::move(finishing.front());
+      Ending ending = std::move(finishing.front());
       finishing.pop_front();
       guard.unlock();
-      done->Finish(wrote);
-      done.reset();
+      if (ending.movie) ending.movie->Finish(ending.wrote);
+      ending.movie.reset();
+      if (ending.finished) ending.finished();
       guard.lock();
     }
   }
@@ -361,15 +367,16 @@ bool Recorder::Start(const RecordOptions& options, std::string* error) {
   RecordOptions wanted = options;
   wanted.timelapse = std::max(1, options.timelapse);
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-  std::remove(wanted.path.c_str());
+  const std::string fragments = TemporaryNameBeside(wanted.path);
   const std::string audio_source =
       wanted.audio && wanted.timelapse == 1 ? RecordingAudioSource(wanted.audio_device) : std::string();
   std::string text;
-  std::unique_ptr<Movie> movie = OpenMovie(wanted, audio_source, &text);
-  // A capture that cannot be set up leaves the movie without sound rather than unmade.
-  if (!movie && !audio_source.empty()) movie = OpenMovie(wanted, {}, &text);
+  std::unique_ptr<Movie> movie = OpenMovie(wanted, fragments, audio_source, &text);
   // Whatever a failed attempt created goes with it.
-  if (!movie) std::remove(wanted.path.c_str());
+  if (!movie) std::remove(fragments.c_str());
+  // A capture that cannot be set up leaves the movie without sound rather than unmade.
+  if (!movie && !audio_source.empty()) movie = OpenMovie(wanted, fragments, {}, &text);
+  if (!movie) std::remove(fragments.c_str());
 
   std::lock_guard guard(impl_->lock);
   impl_->starting = false;
@@ -413,13 +420,14 @@ void Recorder::WriteVideo(const Image& frame) {
   if (gst_app_src_push_buffer(movie->video, buffer) == GST_FLOW_OK) written_frames_.fetch_add(1);
 }
 
-void Recorder::Stop() {
-  std::unique_ptr<Movie> done;
+void Recorder::Stop(std::function<void()> finished) {
+  Impl::Ending ending{nullptr, false, std::move(finished)};
   {
     std::lock_guard guard(impl_->lock);
-    done = std::move(impl_->movie);
+    ending.movie = std::move(impl_->movie);
   }
-  if (done) impl_->Finish(std::move(done), written_frames_.load() > 0);
+  ending.wrote = written_frames_.load() > 0;
+  if (ending.movie || ending.finished) impl_->Finish(std::move(ending));
 }
 
 bool Recorder::active() const {

@@ -2,22 +2,24 @@
 // recordings, AAC stereo audio from a sound-server capture source. A time-lapse keeps one frame in
 // `timelapse` and stamps the kept frames at the nominal rate, without audio.
 //
-// The movie is written fragmented (four fragments a second) and rewritten as an ordinary MPEG-4 file
-// when the recording ends cleanly, so a movie whose writer is killed still plays up to its last
-// fragment. Encoding and muxing run on GStreamer's threads; WriteVideo only copies the frame into
+// The movie is written fragmented (four fragments a second) under a temporary name beside its own
+// and, when the recording ends, rewritten as an ordinary MPEG-4 file that then takes the movie's
+// name: the name only ever holds a finished movie, and the fragments of a writer that is killed
+// still play up to their last one. Encoding and muxing run on GStreamer's threads; WriteVideo only copies the frame into
 // one of a few pooled buffers and drops it when none is free (the encoder is behind). Sound and
 // pictures are stamped by one clock; sound from before the first frame is left out.
 //
 // Threads: the pipeline calls Start, Stop, active and seconds on the main thread and WriteVideo on
 // its worker. A lock of the recorder's own is held only for a frame's copy and for handing a movie
 // in or out: Start makes the movie without it, and Stop hands the movie to a thread of the
-// recorder's own that sends the end of stream, waits (at most 10 s) for the muxer to finish and
-// rewrites the movie, so the frame path waits for neither. The destructor waits for every movie
-// still being finished.
+// recorder's own that sends the end of stream, waits (at most 10 s) for the muxer to finish,
+// rewrites the movie and gives it its name, so the frame path waits for neither. The destructor
+// waits for every movie still being finished.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,15 +35,16 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // Starts writing options.path (an existing file there is replaced); false with `error` set when
-  // recording already or when the movie cannot be set up.
+  // Starts a movie for options.path (an existing file there is replaced when it is finished); false
+  // with `error` set when recording already or when the movie cannot be set up.
   bool Start(const RecordOptions& options, std::string* error);
   // Offers one output frame (B, G, R, A). Frames of another size than the recording's, frames
   // skipped by the time-lapse and frames the encoder is not ready for are dropped.
   void WriteVideo(const Image& frame);
   // Ends the recording; harmless when not recording. A recording that never took a frame leaves
-  // no file.
-  void Stop();
+  // no file. `finished` runs on the recorder's thread once this movie and every one stopped before
+  // it are complete under their names (also when there was nothing to stop).
+  void Stop(std::function<void()> finished = {});
   bool active() const;
   // The length recorded so far: for a time-lapse the length of the movie made, otherwise the time
   // since the start; 0 when not recording.

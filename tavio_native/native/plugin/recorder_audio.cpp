@@ -34,15 +34,6 @@ bool SoundServerReachable() {
   return reachable;
 }
 
-bool ContainsIgnoringCase(const char* text, const std::string& part) {
-  gchar* folded_text = g_utf8_casefold(text, -1);
-  gchar* folded_part = g_utf8_casefold(part.c_str(), -1);
-  const bool found = std::strstr(folded_text, folded_part) != nullptr;
-  g_free(folded_text);
-  g_free(folded_part);
-  return found;
-}
-
 // The source's server-side name, which pulsesrc's "device" takes.
 std::string SourceName(GstDevice* device) {
   std::string name;
@@ -57,25 +48,25 @@ std::string SourceName(GstDevice* device) {
 
 }  // namespace
 
-std::string RecordingAudioSource(const std::string& wanted) {
+std::string RecordingAudioSource(const std::string& sink) {
   if (!SoundServerReachable()) return {};
-  if (wanted.empty()) return kDefaultMonitor;
+  if (sink.empty()) return kDefaultMonitor;
+  // A sound card's microphone often carries its speakers' description: only the name of the
+  // output's own monitor is trusted.
+  const std::string monitor = sink + ".monitor";
   // The PulseAudio provider, not PipeWire's: PipeWire's device provider corrupts the heap when
   // it is stopped (Debian 12's gstreamer1.0-pipewire); pipewire-pulse lists PipeWire's sources.
   GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("pulsedeviceprovider");
   if (provider == nullptr) return kDefaultMonitor;
-  std::string chosen;
+  bool found = false;
   GList* devices = gst_device_provider_get_devices(provider);
-  for (GList* item = devices; item != nullptr && chosen.empty(); item = item->next) {
+  for (GList* item = devices; item != nullptr && !found; item = item->next) {
     GstDevice* device = GST_DEVICE(item->data);
-    if (!gst_device_has_classes(device, "Audio/Source")) continue;
-    gchar* description = gst_device_get_display_name(device);
-    if (description != nullptr && ContainsIgnoringCase(description, wanted)) chosen = SourceName(device);
-    g_free(description);
+    found = gst_device_has_classes(device, "Audio/Source") && SourceName(device) == monitor;
   }
   g_list_free_full(devices, gst_object_unref);
   gst_object_unref(provider);
-  return chosen.empty() ? kDefaultMonitor : chosen;
+  return found ? monitor : kDefaultMonitor;
 }
 
 }  // namespace tavio

@@ -4,8 +4,9 @@
 #include <png.h>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 #include <vector>
+
+#include "temporary_name.h"
 
 namespace tavio {
 
@@ -90,11 +91,16 @@ bool SaveImage(const Image& frame, const std::string& path, std::string* error) 
   if (frame.pixels.size() < static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4) {
     return fail("Cannot wrap the frame");
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return fail("Cannot write the image");
-  const bool encoded = IsJpegPath(path) ? EncodeJpeg(frame, file.get()) : EncodePng(frame, file.get());
+  // A failed write (a full disk) leaves no half picture under the snapshot's name.
+  const std::string temporary = TemporaryNameBeside(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return fail("Cannot write the image");
+  const bool encoded = IsJpegPath(path) ? EncodeJpeg(frame, file) : EncodePng(frame, file);
   // A failed flush or close loses the picture as surely as a failed encoder.
-  if (!encoded || std::fflush(file.get()) != 0 || std::fclose(file.release()) != 0) {
+  const bool flushed = encoded && std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!flushed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
     return fail("Cannot write the image");
   }
   return true;

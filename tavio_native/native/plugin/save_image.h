@@ -1,5 +1,6 @@
 // Still pictures of output frames: JPEG (quality 92) for ".jpg" and ".jpeg" in any case, PNG
-// for every other extension or none. The alpha byte is ignored: the picture is opaque.
+// for every other extension or none. The alpha byte is ignored: the picture is opaque. The file
+// appears under its name only once complete.
 #pragma once
 
 #include <string>

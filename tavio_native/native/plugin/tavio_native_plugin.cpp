@@ -157,8 +157,11 @@ void TavioNativePlugin::HandleMethodCall(const toolkit::MethodCall& call,
       result->error("record", error);
     }
   } else if (method == "stopRecording") {
-    _pipeline->StopRecording();
-    result->success();
+    // Answered once the movie is complete under its name, which can take a while (the rewrite).
+    std::shared_ptr<toolkit::MethodResult> pending(std::move(result));
+    _pipeline->StopRecording([pending, registrar = &_registrar] {
+      registrar->postToMainThread([pending] { pending->success(); });
+    });
   } else if (method == "snapshot") {
     // Encoding takes a while: it runs off the main thread and the answer comes back to it.
     std::shared_ptr<toolkit::MethodResult> pending(std::move(result));

@@ -111,12 +111,15 @@ inline std::vector<std::string> TopLevelBoxes(const std::string& path) {
   return boxes;
 }
 
-// The sound track's mean volume in dB (silence is about -91), or 0 when ffmpeg finds none.
-inline double MeanVolume(const std::string& path) {
+// A figure of the sound track's volumedetect report in dB (silence is about -91), or 0 when
+// ffmpeg finds no sound track.
+inline double Volume(const std::string& path, const std::string& figure) {
   const std::string report = Run("ffmpeg -nostats -i '" + path + "' -map 0:a -af volumedetect -f null - 2>&1");
-  const size_t at = report.find("mean_volume:");
-  return at == std::string::npos ? 0 : std::atof(report.c_str() + at + 12);
+  const size_t at = report.find(figure + ":");
+  return at == std::string::npos ? 0 : std::atof(report.c_str() + at + figure.size() + 1);
 }
+inline double MeanVolume(const std::string& path) { return Volume(path, "mean_volume"); }
+inline double MaxVolume(const std::string& path) { return Volume(path, "max_volume"); }
 
 // The number of video frames a full decode yields.
 inline int DecodedFrames(const std::string& path) {

@@ -1,7 +1,7 @@
 // Recording through the whole pipeline, the movies read back by ffprobe: codec, profile, size,
 // bit rate and key frames; the sound track; time-lapse stamping; frames of another size; the start
-// failures; no file without frames; a movie whose writer is killed; and a camera reader that does
-// not notice a recording start or stop. Runs inside with_camera_services.sh with the camera extension and a
+// failures; no file without frames; the movie under its name only once complete; a movie whose
+// writer is killed; and a camera reader that does not notice a recording start or stop. Runs inside with_camera_services.sh with the camera extension and a
 // sound server (TAVIO_TEST_SOUND=1), whose default null sink's monitor is the recorded sound.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <random>
 #include <thread>
@@ -49,6 +49,13 @@ class RecorderTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // The names in the test's folder.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::string dir_;
@@ -105,16 +112,21 @@ TEST_F(RecorderTest, MoviesHaveTheOutputSizeTheBitRateKeyFramesAndSoundAsAsked) 
         const tavio::PipelineStats stats = pipeline.stats();
         EXPECT_TRUE(stats.recording);
         EXPECT_GT(stats.record_seconds, 4.0);
-        pipeline.StopRecording();
-      }
-      EXPECT_FALSE(pipeline.stats().recording);
-      EXPECT_EQ(pipeline.stats().record_seconds, 0);
-    }  // the pipeline's end waits for the movie
+        // While recording, the movie's name holds nothing yet.
+        EXPECT_FALSE(std::filesystem::exists(path));
+        std::promise<std::vector<std::string>> finished;
+        pipeline.StopRecording([&] { finished.set_value(moviecheck::TopLevelBoxes(path)); });
+        EXPECT_FALSE(pipeline.stats().recording);
+        EXPECT_EQ(pipeline.stats().record_seconds, 0);
 
-    // An ordinary movie: one index, no fragments left.
-    const std::vector<std::string> boxes = moviecheck::TopLevelBoxes(path);
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 1);
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
+        // Once the stop says so: an ordinary movie (one index, no fragments), with no temporary
+        // file left beside it.
+        const std::vector<std::string> boxes = finished.get_future().get();
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 1);
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
+        for (const std::string& name : Files()) EXPECT_TRUE(name.starts_with("movie-") && name.ends_with(".mp4")) << name;
+      }
+    }
 
     const std::vector<Fields> streams = moviecheck::Streams(path);
     Fields video = moviecheck::Stream(streams, "video");
@@ -172,23 +184,21 @@ class Tone {
   pid_t pid_ = -1;
 };
 
-TEST_F(RecorderTest, SoundComesFromTheNamedSourceElseFromTheDefaultOutput) {
+TEST_F(RecorderTest, SoundComesFromTheNamedOutputsMonitorElseFromTheDefaultOutputs) {
   const char* other = std::getenv("TAVIO_TEST_OTHER_SINK");
   ASSERT_NE(other, nullptr) << "run inside with_camera_services.sh with TAVIO_TEST_SOUND=1";
   // The tone plays on the output that is not the default; the default one stays silent.
   Tone tone(other);
   ASSERT_TRUE(tone.started());
-  std::string upper = other;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
   struct Case {
     const char* what;
     std::string device;
     bool hears_tone;
   };
   const std::vector<Case> cases{
-      {"the other output's monitor, named in capitals", upper, true},
+      {"the other output, by its name", other, true},
       {"no name: the default output's monitor", "", false},
-      {"a name no source has: the default output's monitor", "no such microphone", false},
+      {"a name no output has: the default output's monitor", "no_such_output", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -371,13 +381,18 @@ TEST_F(RecorderTest, AMovieWhoseWriterIsKilledStillPlaysUpToItsLastSecond) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  // Fragments: the movie was never finished.
-  const std::vector<std::string> boxes = moviecheck::TopLevelBoxes(path);
+  // Fragments, under the temporary name beside the movie's own: the movie was never finished.
+  const std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].starts_with("killed.mp4.") && files[0].ends_with(".part")) << files[0];
+  EXPECT_FALSE(std::filesystem::exists(path));
+  const std::string fragments = Path(files[0]);
+  const std::vector<std::string> boxes = moviecheck::TopLevelBoxes(fragments);
   EXPECT_GT(std::count(boxes.begin(), boxes.end(), "moof"), 3);
-  const moviecheck::VideoPackets packets = moviecheck::Packets(path);
+  const moviecheck::VideoPackets packets = moviecheck::Packets(fragments);
   ASSERT_FALSE(packets.times.empty());
   EXPECT_GE(packets.times.back() - packets.times.front(), 4.0 - kFrame);
-  EXPECT_EQ(moviecheck::DecodedFrames(path), static_cast<int>(packets.times.size()));
+  EXPECT_EQ(moviecheck::DecodedFrames(fragments), static_cast<int>(packets.times.size()));
 }
 
 TEST_F(RecorderTest, ACameraReaderSeesNoGapWhenARecordingStartsOrStops) {
