@@ -74,11 +74,13 @@ def main():
         s.click(*bar_button("record"))
         folder = movies / "Tavio"
 
+        # The movie grows under a temporary name beside the one it is reserved under.
         def growing_movie():
-            files = list(folder.glob("*.mp4")) if folder.exists() else []
-            return files[0] if len(files) == 1 and files[0].stat().st_size > 50_000 else None
-        movie = wait_for(growing_movie, 60)
-        if not check(movie is not None, "the record button starts a recording that grows"):
+            parts = list(folder.glob("*.mp4.*.part")) if folder.exists() else []
+            return parts[0] if len(parts) == 1 and parts[0].stat().st_size > 50_000 else None
+        part = wait_for(growing_movie, 60)
+        movie = part.parent / (part.name.split(".mp4.")[0] + ".mp4") if part else None
+        if not check(part is not None, "the record button starts a recording that grows"):
             print(s.log()[-3000:])
             return
         # A few seconds of movie.
