@@ -12,14 +12,15 @@ QCoro::Task<> ReceiverController::startVirtualCamera() {
   VirtualCameraStatus status = co_await media_.native->virtualCameraStatus();
   if (!self) co_return;
   vcam_ = std::move(status);
+  // Installing is needed either way; switching the camera on at start is the user's choice.
   if (!vcam_.registered || vcam_.awaitingApproval) {
-    co_await installVirtualCamera();
+    co_await installVirtualCamera(store_.vcamAutoStart());
   } else if (store_.vcamAutoStart()) {
     co_await setVirtualCamera(true, true);
   }
 }
 
-QCoro::Task<> ReceiverController::installVirtualCamera() {
+QCoro::Task<> ReceiverController::installVirtualCamera(bool switchOn) {
   QPointer<ReceiverController> self(this);
   TavioNative& native = *media_.native;
   const std::int64_t result = co_await native.registerVirtualCamera(true);
@@ -28,8 +29,9 @@ QCoro::Task<> ReceiverController::installVirtualCamera() {
   vcam_ = std::move(status);
   // The extension may still be on its way up; the poll switches the camera on once it is.
   vcamInstallPending_ = result == 1 && !vcam_.registered;
+  vcamOnWhenInstalled_ = switchOn;
   if (result < 0) post({QStringLiteral("vcamFailed"), {}, true, std::nullopt});
-  if (vcam_.registered) co_await setVirtualCamera(true);
+  if (vcam_.registered && switchOn) co_await setVirtualCamera(true);
   if (!self) co_return;
   Q_EMIT changed();
 }
@@ -85,7 +87,7 @@ QCoro::Task<> ReceiverController::followVirtualCamera() {
   if (!self) co_return;
   vcam_ = std::move(status);
   if (vcam_.registered) vcamInstallPending_ = false;
-  if (waited && vcam_.registered && !vcam_.running) co_await setVirtualCamera(true, true);
+  if (waited && vcamOnWhenInstalled_ && vcam_.registered && !vcam_.running) co_await setVirtualCamera(true, true);
 }
 
 }  // namespace tavio::app

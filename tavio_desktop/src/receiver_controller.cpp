@@ -77,6 +77,7 @@ ReceiverController::ReceiverController(Store& store, lumacast::SignalingOptions 
 }
 
 ReceiverController::~ReceiverController() {
+  savePendingOutput();
   if (server_) server_->disconnect(this);
   for (const auto& slot : slots_) {
     slot->disconnect(this);
@@ -258,9 +259,12 @@ QCoro::Task<> ReceiverController::onSession(std::shared_ptr<lumacast::SenderSess
   std::stable_sort(slots_.begin(), slots_.end(), [](const auto& a, const auto& b) { return a->slot() < b->slot(); });
   co_await slot->init();
   if (!self) co_return;
+  // Closed while it was being set up (a rename or a shutdown closes every slot): whoever closed
+  // it has cleaned up, and a slot that is gone must never become the active one.
+  if (!listed(slot)) co_return;
 
   if (!active_ || activeWasStale) co_await setActive(slot);
-  if (!self) co_return;
+  if (!self || !listed(slot)) co_return;
 
   std::weak_ptr<PhoneSlot> weak = slot;
   if (session->isOpen()) {
@@ -313,6 +317,8 @@ void ReceiverController::onReject(const lumacast::HelloMessage& hello, lumacast:
 
 QCoro::Task<> ReceiverController::setActive(std::shared_ptr<PhoneSlot> slot) {
   QPointer<ReceiverController> self(this);
+  // A phone that has just left (a click on its button as it went) is not made active.
+  if (slot && !listed(slot)) co_return;
   active_ = slot;
   Q_EMIT changed();
   if (!slot) co_return;
@@ -364,6 +370,7 @@ QCoro::Task<> ReceiverController::refreshAddresses() {
 
 QCoro::Task<> ReceiverController::shutdown() {
   pollTimer_.stop();
+  savePendingOutput();
   if (adb_) adb_->stop();
   try {
     if (recording_) co_await media_.native->stopRecording();
@@ -379,6 +386,10 @@ QCoro::Task<> ReceiverController::shutdown() {
 }
 
 void ReceiverController::post(Notice notice) { Q_EMIT notices(notice); }
+
+bool ReceiverController::listed(const std::shared_ptr<PhoneSlot>& slot) const {
+  return std::find(slots_.begin(), slots_.end(), slot) != slots_.end();
+}
 
 std::optional<std::int64_t> ReceiverController::activeAttachedTexture() const {
   if (!active_ || !active_->rendererReady() || !active_->tapped() || !active_->textureId()) return std::nullopt;

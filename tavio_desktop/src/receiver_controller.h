@@ -63,9 +63,11 @@ class ReceiverController : public QObject {
   // Output (receiver_output.cpp).
   // The requested settings with an output taller than 2160 lines scaled down to 2160.
   OutputSettings output() const;
-  // Applies at once and saves 600 ms after the last of a burst of changes. Loads person
-  // segmentation first when the settings need it and it is not loaded; a failed load is a
-  // "segmenterFailed" notice and is tried again by the next such change.
+  // Applies at once and saves 600 ms after the last of a burst of changes (shutdown and the
+  // destructor save a change still waiting). Loads person segmentation first when the settings
+  // need it and it is not loaded; a failed load is a "segmenterFailed" notice and is tried again
+  // by the next such change. Changes that need it while it loads are sent once, when it has
+  // loaded, as the settings requested then.
   QCoro::Task<> updateOutput(OutputSettings settings);
   QCoro::Task<> updateAdjust(std::function<ImageAdjust(const ImageAdjust&)> change);
   // The stored preset with the current picture-in-picture source; an unknown name does nothing.
@@ -116,8 +118,9 @@ class ReceiverController : public QObject {
   QCoro::Task<> createVirtualMicrophone();
 
   // System camera (receiver_camera.cpp).
-  // Installs the camera extension; once it is there, the camera is switched on.
-  QCoro::Task<> installVirtualCamera();
+  // Installs the camera extension; once it is there, the camera is switched on unless `switchOn`
+  // is false (a start with "vcamAutoStart" off).
+  QCoro::Task<> installVirtualCamera(bool switchOn = true);
   // `quiet` keeps a failure from becoming a notice.
   QCoro::Task<> setVirtualCamera(bool on, bool quiet = false);
   QCoro::Task<> unregisterVirtualCamera();
@@ -168,6 +171,7 @@ class ReceiverController : public QObject {
   void onReject(const lumacast::HelloMessage& hello, lumacast::RejectReason reason);
   QCoro::Task<> closeAllSlots();
   void post(Notice notice);
+  bool listed(const std::shared_ptr<PhoneSlot>& slot) const;
   // The active phone's texture when its tap is attached.
   std::optional<std::int64_t> activeAttachedTexture() const;
   void onSlotChanged();
@@ -179,6 +183,8 @@ class ReceiverController : public QObject {
   QCoro::Task<> poll();
   QCoro::Task<> applyOutput();
   QCoro::Task<> loadSegmenter();
+  // Writes the requested output now when its delayed save has not run yet.
+  void savePendingOutput();
   QCoro::Task<> applyPreviewMode();
   QCoro::Task<> sendPlaceholder();
   QCoro::Task<> loadStoredImages();
@@ -210,6 +216,8 @@ class ReceiverController : public QObject {
   VirtualCameraStatus vcam_;
   // An installation was asked for and its camera has not appeared yet.
   bool vcamInstallPending_ = false;
+  // Whether the camera is switched on once the installation asked for has finished.
+  bool vcamOnWhenInstalled_ = true;
   bool recording_ = false;
   bool finishingRecording_ = false;
   // Counts the recordings started and stopped here, so that a poll can tell its reply is older.
@@ -220,6 +228,7 @@ class ReceiverController : public QObject {
   std::optional<std::string> audioOutputId_;
   bool creatingMicrophone_ = false;
   bool segmenterReady_ = false;
+  bool segmenterLoading_ = false;
   std::optional<QString> segmenterError_;
 };
 

@@ -42,6 +42,12 @@ QCoro::Task<> ReceiverController::updateOutput(OutputSettings settings) {
   co_await applyOutput();
 }
 
+void ReceiverController::savePendingOutput() {
+  if (!saveTimer_.isActive()) return;
+  saveTimer_.stop();
+  store_.setOutput(requestedOutput_);
+}
+
 QCoro::Task<> ReceiverController::updateAdjust(std::function<ImageAdjust(const ImageAdjust&)> change) {
   OutputSettings::Changes changes;
   changes.adjust = change(requestedOutput_.adjust);
@@ -70,29 +76,35 @@ void ReceiverController::deletePreset(const std::string& name) {
 
 QCoro::Task<> ReceiverController::applyOutput() {
   QPointer<ReceiverController> self(this);
-  const OutputSettings effective = output();
-  if (needsSegmentation(effective) && !segmenterReady_) {
+  if (needsSegmentation(output()) && !segmenterReady_) {
+    // A change made while the model loads is sent when the load ends, with whatever is requested
+    // then; sending the settings captured before the wait could undo a newer change.
+    if (segmenterLoading_) co_return;
     co_await loadSegmenter();
     if (!self) co_return;
   }
-  co_await media_.native->configure(effective);
+  co_await media_.native->configure(output());
 }
 
 QCoro::Task<> ReceiverController::loadSegmenter() {
   QPointer<ReceiverController> self(this);
+  segmenterLoading_ = true;
+  std::optional<QString> error;
   try {
     co_await media_.native->loadSegmenter(segmenterModelPath());
-    if (!self) co_return;
-    segmenterReady_ = true;
-    segmenterError_.reset();
-    Q_EMIT changed();
   } catch (const TavioNativeException& e) {
-    if (!self) co_return;
-    // Not ready: the next output that needs segmentation tries again.
-    segmenterError_ = QString::fromStdString(e.message().value_or(""));
-    Q_EMIT changed();
-    post({QStringLiteral("segmenterFailed"), {}, true, segmenterError_});
+    error = QString::fromStdString(e.message().value_or(""));
+  } catch (...) {
+    if (self) segmenterLoading_ = false;
+    throw;
   }
+  if (!self) co_return;
+  segmenterLoading_ = false;
+  // Not ready after a failure: the next output that needs segmentation tries again.
+  segmenterReady_ = !error;
+  segmenterError_ = error;
+  Q_EMIT changed();
+  if (error) post({QStringLiteral("segmenterFailed"), {}, true, segmenterError_});
 }
 
 bool ReceiverController::previewLossless() const { return store_.previewMode() != "performance"; }

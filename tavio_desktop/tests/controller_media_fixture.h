@@ -75,7 +75,9 @@ class ControllerMediaTest : public ::testing::Test {
     return status;
   }
 
-  void TearDown() override { await(controller->shutdown()); }
+  void TearDown() override {
+    if (controller) await(controller->shutdown());
+  }
 
   // A phone joins, offers, and the engine reports its stream.
   std::unique_ptr<TestPhone> joinWithStream(const std::string& deviceId) {

@@ -1,5 +1,7 @@
 // The controller with phones whose media is faked: the poll, the output settings and the
 // picture-in-picture source when phones leave.
+#include <utility>
+
 #include "controller_media_fixture.h"
 
 namespace {
@@ -47,6 +49,38 @@ TEST_F(ControllerMediaTest, AnotherPhonesTapDoesNotTakeTheOutput) {
     return last != plugin.calls.rend() && *last == "setActiveSource(7)" && count("setActiveSource(8)") == 1;
   }));
   EXPECT_EQ(controller->active()->deviceId(), "a");
+}
+
+TEST_F(ControllerMediaTest, APhoneStillBeingSetUpWhenTheSlotsCloseNeverBecomesActive) {
+  auto a = joinWithStream("a");
+  ASSERT_TRUE(waitUntil([&] { return controller->activeTextureId() == std::optional<std::int64_t>(7); }));
+  // The same phone again. Its old slot's tap is held while it goes, so the new session's stream is
+  // there when its slot is set up; that slot's attach is held in turn while a rename closes every slot.
+  plugin.hold.insert("detachSource");
+  plugin.holdAttach = true;
+  auto again = joinWithStream("a");
+  ASSERT_TRUE(waitUntil([&] { return plugin.held.count("detachSource") == 1; }));
+  plugin.hold.clear();
+  std::exchange(plugin.held["detachSource"], nullptr)->success();
+  ASSERT_TRUE(waitUntil([&] { return plugin.heldAttach != nullptr; }));
+  auto renamed = controller->rename(QStringLiteral("Desk"));
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().empty(); }));
+  plugin.holdAttach = false;
+  std::exchange(plugin.heldAttach, nullptr)->success(toolkit::Value(true));
+  await(std::move(renamed));
+  testsupport::pump(300ms);
+  EXPECT_EQ(controller->active(), nullptr);
+  EXPECT_TRUE(controller->slots().empty());
+
+  auto b = joinWithStream("b");
+  ASSERT_TRUE(waitUntil([&] { return controller->active() && controller->active()->deviceId() == "b"; }));
+
+  // A click on a phone that has just left changes nothing.
+  const auto gone = controller->active();
+  b->socket().close();
+  ASSERT_TRUE(waitUntil([&] { return controller->slots().empty() && !controller->active(); }));
+  await(controller->setActive(gone));
+  EXPECT_EQ(controller->active(), nullptr);
 }
 
 TEST_F(ControllerMediaTest, PictureInPictureResetsWhenItsPhoneLeaves) {
@@ -145,6 +179,26 @@ TEST_F(FirstRunCameraTest, FailuresBecomeNoticesUnlessQuiet) {
   EXPECT_EQ(plugin.calls.back(), "virtualCameraStatus()");
   EXPECT_EQ(count("stopVirtualCamera()"), 1);
   EXPECT_EQ(count("registerVirtualCamera()"), 3);
+}
+
+// A first run with "vcamAutoStart" off: the camera is installed but stays off.
+class FirstRunCameraOffTest : public FirstRunCameraTest {
+ protected:
+  void prepare() override {
+    FirstRunCameraTest::prepare();
+    store->setVcamAutoStart(false);
+  }
+};
+
+TEST_F(FirstRunCameraOffTest, InstallsButLeavesTheCameraOff) {
+  EXPECT_EQ(count("registerVirtualCamera()"), 1);
+  plugin.replies["virtualCameraStatus"] = cameraStatus(true, false);
+  ASSERT_TRUE(waitUntil([&] { return controller->vcam().registered; }, 5s));
+  testsupport::pump(2500ms);
+  EXPECT_EQ(count("startVirtualCamera()"), 0);
+  // Asked for by the user, an installation does switch it on.
+  await(controller->installVirtualCamera());
+  EXPECT_EQ(count("startVirtualCamera()"), 1);
 }
 
 // A later run (the fixture's camera is installed): it is switched on quietly by itself.

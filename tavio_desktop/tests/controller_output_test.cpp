@@ -139,6 +139,44 @@ TEST_F(ControllerMediaTest, SegmentationLoadsOnlyWhenNeededAndRetriesAfterAFailu
   EXPECT_EQ(count("loadSegmenter()"), loads + 1);
 }
 
+TEST_F(ControllerMediaTest, ChangesWhileTheModelLoadsEndWithTheLastRequestAndOneLoad) {
+  plugin.hold.insert("loadSegmenter");
+  OutputSettings blur = controller->requestedOutput();
+  blur.background.mode = BackgroundMode::blur;
+  auto first = controller->updateOutput(blur);
+  ASSERT_TRUE(waitUntil([&] { return plugin.held.count("loadSegmenter") == 1; }));
+  blur.background.blur = 30;
+  auto second = controller->updateOutput(blur);
+  OutputSettings none = blur;
+  none.background.mode = BackgroundMode::none;
+  await(controller->updateOutput(none));
+  EXPECT_EQ(lastArguments(plugin, "configure"), controller->output().toMap());
+
+  plugin.hold.clear();
+  plugin.held.at("loadSegmenter")->success();
+  await(std::move(first));
+  await(std::move(second));
+  EXPECT_EQ(count("loadSegmenter()"), 1);
+  EXPECT_TRUE(controller->segmenterReady());
+  EXPECT_EQ(controller->requestedOutput(), none);
+  EXPECT_EQ(lastArguments(plugin, "configure"), none.toMap());
+}
+
+TEST_F(ControllerMediaTest, AChangeJustBeforeQuittingIsSaved) {
+  OutputSettings settings = controller->requestedOutput();
+  settings.fps = 24;
+  settings.adjust.contrast = 0.5;
+  await(controller->updateOutput(settings));
+  await(controller->shutdown());
+  EXPECT_EQ(Store::open()->output(), settings);
+
+  // The destructor saves what has not been saved either.
+  settings.fps = 25;
+  await(controller->updateOutput(settings));
+  controller.reset();
+  EXPECT_EQ(Store::open()->output(), settings);
+}
+
 TEST_F(ControllerMediaTest, PreviewModeOtherThanPerformanceIsQuality) {
   struct Case {
     QString mode;

@@ -65,7 +65,7 @@ void GeneralPanelModel::activate(const QString& id) {
   } else if (id == QLatin1String(general_row::uninstallCamera)) {
     toolkit::detached(&controller_, &ReceiverController::unregisterVirtualCamera);
   } else if (id == QLatin1String(general_row::installCamera)) {
-    toolkit::detached(&controller_, &ReceiverController::installVirtualCamera);
+    toolkit::detached(&controller_, &ReceiverController::installVirtualCamera, true);
   } else if (id == QLatin1String(general_row::openRecordings)) {
     openFolder(QStandardPaths::MoviesLocation);
   } else if (id == QLatin1String(general_row::openSnapshots)) {
