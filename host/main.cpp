@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   QString error;
   if (!instance.listen(&error)) {
     // The receiver still works; a later start may then open a second one.
-    qCWarning(tavio::host::lcHost).noquote() << "tavio: cannot guard against a second start:" << error;
+    qCWarning(tavio::host::lcHost).noquote() << "cannot guard against a second start:" << error;
   }
 
   // Declared before the app and the plug-ins, so that SIGINT and SIGTERM stay caught while they
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     tray->init();
     window->setTray(tray.get());
     QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&] {
-      qCInfo(tavio::host::lcHost).noquote() << "tavio: another start asked for the window";
+      qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window";
       window->raise();
     });
   } else {

@@ -36,7 +36,7 @@ status=0
 pid=$!
 
 for _ in $(seq 100); do
-  port=$(sed -n 's/.*tavio: signalling server listening on port \([0-9]*\).*/\1/p' "$work/log")
+  port=$(sed -n 's/.*tavio.controller: signalling server listening on port \([0-9]*\).*/\1/p' "$work/log")
   [ -n "$port" ] && break
   sleep 0.1
 done
@@ -77,5 +77,5 @@ cat "$work/phone"
 grep -q '^welcome {"t": "welcome", .*"receiverName": ' "$work/phone"
 grep -q '^bye {"t": "bye", "reason": "shutdown"}$' "$work/phone"
 [ "$status" -eq 0 ]
-grep -q "tavio: shutting down" "$work/log"
+grep -q "tavio.host: shutting down" "$work/log"
 echo "receiver run: ok"
