@@ -23,6 +23,7 @@
 #include "single_instance.h"
 #include "tavio_app.h"
 #include "tavio_tray.h"
+#include "tavio_version.h"
 #include "terminal_interface.h"
 #include "toolkit/qt_plugin_registrar.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Tavio"));
   QApplication::setApplicationName(QStringLiteral("Tavio"));
-  QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
+  QApplication::setApplicationVersion(QLatin1String(tavio::kVersion));
   QApplication::setDesktopFileName(QStringLiteral("tavio"));
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -3,8 +3,10 @@
 # --help and --version; the terminal shows the pairing link, its QR code (read back by zbarimg)
 # and the PIN; a second start leaves the first alone; /info answers, a phone with the PIN from the
 # settings file is welcomed, and SIGINT sends it bye "shutdown" before exit.
+# Arguments: the tavio executable and the version the CMake project declares.
 set -euo pipefail
 tavio=$1
+version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 # The receiver starts the camera extension as a detached process; it goes with the test.
@@ -27,7 +29,8 @@ export ANDROID_HOME=$work/sdk PATH=$work/sdk/platform-tools:$PATH
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 
 "$tavio" --help | grep -q '^Usage: tavio'
-[ "$("$tavio" --version)" = "tavio 0.1" ] || { echo "wrong --version"; exit 1; }
+shown=$("$tavio" --version)
+[ "$shown" = "tavio $version" ] || { echo "wrong --version: '$shown', the project's is $version"; exit 1; }
 status=0
 "$tavio" --no-such-option 2>"$work/usage" || status=$?
 [ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$work/usage" || { echo "bad option accepted"; exit 1; }
