@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "tavio_version.h"
+
 namespace tavio::host {
 
 namespace {
@@ -28,7 +30,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       return {false, 0, usage()};
     } else if (argument == QLatin1String("--version")) {
-      return {false, 0, QStringLiteral("tavio " TAVIO_VERSION "\n")};
+      return {false, 0, QStringLiteral("tavio %1\n").arg(QLatin1String(tavio::kVersion))};
     } else {
       return {false, 2, QStringLiteral("tavio: unknown option '%1'\n").arg(argument) + usage()};
     }

@@ -23,6 +23,7 @@
 #include "single_instance.h"
 #include "tavio_app.h"
 #include "tavio_tray.h"
+#include "tavio_version.h"
 #include "terminal_interface.h"
 #include "toolkit/qt_plugin_registrar.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Tavio"));
   QApplication::setApplicationName(QStringLiteral("Tavio"));
-  QApplication::setApplicationVersion(QStringLiteral(TAVIO_VERSION));
+  QApplication::setApplicationVersion(QLatin1String(tavio::kVersion));
   QApplication::setDesktopFileName(QStringLiteral("tavio"));
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   QString error;
   if (!instance.listen(&error)) {
     // The receiver still works; a later start may then open a second one.
-    qCWarning(tavio::host::lcHost).noquote() << "tavio: cannot guard against a second start:" << error;
+    qCWarning(tavio::host::lcHost).noquote() << "cannot guard against a second start:" << error;
   }
 
   // Declared before the app and the plug-ins, so that SIGINT and SIGTERM stay caught while they
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     tray->init();
     window->setTray(tray.get());
     QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&] {
-      qCInfo(tavio::host::lcHost).noquote() << "tavio: another start asked for the window";
+      qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window";
       window->raise();
     });
   } else {

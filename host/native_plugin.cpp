@@ -16,7 +16,7 @@ QString nativePluginPath() {
 bool registerNativePlugin(toolkit::PluginRegistrar& registrar, const QString& path) {
   std::string error;
   if (!toolkit::loadPlugin(path.toStdString(), "TavioNativePluginRegisterWithRegistrar", registrar, &error)) {
-    qCInfo(lcHost).noquote() << "tavio: native plug-in not loaded:" << QString::fromStdString(error);
+    qCInfo(lcHost).noquote() << "native plug-in not loaded:" << QString::fromStdString(error);
     return false;
   }
   return true;

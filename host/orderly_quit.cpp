@@ -14,11 +14,11 @@ OrderlyQuit::OrderlyQuit(std::function<QCoro::Task<>()> shutdown, QObject* paren
 
 void OrderlyQuit::request() {
   if (underWay_) {
-    qCInfo(lcHost).noquote() << "tavio: already shutting down";
+    qCInfo(lcHost).noquote() << "already shutting down";
     return;
   }
   underWay_ = true;
-  qCInfo(lcHost).noquote() << "tavio: shutting down";
+  qCInfo(lcHost).noquote() << "shutting down";
   toolkit::detached(this, &OrderlyQuit::run);
 }
 
@@ -27,7 +27,7 @@ QCoro::Task<> OrderlyQuit::run() {
   try {
     co_await shutdown_();
   } catch (const std::exception& error) {
-    qCWarning(lcHost).noquote() << "tavio: the shutdown failed:" << error.what();
+    qCWarning(lcHost).noquote() << "the shutdown failed:" << error.what();
   }
   if (self) Q_EMIT finished();
 }

@@ -15,7 +15,8 @@ namespace {
 int pipeFds[2] = {-1, -1};
 // Lock-free, so the handler may count with it.
 std::atomic<int> received{0};
-constexpr char kForced[] = "tavio: interrupted a third time: ending at once, without finishing the shutdown\n";
+// Written by hand (no Qt logging in a signal handler), tagged like the host's other lines.
+constexpr char kForced[] = "tavio.host: interrupted a third time: ending at once, without finishing the shutdown\n";
 
 void onSignal(int) {
   if (received.fetch_add(1) + 1 >= SignalWatcher::kForcingSignal) {
@@ -39,7 +40,7 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
       for (ssize_t i = 0; i < count; ++i) Q_EMIT terminationRequested();
     }
     if (received.load() == kForcingSignal - 1) {
-      qCWarning(tavio::host::lcHost).noquote() << "tavio: interrupt once more to end at once, without finishing";
+      qCWarning(tavio::host::lcHost).noquote() << "interrupt once more to end at once, without finishing";
     }
   });
   struct sigaction action = {};

@@ -77,7 +77,7 @@ tavio_phase() {
   started+=("$tavio_pid")
 
   for _ in $(seq 200); do
-    port=$(sed -n 's/.*tavio: signalling server listening on port \([0-9]*\).*/\1/p' "$out/tavio.log")
+    port=$(sed -n 's/.*tavio.controller: signalling server listening on port \([0-9]*\).*/\1/p' "$out/tavio.log")
     [ -n "$port" ] && curl -sf "http://127.0.0.1:$port/info" >"$out/tavio-info.json" && break
     port=
     sleep 0.1

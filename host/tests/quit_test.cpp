@@ -79,7 +79,7 @@ TEST(SignalWatcherDeathTest, TheThirdSignalEndsTheProcessAtOnceAndSaysSo) {
         std::raise(SIGTERM);
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "interrupted a third time: ending at once");
+      testing::ExitedWithCode(1), "tavio\\.host: interrupted a third time: ending at once");
 }
 
 }  // namespace

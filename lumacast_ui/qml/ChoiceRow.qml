@@ -18,7 +18,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 16
-    opacity: enabled ? 1 : 0.4
+    opacity: enabled ? 1 : TavioTheme.disabledOpacity
 
     Column {
         id: column

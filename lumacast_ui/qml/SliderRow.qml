@@ -20,7 +20,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 12
-    opacity: enabled ? 1 : 0.4
+    opacity: enabled ? 1 : TavioTheme.disabledOpacity
 
     SliderState {
         id: sliderState

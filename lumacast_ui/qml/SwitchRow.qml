@@ -16,7 +16,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     implicitWidth: 320
     implicitHeight: Math.max(36, texts.implicitHeight + 14)
-    opacity: enabled ? 1 : 0.4
+    opacity: enabled ? 1 : TavioTheme.disabledOpacity
 
     RowLayout {
         anchors.fill: parent

@@ -22,7 +22,7 @@ Item {
     implicitHeight: size
     implicitWidth: label === "" ? size : Math.max(size, content.implicitWidth + size * 0.7)
 
-    opacity: enabled ? (pressed ? 0.8 : 1) : 0.4
+    opacity: enabled ? (pressed ? 0.8 : 1) : TavioTheme.disabledOpacity
     scale: pressed ? 0.96 : 1
     Behavior on opacity { NumberAnimation { duration: 200 } }
     Behavior on scale { NumberAnimation { duration: 200 } }

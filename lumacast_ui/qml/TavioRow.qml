@@ -4,7 +4,7 @@ import Lumacast.Ui
 
 // One line of a section: optional accent icon, title with an optional subtitle below, and an
 // optional trailing control. The texts wrap in the width the control leaves them. A tappable row
-// without a trailing control shows a chevron.
+// without a trailing control shows a chevron. Disabled, the whole row is dimmed and takes no taps.
 Item {
     id: root
 
@@ -19,6 +19,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     implicitWidth: 320
     implicitHeight: Math.max(36, Math.max(texts.implicitHeight, slot.height) + 14)
+    opacity: enabled ? 1 : TavioTheme.disabledOpacity
 
     Rectangle {
         anchors.fill: parent

@@ -38,6 +38,7 @@ class ThemeTokens : public QObject, public Theme {
   Q_PROPERTY(qreal tooltipRadius MEMBER tooltipRadius NOTIFY changed)
   Q_PROPERTY(qreal messageBarRadius MEMBER messageBarRadius NOTIFY changed)
   Q_PROPERTY(qreal textFieldRadius MEMBER textFieldRadius NOTIFY changed)
+  Q_PROPERTY(qreal disabledOpacity MEMBER disabledOpacity NOTIFY changed)
   Q_PROPERTY(int tooltipDelay MEMBER tooltipDelay NOTIFY changed)
   Q_PROPERTY(int themeAnimation MEMBER themeAnimation NOTIFY changed)
   Q_PROPERTY(QFont largeTitle MEMBER largeTitle NOTIFY changed)

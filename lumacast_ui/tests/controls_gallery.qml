@@ -93,7 +93,7 @@ Rectangle {
 
     // Rows whose texts are longer than one line: they wrap left of the control.
     Rectangle {
-        x: 24; y: 520; width: 344; height: 280
+        x: 24; y: 520; width: 344; height: 200
         radius: 14
         color: TavioTheme.panelBackdrop
 
@@ -117,6 +117,28 @@ Rectangle {
                 label: "Language of the whole window and its menus"
                 value: "en"
                 options: [{ value: "", label: "System default" }, { value: "en", label: "English" }]
+            }
+        }
+    }
+
+    // Rows that are not enabled: each kind dimmed as a whole (the sliders and choices have theirs
+    // in the side panel).
+    Rectangle {
+        x: 24; y: 732; width: 344; height: 168
+        radius: 14
+        color: TavioTheme.panelBackdrop
+
+        TavioSection {
+            x: 12; y: 12; width: 320
+            header: "Disabled"
+            TavioRow { objectName: "rowDisabled"; title: "Reset"; icon: "restart"; tappable: true; enabled: false }
+            SwitchRow { objectName: "switchDisabled"; label: "Low-light boost"; hint: "Brightens dark rooms"; checked: true; enabled: false }
+            DropdownRow {
+                objectName: "dropdownDisabled"
+                label: "Frame rate"
+                value: 30
+                enabled: false
+                options: [{ value: 24, label: "24 fps" }, { value: 30, label: "30 fps" }]
             }
         }
     }

@@ -78,6 +78,7 @@ class ControlsGallery : public ::testing::Test {
   }
   static QPoint scenePoint(QQuickItem* it, QPointF point);
   static int countNear(const char* name, const QColor& colour, int tolerance);
+  static int brightest(const char* name);
   static QPointF center(const char* name) {
     QQuickItem* it = item(name);
     return it ? QPointF(it->width() / 2, it->height() / 2) : QPointF();
@@ -99,6 +100,20 @@ int ControlsGallery::countNear(const char* name, const QColor& colour, int toler
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x) n += distance(shot_->pixelColor(x, y), colour) <= tolerance;
   return n;
+}
+
+// The largest channel value of any pixel of an item: how strongly its brightest part is drawn.
+int ControlsGallery::brightest(const char* name) {
+  QQuickItem* it = item(name);
+  if (!it) return 0;
+  const QRect box = it->mapRectToScene(QRectF(0, 0, it->width(), it->height())).toAlignedRect() & shot_->rect();
+  int most = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = shot_->pixelColor(x, y);
+      most = std::max({most, c.red(), c.green(), c.blue()});
+    }
+  return most;
 }
 
 TEST_F(ControlsGallery, GlassButtonsShowTheirStateInTheForeground) {
@@ -326,6 +341,42 @@ TEST_F(ControlsGallery, ChoiceMarksExactlyTheChosenSegment) {
   EXPECT_LT(inside.x(), segments->mapToScene({segments->width() / 3, 0}).x());
 }
 
+TEST_F(ControlsGallery, DisabledRowsOfEveryKindAreDimmedAsAWhole) {
+  const lumacast::Theme theme = lumacast::buildTavioTheme(true);
+  // The text colour drawn at the theme's disabled opacity over the section's card.
+  const qreal a = theme.disabledOpacity;
+  const QColor dimmedText = QColor::fromRgbF(theme.card.redF() * (1 - a) + theme.text.redF() * a,
+                                             theme.card.greenF() * (1 - a) + theme.text.greenF() * a,
+                                             theme.card.blueF() * (1 - a) + theme.text.blueF() * a);
+  const int dimmedStrength = std::max({dimmedText.red(), dimmedText.green(), dimmedText.blue()});
+  struct Case {
+    const char* disabled;
+    const char* enabled;  // the same kind of row, enabled
+  };
+  const Case cases[] = {{"rowDisabled", "tappableRow"},
+                        {"switchDisabled", "switchOn"},
+                        {"dropdownDisabled", "dropdownChosen"},
+                        {"sliderDisabled", "sliderInRange"},
+                        {"choiceDisabled", "choice"}};
+  for (const Case& c : cases) {
+    // The enabled row's title is drawn at full strength; nothing of the disabled one is (title,
+    // hint, icon, switch, thumb or track): its brightest part is its title's dimmed white, or a
+    // dimmed knob over its dimmed track.
+    const int enabled = brightest(c.enabled);
+    const int disabled = brightest(c.disabled);
+    EXPECT_GE(enabled, 240) << c.enabled;
+    EXPECT_LE(disabled, enabled * 4 / 5) << c.disabled;
+    EXPECT_GE(disabled, dimmedStrength - 12) << c.disabled;
+    EXPECT_EQ(countNear(c.disabled, theme.text, 60), 0) << c.disabled;
+    EXPECT_EQ(countNear(c.disabled, theme.accent, 60), 0) << c.disabled;
+    // Text drawn without distance fields keeps whole pixels at exactly the dimmed colour.
+    if (software()) EXPECT_GE(countNear(c.disabled, dimmedText, 6), 12) << c.disabled;
+  }
+  // The accent that the disabled switch and row icon dim is there in their enabled twins.
+  EXPECT_GE(countNear("switchOn", theme.accent, 6), 100);
+  EXPECT_GE(countNear("tappableRow", theme.accent, 40), 12);
+}
+
 // The tests below click and drag; the picture above was taken before them.
 
 QPoint ControlsGallery::scenePoint(QQuickItem* it, QPointF point) { return it->mapToScene(point).toPoint(); }
@@ -374,11 +425,17 @@ TEST_F(ControlsGallery, SwitchAndDropdownShowTheOwnersValueAfterTheUserActs) {
   EXPECT_EQ(box->property("currentIndex").toInt(), 1) << "the drop-down follows its owner after a choice";
 }
 
-TEST_F(ControlsGallery, TappableRowReportsTaps) {
-  QQuickItem* row = item("tappableRow");
-  QSignalSpy tapped(row, SIGNAL(tapped()));
-  QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(row, {row->width() / 2, row->height() / 2}));
-  EXPECT_EQ(tapped.count(), 1);
+TEST_F(ControlsGallery, TappableRowReportsTapsUnlessDisabled) {
+  struct Case {
+    const char* row;
+    int taps;
+  };
+  for (const Case& c : {Case{"tappableRow", 1}, Case{"rowDisabled", 0}}) {
+    QQuickItem* row = item(c.row);
+    QSignalSpy tapped(row, SIGNAL(tapped()));
+    QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(row, {row->width() / 2, row->height() / 2}));
+    EXPECT_EQ(tapped.count(), c.taps) << c.row;
+  }
 }
 
 TEST_F(ControlsGallery, ChoosingASegmentReportsItsValueUnlessDisabled) {

@@ -82,7 +82,7 @@ IceTcpRelay::~IceTcpRelay() { close(); }
 bool IceTcpRelay::listen(int port) {
   close();
   if (server_.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) return true;
-  qCDebug(lcServer).noquote() << "tavio: no ICE-TCP port" << port << "-" << server_.errorString();
+  qCDebug(lcServer).noquote() << "no ICE-TCP port" << port << "-" << server_.errorString();
   return false;
 }
 

@@ -99,7 +99,7 @@ QCoro::Task<> ReceiverPeer::answer(std::string offerSdp) {
     statsTimer_.start();
   } catch (const std::exception& error) {
     // The phone gets no answer and may offer again.
-    qCDebug(lcServer).noquote() << "tavio: answering an offer failed:" << error.what();
+    qCDebug(lcServer).noquote() << "answering an offer failed:" << error.what();
   }
 }
 
@@ -116,7 +116,7 @@ QCoro::Task<> ReceiverPeer::addOrQueue(IceCandidate candidate) {
     }
     pendingIce_.push_back(std::move(candidate));
   } catch (const std::exception& error) {
-    qCDebug(lcServer).noquote() << "tavio: adding an ICE candidate failed:" << error.what();
+    qCDebug(lcServer).noquote() << "adding an ICE candidate failed:" << error.what();
   }
 }
 
@@ -158,7 +158,7 @@ QCoro::Task<> ReceiverPeer::closeConnection() {
     co_await old->close();
   } catch (const std::exception& error) {
     // The connection is dropped either way; a failure here must not block the next answer.
-    qCDebug(lcServer).noquote() << "tavio: closing a peer connection failed:" << error.what();
+    qCDebug(lcServer).noquote() << "closing a peer connection failed:" << error.what();
   }
 }
 

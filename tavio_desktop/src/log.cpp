@@ -4,6 +4,6 @@ namespace tavio::app {
 
 Q_LOGGING_CATEGORY(lcApp, "tavio.controller")
 
-void logLine(const QString& text) { qCInfo(lcApp).noquote() << "tavio: " + text; }
+void logLine(const QString& text) { qCInfo(lcApp).noquote() << text; }
 
 }  // namespace tavio::app

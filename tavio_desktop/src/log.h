@@ -1,5 +1,6 @@
-// Developer diagnostics of the app: one line each, starting "tavio: ", in the logging category
-// "tavio.controller" (QT_LOGGING_RULES="tavio.controller.debug=true" adds its debug lines).
+// Developer diagnostics of the app: one line each in the logging category "tavio.controller",
+// which Qt puts in front of the line ("tavio.controller: signalling server listening on port
+// 47800"); QT_LOGGING_RULES="tavio.controller.debug=true" adds its debug lines.
 #pragma once
 
 #include <QLoggingCategory>

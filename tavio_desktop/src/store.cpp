@@ -69,7 +69,7 @@ std::vector<std::pair<std::string, T>> readEntries(const QSettings& settings, co
   if (!settings.contains(key)) return entries;
   const Json json = Json::parse(settings.value(key).toString().toStdString(), nullptr, false);
   if (!json.is_object()) {
-    qCWarning(lcApp, "tavio: ignoring corrupt setting %s", key);
+    qCWarning(lcApp, "ignoring corrupt setting %s", key);
     return entries;
   }
   bool skipped = false;
@@ -80,7 +80,7 @@ std::vector<std::pair<std::string, T>> readEntries(const QSettings& settings, co
       skipped = true;
     }
   }
-  if (skipped) qCWarning(lcApp, "tavio: ignoring corrupt entries of setting %s", key);
+  if (skipped) qCWarning(lcApp, "ignoring corrupt entries of setting %s", key);
   return entries;
 }
 

@@ -179,7 +179,7 @@ TEST_F(AudioPanelModelTest, ChoicesReachTheControllerAndTheEngine) {
   changed.clear();
   strings.setLanguage("tr");
   EXPECT_GE(changed.count(), 1);
-  EXPECT_EQ(model.sections().front().title, "Mikrofon çıkış cihazı");
+  EXPECT_EQ(model.sections().front().rows.front().title, "Mikrofon çıkış cihazı");
 }
 
 TEST_F(AudioPanelModelTest, PhoneRowsReachTheActivePhone) {

@@ -153,6 +153,7 @@ TEST_F(GeneralPanelModelTest, RowsReachTheStoreTheControllerAndTheDesktop) {
   QSignalSpy changed(&model, &GeneralPanelModel::changed);
   const auto row = [&](const char* id) { return rowOf(model.sections(), QString::fromLatin1(id)); };
   EXPECT_EQ(row(general_row::virtualCamera).subtitle, "Virtual camera off");
+  EXPECT_EQ(row(general_row::about).title, "Tavio " PROJECT_VERSION_TEXT);
 
   model.set(general_row::vcamAutoStart, false);
   EXPECT_FALSE(store->vcamAutoStart());

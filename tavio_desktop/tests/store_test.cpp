@@ -29,8 +29,9 @@ std::vector<std::string>& warnings() {
   return lines;
 }
 
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtWarningMsg) warnings().push_back(message.toStdString());
+// Each warning as Qt prints it: the category once, then the text.
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg) warnings().push_back(qFormatLogMessage(type, context, message).toStdString());
 }
 
 std::int64_t microsNow() {
@@ -356,8 +357,8 @@ TEST_F(StoreTest, HandEditedFileIsReadTolerantly) {
   EXPECT_EQ(store->output(), OutputSettings{});
   EXPECT_TRUE(store->deviceNames().empty());
   EXPECT_TRUE(store->presets().empty());
-  EXPECT_EQ(warnings(), (std::vector<std::string>{"tavio: ignoring corrupt setting deviceNames",
-                                                  "tavio: ignoring corrupt setting presets"}));
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"tavio.controller: ignoring corrupt setting deviceNames",
+                                                  "tavio.controller: ignoring corrupt setting presets"}));
 }
 
 TEST_F(StoreTest, CorruptDeviceNamesReadAsEmptyOrFiltered) {
@@ -366,12 +367,12 @@ TEST_F(StoreTest, CorruptDeviceNamesReadAsEmptyOrFiltered) {
     DeviceNames expected;
     std::string warning;
   } cases[] = {
-      {"not json", {}, "tavio: ignoring corrupt setting deviceNames"},
-      {"", {}, "tavio: ignoring corrupt setting deviceNames"},
-      {R"(["a","b"])", {}, "tavio: ignoring corrupt setting deviceNames"},
-      {R"("a")", {}, "tavio: ignoring corrupt setting deviceNames"},
+      {"not json", {}, "tavio.controller: ignoring corrupt setting deviceNames"},
+      {"", {}, "tavio.controller: ignoring corrupt setting deviceNames"},
+      {R"(["a","b"])", {}, "tavio.controller: ignoring corrupt setting deviceNames"},
+      {R"("a")", {}, "tavio.controller: ignoring corrupt setting deviceNames"},
       {R"({"a":"Pixel","b":7,"c":null,"d":"Galaxy","e":{"n":"x"}})", {{"a", "Pixel"}, {"d", "Galaxy"}},
-       "tavio: ignoring corrupt entries of setting deviceNames"},
+       "tavio.controller: ignoring corrupt entries of setting deviceNames"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -399,11 +400,11 @@ TEST_F(StoreTest, CorruptPresetsReadAsEmptyOrFiltered) {
     std::vector<std::pair<std::string, int>> expected;  // name, width
     std::string warning;
   } cases[] = {
-      {"not json", {}, "tavio: ignoring corrupt setting presets"},
-      {R"([{"width":640}])", {}, "tavio: ignoring corrupt setting presets"},
-      {R"(12)", {}, "tavio: ignoring corrupt setting presets"},
+      {"not json", {}, "tavio.controller: ignoring corrupt setting presets"},
+      {R"([{"width":640}])", {}, "tavio.controller: ignoring corrupt setting presets"},
+      {R"(12)", {}, "tavio.controller: ignoring corrupt setting presets"},
       {R"({"a":{"width":640},"b":[1],"c":"x","d":{},"e":null})", {{"a", 640}, {"d", 1280}},
-       "tavio: ignoring corrupt entries of setting presets"},
+       "tavio.controller: ignoring corrupt entries of setting presets"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -35,6 +35,7 @@ Column {
 
                     width: section.width
                     objectName: "row-" + row.id
+                    // Every kind of row dims itself when disabled (the theme's disabledOpacity).
                     enabled: row.enabled
                     // A text row with a subtitle or an icon reads as a plain row without an action.
                     sourceComponent: ({
@@ -55,6 +56,7 @@ Column {
                             font: TavioTheme.footnote
                             color: TavioTheme.secondaryText
                             wrapMode: Text.Wrap
+                            opacity: enabled ? 1 : TavioTheme.disabledOpacity
                         }
                     }
 
@@ -151,6 +153,7 @@ Column {
                             topPadding: 8
                             bottomPadding: 10
                             spacing: 6
+                            opacity: enabled ? 1 : TavioTheme.disabledOpacity
                             Text {
                                 leftPadding: 16
                                 text: slot.row.title

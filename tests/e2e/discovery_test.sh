@@ -61,7 +61,7 @@ start_receiver() {
   pids+=($receiver)
   port=
   for _ in $(seq 100); do
-    port=$(sed -n 's/.*tavio: signalling server listening on port \([0-9]*\).*/\1/p' "$log")
+    port=$(sed -n 's/.*tavio.controller: signalling server listening on port \([0-9]*\).*/\1/p' "$log")
     [ -n "$port" ] && break
     sleep 0.1
   done
@@ -105,15 +105,15 @@ receiver_id() { curl -sf "http://127.0.0.1:$port/info" | sed -n 's/.*"id":"\([^"
 has_receiver() { [ "$seen" = "$name;$port;\"pin=1\" \"product=Tavio\" \"v=1\" \"id=$id\"" ]; }
 nothing() { [ -z "$seen" ]; }
 one_diagnostic() {
-  [ "$(grep -c "tavio: mDNS advertise failed: " "$log")" = 1 ] || { echo "expected one diagnostic:"; cat "$log"; exit 1; }
+  [ "$(grep -c "tavio.controller: mDNS advertise failed: " "$log")" = 1 ] || { echo "expected one diagnostic:"; cat "$log"; exit 1; }
 }
 
 echo "- no daemon"
 start_receiver nodaemon
-for _ in $(seq 50); do grep -q "tavio: mDNS advertise failed: " "$log" && break; sleep 0.1; done
+for _ in $(seq 50); do grep -q "tavio.controller: mDNS advertise failed: " "$log" && break; sleep 0.1; done
 curl -sf "http://127.0.0.1:$port/info" | grep -q '"product":"Tavio"'
 one_diagnostic
-grep "tavio: mDNS advertise failed: " "$log"
+grep "tavio.controller: mDNS advertise failed: " "$log"
 id=$(receiver_id)
 [ -n "$id" ]
 

@@ -3,8 +3,10 @@
 # --help and --version; the terminal shows the pairing link, its QR code (read back by zbarimg)
 # and the PIN; a second start leaves the first alone; /info answers, a phone with the PIN from the
 # settings file is welcomed, and SIGINT sends it bye "shutdown" before exit.
+# Arguments: the tavio executable and the version the CMake project declares.
 set -euo pipefail
 tavio=$1
+version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 # The receiver starts the camera extension as a detached process; it goes with the test.
@@ -27,7 +29,8 @@ export ANDROID_HOME=$work/sdk PATH=$work/sdk/platform-tools:$PATH
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-bus
 
 "$tavio" --help | grep -q '^Usage: tavio'
-[ "$("$tavio" --version)" = "tavio 0.1" ] || { echo "wrong --version"; exit 1; }
+shown=$("$tavio" --version)
+[ "$shown" = "tavio $version" ] || { echo "wrong --version: '$shown', the project's is $version"; exit 1; }
 status=0
 "$tavio" --no-such-option 2>"$work/usage" || status=$?
 [ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$work/usage" || { echo "bad option accepted"; exit 1; }
@@ -36,7 +39,7 @@ status=0
 pid=$!
 
 for _ in $(seq 100); do
-  port=$(sed -n 's/.*tavio: signalling server listening on port \([0-9]*\).*/\1/p' "$work/log")
+  port=$(sed -n 's/.*tavio.controller: signalling server listening on port \([0-9]*\).*/\1/p' "$work/log")
   [ -n "$port" ] && break
   sleep 0.1
 done
@@ -77,5 +80,5 @@ cat "$work/phone"
 grep -q '^welcome {"t": "welcome", .*"receiverName": ' "$work/phone"
 grep -q '^bye {"t": "bye", "reason": "shutdown"}$' "$work/phone"
 [ "$status" -eq 0 ]
-grep -q "tavio: shutting down" "$work/log"
+grep -q "tavio.host: shutting down" "$work/log"
 echo "receiver run: ok"

@@ -40,6 +40,8 @@ struct Theme {
   qreal tooltipRadius = 8;
   qreal messageBarRadius = 14;
   qreal textFieldRadius = 12;
+  // A disabled control, with its texts and icons, is drawn at this opacity: dimmed, still legible.
+  qreal disabledOpacity = 0.4;
   int tooltipDelay = 500;      // ms the pointer rests before a tooltip shows
   int themeAnimation = 200;    // ms
 

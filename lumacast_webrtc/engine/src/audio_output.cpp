@@ -128,7 +128,7 @@ void replaceSink(GstPad* source, GstElement* sink) {
           }
           gst_bin_add(GST_BIN(bin), replacement);
           GstPad* input = gst_element_get_static_pad(replacement, "sink");
-          if (gst_pad_link(pad, input) != GST_PAD_LINK_OK) qCDebug(lcEngine, "tavio: could not link the new audio output");
+          if (gst_pad_link(pad, input) != GST_PAD_LINK_OK) qCDebug(lcEngine, "could not link the new audio output");
           gst_object_unref(input);
           gst_element_sync_state_with_parent(replacement);
           gst_object_unref(bin);

@@ -155,7 +155,7 @@ std::string audioTrackId(const GstSDPMedia* media, const std::string& mid) {
 // Null when the element is missing: chain() then fails, after dropping the ones that were made.
 GstElement* make(const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
-  if (!element) qCDebug(lcEngine, "tavio: GStreamer element missing: %s", factory);
+  if (!element) qCDebug(lcEngine, "GStreamer element missing: %s", factory);
   return element;
 }
 
@@ -193,7 +193,7 @@ GstElement* bgraSink(GstFlowReturn (*newSample)(GstAppSink*, gpointer), gpointer
 }
 
 void linkOrWarn(GstPad* source, GstPad* sink) {
-  if (gst_pad_link(source, sink) != GST_PAD_LINK_OK) qCDebug(lcEngine, "tavio: could not link a received pad");
+  if (gst_pad_link(source, sink) != GST_PAD_LINK_OK) qCDebug(lcEngine, "could not link a received pad");
   gst_object_unref(sink);
 }
 
@@ -359,7 +359,7 @@ void GstPeerConnection::shutDown() {
 }
 
 void GstPeerConnection::fail(const char* what, const char* why) noexcept {
-  qCDebug(lcEngine, "tavio: %s failed, the connection ends: %s", what, why);
+  qCDebug(lcEngine, "%s failed, the connection ends: %s", what, why);
   try {
     post_->post([this] {
       if (closed_) return;
@@ -368,7 +368,7 @@ void GstPeerConnection::fail(const char* what, const char* why) noexcept {
       if (handlers_.onConnectionState) handlers_.onConnectionState(PeerConnectionState::failed);
     });
   } catch (const std::exception& error) {
-    qCDebug(lcEngine, "tavio: a failed connection could not be reported: %s", error.what());
+    qCDebug(lcEngine, "a failed connection could not be reported: %s", error.what());
   }
 }
 
@@ -389,7 +389,7 @@ GstBusSyncReply GstPeerConnection::onBusMessage(GstBus*, GstMessage* message, gp
   if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
     GError* error = nullptr;
     gst_message_parse_error(message, &error, nullptr);
-    qCDebug(lcEngine, "tavio: GStreamer error in %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
+    qCDebug(lcEngine, "GStreamer error in %s: %s", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
     if (error) g_error_free(error);
   }
   gst_message_unref(message);

@@ -29,7 +29,7 @@ void GstAudioTrack::play(GstElement* volume) {
   g_object_set(volume_, "mute", !enabled_, nullptr);
   GstElement* sink = audio_output::makeSink(deviceId_);
   gst_bin_add(GST_BIN(GST_ELEMENT_PARENT(volume_)), sink);
-  if (!gst_element_link(volume_, sink)) qCDebug(lcEngine, "tavio: could not link the audio output");
+  if (!gst_element_link(volume_, sink)) qCDebug(lcEngine, "could not link the audio output");
   gst_element_sync_state_with_parent(sink);
 }
 

@@ -1,6 +1,5 @@
 #include "models/general_panel_model.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
@@ -9,6 +8,7 @@
 #include "media_files.h"
 #include "models/general_panel.h"
 #include "receiver_controller.h"
+#include "tavio_version.h"
 #include "toolkit/detached.h"
 
 namespace tavio::app {
@@ -37,7 +37,7 @@ std::vector<PanelSection> GeneralPanelModel::build(const lumacast::TavioStrings&
   input.vcamAutoStart = store.vcamAutoStart();
   input.closeToTray = store.closeToTray();
   if (const auto code = store.language()) input.language = QString::fromStdString(*code);
-  input.version = QCoreApplication::applicationVersion();
+  input.version = QLatin1String(kVersion);
   return generalPanelSections(texts, input);
 }
 

@@ -14,7 +14,7 @@ PanelModel::PanelModel(ReceiverController& controller, lumacast::UiStrings& stri
 lumacast::TavioStrings PanelModel::texts() const { return lumacast::TavioStrings(strings_.language()); }
 
 void PanelModel::refresh() {
-  std::vector<PanelSection> sections = build(texts());
+  std::vector<PanelSection> sections = withoutRepeatedHeaders(build(texts()));
   if (sections == sections_) return;
   sections_ = std::move(sections);
   list_.update(sections_);

@@ -28,7 +28,7 @@ class PanelModel : public QObject {
   Q_PROPERTY(QObject* sections READ sectionList CONSTANT)
 
  public:
-  // The rows as they stand.
+  // The rows as they stand (as the panel shows them: see withoutRepeatedHeaders).
   const std::vector<PanelSection>& sections() const { return sections_; }
   QObject* sectionList() { return &list_; }
 

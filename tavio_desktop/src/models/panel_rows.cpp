@@ -35,6 +35,13 @@ QVariantMap rowToVariant(const PanelRow& row) {
           {QStringLiteral("buttonId"), row.buttonId}};
 }
 
+std::vector<PanelSection> withoutRepeatedHeaders(std::vector<PanelSection> sections) {
+  for (PanelSection& section : sections) {
+    if (!section.rows.empty() && section.title == section.rows.front().title) section.title.clear();
+  }
+  return sections;
+}
+
 const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id) {
   for (const PanelSection& section : sections) {
     for (const PanelRow& row : section.rows) {

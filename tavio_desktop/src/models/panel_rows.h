@@ -75,6 +75,11 @@ struct PanelSection {
 // The row with this id in the sections, or nullptr (tests and models look rows up by id).
 const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString& id);
 
+// The sections as a panel shows them: a header that only repeats the title of its section's first
+// row ("Focus" over the "Focus" choice) is left out, as the row already names what the section
+// holds. Rows stay as they are, so every control keeps its own label.
+std::vector<PanelSection> withoutRepeatedHeaders(std::vector<PanelSection> sections);
+
 // For QML: {kind ("text", "action", ...), id, title, subtitle, icon, value, valueText,
 // options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon, buttonId}.
 QVariantMap rowToVariant(const PanelRow& row);

@@ -70,7 +70,8 @@ def alike(read, wanted, exact=False):
 
 def locate(words, phrase, region=None, last=False):
     """The box of the words of `phrase` read on one line left to right, inside region if given;
-    the lowest such place with `last` (a section's header and its row often share the text).
+    the lowest such place with `last` (a segment and the row under it may share the text, as
+    "Blur" does).
     Words read exactly are preferred to words read with slips."""
     for exact in (True, False):
         places = places_of(words, phrase.split(), region, exact)

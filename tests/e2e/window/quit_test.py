@@ -99,7 +99,7 @@ def main():
             status = None
         check(status == 0, f"three presses of the close button end the receiver in order (status {status})")
         log = s.log()
-        if not check(log.count("tavio: shutting down") == 1 and "already shutting down" in log,
+        if not check(log.count("tavio.host: shutting down") == 1 and "already shutting down" in log,
                      "the later presses found the shutdown under way and left it to run"):
             print(log[-3000:])
         check(reports.wait(PHONE, lambda what, data: what == "bye", timeout=10) is not None,

@@ -34,7 +34,7 @@ QCoro::Task<> runGuarded(Guard guard, Method method, Args... args) {
   try {
     if (guard) co_await std::invoke(method, &*guard, std::move(args)...);
   } catch (const std::exception& error) {
-    qCWarning(lcDetached).noquote() << "tavio: detached work failed:" << error.what();
+    qCWarning(lcDetached).noquote() << "detached work failed:" << error.what();
   }
 }
 
