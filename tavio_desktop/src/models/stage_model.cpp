@@ -60,29 +60,28 @@ bool StageModel::flip() const { return controller_.output().flip; }
 
 namespace {
 
-struct ButtonLook {
+// The key QML hands back to press().
+struct ButtonKey {
   ControlButton button;
   const char* key;
-  const char* icon;
-  const char* secondIcon;  // drawn while the item says so
 };
 
-constexpr std::array<ButtonLook, 9> kButtons{{
-    {ControlButton::virtualCamera, "virtualCamera", "video", "video-off"},
-    {ControlButton::record, "record", "record", "stop"},
-    {ControlButton::snapshot, "snapshot", "snapshot", "snapshot"},
-    {ControlButton::mute, "mute", "mic", "mic-off"},
-    {ControlButton::pause, "pause", "pause", "play"},
-    {ControlButton::mirror, "mirror", "mirror", "mirror"},
-    {ControlButton::rotate, "rotate", "rotate", "rotate"},
-    {ControlButton::switchCamera, "switchCamera", "switch-camera", "switch-camera"},
-    {ControlButton::torch, "torch", "torch", "torch"},
+constexpr std::array<ButtonKey, 9> kButtonKeys{{
+    {ControlButton::virtualCamera, "virtualCamera"},
+    {ControlButton::record, "record"},
+    {ControlButton::snapshot, "snapshot"},
+    {ControlButton::mute, "mute"},
+    {ControlButton::pause, "pause"},
+    {ControlButton::mirror, "mirror"},
+    {ControlButton::rotate, "rotate"},
+    {ControlButton::switchCamera, "switchCamera"},
+    {ControlButton::torch, "torch"},
 }};
 
-const ButtonLook& lookOf(ControlButton button) {
-  for (const ButtonLook& look : kButtons)
-    if (look.button == button) return look;
-  return kButtons.front();
+QString keyOf(ControlButton button) {
+  for (const ButtonKey& entry : kButtonKeys)
+    if (entry.button == button) return QString::fromLatin1(entry.key);
+  return {};
 }
 
 QString toneName(TextTone tone) {
@@ -134,10 +133,9 @@ QVariantList StageModel::controlBar() const {
   QVariantList buttons;
   for (const ControlBarItem& item :
        controlBarItems(lumacast::TavioStrings(strings_.language()), state, phone->caps())) {
-    const ButtonLook& look = lookOf(item.button);
     buttons.append(QVariantMap{
-        {QStringLiteral("key"), QString::fromLatin1(look.key)},
-        {QStringLiteral("icon"), QString::fromLatin1(item.secondIcon ? look.secondIcon : look.icon)},
+        {QStringLiteral("key"), keyOf(item.button)},
+        {QStringLiteral("icon"), item.icon},
         {QStringLiteral("tooltip"), item.tooltip},
         {QStringLiteral("selected"), item.selected},
         {QStringLiteral("danger"), item.button == ControlButton::record},
