@@ -4,6 +4,7 @@
 #include "models/control_bar.h"
 #include "models/focus_click.h"
 #include "models/stage_text.h"
+#include "models/status_pill.h"
 #include "receiver_controller.h"
 #include "toolkit/detached.h"
 
@@ -95,26 +96,6 @@ QString toneName(TextTone tone) {
   return QStringLiteral("normal");
 }
 
-QString transportIconName(TransportIcon icon) {
-  switch (icon) {
-    case TransportIcon::usb: return QStringLiteral("bolt");
-    case TransportIcon::hotspot: return QStringLiteral("hotspot");
-    case TransportIcon::wifi: break;
-  }
-  return QStringLiteral("wifi");
-}
-
-QString batteryIconName(BatteryIcon icon) {
-  switch (icon) {
-    case BatteryIcon::charging: return QStringLiteral("battery-charging");
-    case BatteryIcon::full: return QStringLiteral("battery-full");
-    case BatteryIcon::threeQuarters: return QStringLiteral("battery-three-quarters");
-    case BatteryIcon::oneQuarter: return QStringLiteral("battery-one-quarter");
-    case BatteryIcon::empty: break;
-  }
-  return QStringLiteral("battery-empty");
-}
-
 }  // namespace
 
 QVariantList StageModel::controlBar() const {
@@ -148,24 +129,24 @@ QVariantList StageModel::controlBar() const {
 QVariantMap StageModel::pill() const {
   const std::shared_ptr<PhoneSlot> phone = shown();
   if (!phone) return {};
-  const lumacast::LinkStats& stats = phone->stats();
-  const ToneText latency = latencyText(stats);
-  QVariantMap pill{{QStringLiteral("name"), phone->name()},
-                   {QStringLiteral("recording"), controller_.recording()},
-                   {QStringLiteral("transportIcon"), transportIconName(transportIcon(stats.transport))},
-                   {QStringLiteral("latency"), latency.text},
-                   {QStringLiteral("latencyTone"), toneName(latency.tone)},
-                   {QStringLiteral("bitrate"), bitrateText(stats).value_or(QString())},
-                   {QStringLiteral("size"), frameSizeText(stats).value_or(QString())}};
+  PillState state;
+  state.name = phone->name();
+  state.stats = phone->stats();
+  state.recording = controller_.recording();
   if (phone->state() && phone->state()->battery) {
-    const int level = static_cast<int>(*phone->state()->battery);
-    const bool charging = phone->state()->charging;
-    const ToneText battery = batteryText(level, charging);
-    pill.insert(QStringLiteral("battery"), battery.text);
-    pill.insert(QStringLiteral("batteryTone"), toneName(battery.tone));
-    pill.insert(QStringLiteral("batteryIcon"), batteryIconName(batteryIcon(level, charging)));
+    state.batteryPercent = static_cast<int>(*phone->state()->battery);
+    state.charging = phone->state()->charging;
   }
-  return pill;
+  QVariantList items;
+  for (const PillItem& item : pillItems(lumacast::TavioStrings(strings_.language()), state)) {
+    items.append(QVariantMap{{QStringLiteral("icon"), item.icon},
+                             {QStringLiteral("text"), item.text},
+                             {QStringLiteral("tone"), toneName(item.tone)},
+                             {QStringLiteral("tooltip"), item.tooltip},
+                             {QStringLiteral("strong"), item.strong},
+                             {QStringLiteral("elides"), item.elides}});
+  }
+  return {{QStringLiteral("name"), state.name}, {QStringLiteral("items"), items}};
 }
 
 bool StageModel::frameTapWarning() const {
