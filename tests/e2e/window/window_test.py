@@ -28,7 +28,7 @@ from PIL import ImageChops
 from window_session import (ACCENT, NOTICE_BOTTOM, PANEL_BOX, PICTURE, PICTURE_H, PICTURE_W, RAIL, RAIL_X,
                             RAIL_Y, SCREEN, STAGE_SAMPLE, WINDOW, Reports, Session, bar_button, brightness, check,
                             finish, mean, panel_open, pill_text, selected_buttons, stage_right,
-                            start_phone as start_rich_phone, stored_output, wait_for)
+                            start_phone as start_rich_phone, stored_output, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 # Places in the connection panel.
@@ -129,6 +129,25 @@ def two_phones_phase(s, reports, port, pin):
     after = s.shot("two-phones-second-shown")
     now = accent_columns(after, PHONE_ROW)
     check(bool(now) and now[0] > shown[-1], f"pressing the second phone's button selects it ({now[:1]}, {shown[-1:]})")
+
+
+def pill_tooltip(s):
+    """Resting the pointer on the pill's latency shows the tooltip "Latency" under it. (The pill
+    grows to the left as statistics arrive, moving the latency: found anew for each try.)"""
+    px, py = s.place
+    seen = []
+
+    def shown():
+        words = words_in(s, s.shot("pill-words", settle=0), (400, 18, 788, 52))
+        latency = next((box for word, box in words if word.endswith("ms")), None)
+        if latency is None:
+            return False
+        s.tool("mousemove", "--sync", str(px + (latency[0] + latency[2]) // 2), str(py + (latency[1] + latency[3]) // 2))
+        below = [word for word, _ in words_in(s, s.shot("pill-latency-tooltip", settle=1.5), (400, 50, 800, 110))]
+        s.tool("mousemove", "--sync", "5", "5")
+        seen.append(below)
+        return "Latency" in below
+    check(wait_for(shown, 40), f"resting on the latency shows its tooltip ({seen[-3:]})")
 
 
 def icon_drawn(image, key, window=WINDOW):
@@ -418,6 +437,7 @@ def main():
         text = wait_for(lambda: (lambda t: t if re.search(r"\d{3,4}\s*[x×]\s*\d{3,4}\s*\S\s*\d+", t) else None)(
             pill_text(s, s.shot("one-phone-pill", settle=0.3))), 60)
         check(text is not None and "Test" in text, f"the status pill shows the phone, its picture size and frame rate ({text})")
+        pill_tooltip(s)
 
         # The control bar's mirror button mirrors the picture: the fake camera's clock in the top
         # left moves to the top right. Nine 44-pixel buttons 8 apart on a bar centred under the
