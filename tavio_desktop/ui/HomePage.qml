@@ -62,7 +62,7 @@ Item {
         }
 
         Stage {
-            id: stage
+            id: stageView
             objectName: "stage"
             anchors.top: parent.top
             anchors.bottom: parent.bottom
@@ -82,7 +82,7 @@ Item {
     NoticeBar {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: columns.anchors.margins + stage.controlsBottom + 8
+        anchors.bottomMargin: columns.anchors.margins + stageView.controlsBottom + 8
         shell: page.shell
     }
 }

@@ -15,7 +15,7 @@ Item {
 
     // What the stage's own controls take at its bottom edge: the notice bar floats above it.
     readonly property real controlsBottom: controlBar.visible ? controlBar.height + controlBar.anchors.bottomMargin : 0
-    // The width the phone buttons keep beside a wide status pill: one button with a short name.
+    // The width the phone buttons keep beside a wide status pill: one button, its name cut short.
     readonly property real phoneRowMinimum: 160
 
     ScrollView {
@@ -74,7 +74,8 @@ Item {
         objectName: "statusPill"
         anchors.top: parent.top
         anchors.right: parent.right
-        width: Math.min(implicitWidth, Math.max(minimumWidth, stageArea.width - (phoneRow.count > 0 ? 8 + stageArea.phoneRowMinimum : 0)))
+        width: Math.min(implicitWidth,
+                        Math.max(minimumWidth, stageArea.width - (phoneRow.count > 0 ? 8 + stageArea.phoneRowMinimum : 0)))
         visible: !stageArea.stage.waiting
         info: stageArea.stage.pill
         backdrop: stageArea.backdrop
