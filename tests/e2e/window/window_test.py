@@ -6,13 +6,14 @@ window_test.py TAVIO PHONE_PAGE ARTIFACT_DIR
 
 Checks: the window's size, place and title; the side panel open on "Camera" at start; every rail
 button opens its panel (and the open one closes it) with its button drawn selected in the accent
-colour; a Chromium phone connecting shows the "Connected to" notice bar and its picture; the control
-bar's mirror, rotate, switch-camera and torch buttons and a click on the picture reach the output or
-the phone (the phone page posts what it receives to this script); a second phone adds phone buttons
-and pressing the second makes it the shown one; the connection panel's QR code, PIN switch and
-rename dialog; a second start leaves at
-once and the first one hears of it; closing the window with no tray quits the receiver; the
-window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
+colour; a Chromium phone connecting shows the "Connected to" notice bar above the control bar and
+its picture; the status pill's latency tooltip; the control bar's mirror, rotate, switch-camera and
+torch buttons and a click on the picture reach the output or the phone (the phone page posts what it
+receives to this script); a second phone adds phone buttons and pressing the second makes it the
+shown one; at the smallest window size with three long-named phones and a recording, the pill keeps
+clear of the phone buttons and the control bar stays on the stage; the connection panel's QR
+code, PIN switch and rename dialog; a second start leaves at once and the first one hears of it;
+closing the window with no tray quits the receiver; the window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
 session bus) the tray menu's entries, closing the window hiding it, the tray icon and a second
 start each showing it again with the phone's picture moving, and the menu's Quit. Every screenshot
 is saved under ARTIFACT_DIR."""
