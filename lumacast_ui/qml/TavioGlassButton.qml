@@ -8,6 +8,8 @@ Item {
 
     property string icon
     property string label
+    // A longer label is cut with an ellipsis; negative: never cut.
+    property real labelMaximumWidth: -1
     property string tooltip
     property bool selected: false
     property bool danger: false
@@ -53,6 +55,8 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.label !== ""
+            width: root.labelMaximumWidth >= 0 ? Math.min(implicitWidth, root.labelMaximumWidth) : implicitWidth
+            elide: Text.ElideRight
             text: root.label
             font: TavioTheme.buttonLabel
             color: root.foreground

@@ -1,4 +1,4 @@
-// The control bar's buttons: order, tooltips in both languages, selected state, second icons,
+// The control bar's buttons: order, tooltips in both languages, selected state, icons by state,
 // the record button's time, the switch-camera button by lens count, and the rotation step.
 #include <gtest/gtest.h>
 
@@ -24,15 +24,15 @@ lumacast::DeviceCaps capsWithLenses(int count) {
 
 TEST(ControlBarTest, IdleBarWithTwoLenses) {
   const std::vector<ControlBarItem> expected = {
-      {ControlButton::virtualCamera, "Virtual camera off", false, true, {}},
-      {ControlButton::record, "Record", false, false, {}},
-      {ControlButton::snapshot, "Snapshot", false, false, {}},
-      {ControlButton::mute, "Mute", false, false, {}},
-      {ControlButton::pause, "Pause", false, false, {}},
-      {ControlButton::mirror, "Mirror", false, false, {}},
-      {ControlButton::rotate, "Rotate", false, false, {}},
-      {ControlButton::switchCamera, "Switch camera", false, false, {}},
-      {ControlButton::torch, "Torch", false, false, {}},
+      {ControlButton::virtualCamera, "Virtual camera off", false, "video-off", {}},
+      {ControlButton::record, "Record", false, "record", {}},
+      {ControlButton::snapshot, "Snapshot", false, "snapshot", {}},
+      {ControlButton::mute, "Mute", false, "mic", {}},
+      {ControlButton::pause, "Pause", false, "pause", {}},
+      {ControlButton::mirror, "Mirror", false, "mirror", {}},
+      {ControlButton::rotate, "Rotate", false, "rotate", {}},
+      {ControlButton::switchCamera, "Switch camera", false, "switch-camera", {}},
+      {ControlButton::torch, "Torch", false, "torch-off", {}},
   };
   EXPECT_EQ(tavio::app::controlBarItems(kEnglish, {}, capsWithLenses(2)), expected);
 }
@@ -47,17 +47,51 @@ TEST(ControlBarTest, EverythingOnWhileRecordingForOverAnHour) {
   state.mirrored = true;
   state.torch = true;
   const std::vector<ControlBarItem> expected = {
-      {ControlButton::virtualCamera, "Virtual camera on", true, false, {}},
-      {ControlButton::record, "Stop recording", false, true, "62:05"},
-      {ControlButton::snapshot, "Snapshot", false, false, {}},
-      {ControlButton::mute, "Unmute", true, true, {}},
-      {ControlButton::pause, "Resume", true, true, {}},
-      {ControlButton::mirror, "Mirror", true, false, {}},
-      {ControlButton::rotate, "Rotate", false, false, {}},
-      {ControlButton::switchCamera, "Switch camera", false, false, {}},
-      {ControlButton::torch, "Torch", true, true, {}},
+      {ControlButton::virtualCamera, "Virtual camera on", true, "video", {}},
+      {ControlButton::record, "Stop recording", false, "stop", "62:05"},
+      {ControlButton::snapshot, "Snapshot", false, "snapshot", {}},
+      {ControlButton::mute, "Unmute", true, "mic-off", {}},
+      {ControlButton::pause, "Resume", true, "play", {}},
+      {ControlButton::mirror, "Mirror", true, "mirror", {}},
+      {ControlButton::rotate, "Rotate", false, "rotate", {}},
+      {ControlButton::switchCamera, "Switch camera", false, "switch-camera", {}},
+      {ControlButton::torch, "Torch", true, "torch", {}},
   };
   EXPECT_EQ(tavio::app::controlBarItems(kEnglish, state, capsWithLenses(0)), expected);
+}
+
+// Each switch changes its own button alone: a different icon (a lit torch is never drawn like an
+// unlit one) and, where the button shows the state, the selected look.
+TEST(ControlBarTest, EachStateChangesItsButtonsIconAndNothingElse) {
+  struct Case {
+    bool ControlBarState::*flag;
+    ControlButton button;
+    bool selects;
+  };
+  const Case cases[] = {
+      {&ControlBarState::virtualCameraRunning, ControlButton::virtualCamera, true},
+      {&ControlBarState::recording, ControlButton::record, false},
+      {&ControlBarState::micMuted, ControlButton::mute, true},
+      {&ControlBarState::paused, ControlButton::pause, true},
+      {&ControlBarState::torch, ControlButton::torch, true},
+  };
+  const auto idle = tavio::app::controlBarItems(kEnglish, {}, capsWithLenses(2));
+  for (const auto& c : cases) {
+    ControlBarState state;
+    state.*(c.flag) = true;
+    const auto on = tavio::app::controlBarItems(kEnglish, state, capsWithLenses(2));
+    ASSERT_EQ(on.size(), idle.size());
+    for (std::size_t i = 0; i < on.size(); ++i) {
+      if (on[i].button == c.button) {
+        EXPECT_NE(on[i].icon, idle[i].icon) << static_cast<int>(c.button);
+        EXPECT_EQ(on[i].selected, c.selects) << static_cast<int>(c.button);
+        EXPECT_FALSE(idle[i].selected) << static_cast<int>(c.button);
+      } else {
+        EXPECT_EQ(on[i].icon, idle[i].icon) << static_cast<int>(c.button) << " changed " << i;
+        EXPECT_EQ(on[i].selected, idle[i].selected) << static_cast<int>(c.button) << " changed " << i;
+      }
+    }
+  }
 }
 
 TEST(ControlBarTest, RecordButtonIsBusyWithoutItsTimeWhileTheMovieIsFinished) {
@@ -65,10 +99,10 @@ TEST(ControlBarTest, RecordButtonIsBusyWithoutItsTimeWhileTheMovieIsFinished) {
   state.recording = true;
   state.recordSeconds = 65;
   const ControlBarItem recording = tavio::app::controlBarItems(kEnglish, state, capsWithLenses(0))[1];
-  EXPECT_EQ(recording, (ControlBarItem{ControlButton::record, "Stop recording", false, true, "01:05", false}));
+  EXPECT_EQ(recording, (ControlBarItem{ControlButton::record, "Stop recording", false, "stop", "01:05", false}));
   state.finishingRecording = true;
   const ControlBarItem finishing = tavio::app::controlBarItems(kEnglish, state, capsWithLenses(0))[1];
-  EXPECT_EQ(finishing, (ControlBarItem{ControlButton::record, "Stop recording", false, true, {}, true}));
+  EXPECT_EQ(finishing, (ControlBarItem{ControlButton::record, "Stop recording", false, "stop", {}, true}));
   // No other button is ever busy.
   for (const auto& item : tavio::app::controlBarItems(kEnglish, state, capsWithLenses(2))) {
     EXPECT_EQ(item.busy, item.button == ControlButton::record) << static_cast<int>(item.button);

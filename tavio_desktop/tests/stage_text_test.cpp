@@ -43,8 +43,8 @@ TEST(StageTextTest, LatencyIsHalfTheRoundTripPlusOneFrameColouredByThreshold) {
       {434, std::nullopt, {"250 ms", TextTone::danger}},
       {1000, 60, {"517 ms", TextTone::danger}},
       {0, 60, {"17 ms", TextTone::good}},
-      // 119.5 is shown as 120 and so drawn yellow; 119.4 stays 119 and green.
-      {173, std::nullopt, {"120 ms", TextTone::warning}},
+      // 119.5 is shown as 120 but is below the line, so green; 119.4 shows 119.
+      {173, std::nullopt, {"120 ms", TextTone::good}},
       {172.8, std::nullopt, {"119 ms", TextTone::good}},
       {std::nullopt, 30, {"\u2014 ms", TextTone::secondary}},
       {std::nullopt, std::nullopt, {"\u2014 ms", TextTone::secondary}},
@@ -53,6 +53,33 @@ TEST(StageTextTest, LatencyIsHalfTheRoundTripPlusOneFrameColouredByThreshold) {
     const ToneText shown = tavio::app::latencyText(link(c.roundTripMs, c.fps));
     EXPECT_EQ(shown.text, c.expected.text) << c.roundTripMs.value_or(-1) << " ms at " << c.fps.value_or(-1);
     EXPECT_EQ(shown.tone, c.expected.tone) << c.roundTripMs.value_or(-1) << " ms at " << c.fps.value_or(-1);
+  }
+}
+
+// The colour is judged on the estimate itself, not on the rounded number: just below a line it
+// keeps the lower colour even where the text already reads the line's number.
+TEST(StageTextTest, LatencyColourIsJudgedBeforeRounding) {
+  struct Case {
+    double roundTripMs;
+    std::optional<double> fps;
+    ToneText expected;
+  };
+  const Case cases[] = {
+      // At an unknown frame rate: round trip / 2 + 33.
+      {173.2, std::nullopt, {"120 ms", TextTone::good}},     // 119.6
+      {173.98, std::nullopt, {"120 ms", TextTone::good}},    // 119.99
+      {174, std::nullopt, {"120 ms", TextTone::warning}},    // 120
+      {174.4, std::nullopt, {"120 ms", TextTone::warning}},  // 120.2
+      {433.2, std::nullopt, {"250 ms", TextTone::warning}},  // 249.6
+      {434, std::nullopt, {"250 ms", TextTone::danger}},     // 250
+      {434.4, std::nullopt, {"250 ms", TextTone::danger}},   // 250.2
+      // 80 + 39.6 at 25.25 frames per second, 80 + 40 at 25.
+      {160, 1000 / 39.6, {"120 ms", TextTone::good}},
+      {160, 25, {"120 ms", TextTone::warning}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tavio::app::latencyText(link(c.roundTripMs, c.fps)), c.expected)
+        << c.roundTripMs << " ms at " << c.fps.value_or(-1);
   }
 }
 

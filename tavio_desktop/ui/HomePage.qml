@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Shapes
 import Lumacast.Ui
 
-// Stage, side panel and rail side by side on the diagonal gradient, with the notice bar on top.
+// Stage, side panel and rail side by side on the diagonal gradient, with the notice bar on top
+// (above the stage's control bar).
 Item {
     id: page
 
@@ -61,6 +62,7 @@ Item {
         }
 
         Stage {
+            id: stageView
             objectName: "stage"
             anchors.top: parent.top
             anchors.bottom: parent.bottom
@@ -76,10 +78,11 @@ Item {
         }
     }
 
+    // Above the stage's control bar, never over it.
     NoticeBar {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
+        anchors.bottomMargin: columns.anchors.margins + stageView.controlsBottom + 8
         shell: page.shell
     }
 }

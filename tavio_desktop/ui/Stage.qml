@@ -13,6 +13,11 @@ Item {
     required property QtObject strings
     property Item backdrop: null
 
+    // What the stage's own controls take at its bottom edge: the notice bar floats above it.
+    readonly property real controlsBottom: controlBar.visible ? controlBar.height + controlBar.anchors.bottomMargin : 0
+    // The width the phone buttons keep beside a wide status pill: one button, its name cut short.
+    readonly property real phoneRowMinimum: 160
+
     ScrollView {
         anchors.fill: parent
         visible: stageArea.stage.waiting
@@ -62,45 +67,69 @@ Item {
         }
     }
 
+    // The top row: the phone buttons from the left, the status pill at the right end. The pill
+    // keeps its place and gives up only its name's width; the buttons scroll in what is left.
     StatusPill {
+        id: pill
         objectName: "statusPill"
         anchors.top: parent.top
         anchors.right: parent.right
+        width: Math.min(implicitWidth,
+                        Math.max(minimumWidth, stageArea.width - (phoneRow.count > 0 ? 8 + stageArea.phoneRowMinimum : 0)))
         visible: !stageArea.stage.waiting
         info: stageArea.stage.pill
         backdrop: stageArea.backdrop
     }
 
     ControlBar {
+        id: controlBar
         objectName: "controlBar"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8
+        // Never wider than the stage: the buttons scroll sideways instead.
+        width: Math.min(implicitWidth, stageArea.width)
         visible: !stageArea.stage.waiting
         stage: stageArea.stage
         backdrop: stageArea.backdrop
     }
 
-    // With several phones: one button each, the shown one selected.
-    Row {
+    // With several phones: one button each, the shown one selected; long names are cut short.
+    Flickable {
+        objectName: "phoneButtons"
         anchors.top: parent.top
         anchors.left: parent.left
-        spacing: 8
+        width: Math.max(0, pill.x - 8)
+        height: phoneButtons.implicitHeight
+        contentWidth: phoneButtons.implicitWidth
+        contentHeight: phoneButtons.implicitHeight
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
         visible: !stageArea.stage.waiting
 
-        Repeater {
-            model: stageArea.stage.phoneButtons
+        Row {
+            id: phoneButtons
+            spacing: 8
 
-            TavioGlassButton {
-                required property var modelData
-                required property int index
+            Repeater {
+                id: phoneRow
+                model: stageArea.stage.phoneButtons
 
-                objectName: "phone-" + index
-                icon: modelData.icon
-                label: modelData.name
-                selected: modelData.selected
-                size: 38
-                onClicked: stageArea.stage.choosePhone(index)
+                TavioGlassButton {
+                    required property var modelData
+                    required property int index
+
+                    objectName: "phone-" + index
+                    icon: modelData.icon
+                    label: modelData.name
+                    labelMaximumWidth: 96
+                    // The whole name, where the label is cut short.
+                    tooltip: modelData.name
+                    selected: modelData.selected
+                    size: 38
+                    onClicked: stageArea.stage.choosePhone(index)
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 // The stage's control bar: which buttons show, in order, with their tooltip in the language,
-// whether each is drawn as selected, which of its two icons it shows, the record button's
-// elapsed time and whether it is busy finishing a movie; and the next output rotation. Plain functions on values; any thread.
+// whether each is drawn as selected, the icon each shows for its state, the record button's
+// elapsed time and whether it is busy finishing a movie; and the next output rotation. Plain
+// functions on values; any thread.
 #pragma once
 
 #include <QString>
@@ -32,9 +33,10 @@ struct ControlBarItem {
   ControlButton button;
   QString tooltip;
   bool selected = false;
-  // The button's second icon: camera crossed out (virtual camera off), stop square (recording),
-  // crossed-out microphone (muted), play (paused), torch on.
-  bool secondIcon = false;
+  // The icon's name (lumacast_ui's icons) for the button's state: a button that switches
+  // something shows it crossed out while it is off (virtual camera, torch) or muted (microphone);
+  // record shows a stop square while recording, pause a play triangle while paused.
+  QString icon;
   QString label;  // the elapsed time on the record button while recording
   // Working on the last press and taking no other: the record button while its movie is finished.
   bool busy = false;

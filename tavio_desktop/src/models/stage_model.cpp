@@ -4,6 +4,7 @@
 #include "models/control_bar.h"
 #include "models/focus_click.h"
 #include "models/stage_text.h"
+#include "models/status_pill.h"
 #include "receiver_controller.h"
 #include "toolkit/detached.h"
 
@@ -60,29 +61,28 @@ bool StageModel::flip() const { return controller_.output().flip; }
 
 namespace {
 
-struct ButtonLook {
+// The key QML hands back to press().
+struct ButtonKey {
   ControlButton button;
   const char* key;
-  const char* icon;
-  const char* secondIcon;  // drawn while the item says so
 };
 
-constexpr std::array<ButtonLook, 9> kButtons{{
-    {ControlButton::virtualCamera, "virtualCamera", "video", "video-off"},
-    {ControlButton::record, "record", "record", "stop"},
-    {ControlButton::snapshot, "snapshot", "snapshot", "snapshot"},
-    {ControlButton::mute, "mute", "mic", "mic-off"},
-    {ControlButton::pause, "pause", "pause", "play"},
-    {ControlButton::mirror, "mirror", "mirror", "mirror"},
-    {ControlButton::rotate, "rotate", "rotate", "rotate"},
-    {ControlButton::switchCamera, "switchCamera", "switch-camera", "switch-camera"},
-    {ControlButton::torch, "torch", "torch", "torch"},
+constexpr std::array<ButtonKey, 9> kButtonKeys{{
+    {ControlButton::virtualCamera, "virtualCamera"},
+    {ControlButton::record, "record"},
+    {ControlButton::snapshot, "snapshot"},
+    {ControlButton::mute, "mute"},
+    {ControlButton::pause, "pause"},
+    {ControlButton::mirror, "mirror"},
+    {ControlButton::rotate, "rotate"},
+    {ControlButton::switchCamera, "switchCamera"},
+    {ControlButton::torch, "torch"},
 }};
 
-const ButtonLook& lookOf(ControlButton button) {
-  for (const ButtonLook& look : kButtons)
-    if (look.button == button) return look;
-  return kButtons.front();
+QString keyOf(ControlButton button) {
+  for (const ButtonKey& entry : kButtonKeys)
+    if (entry.button == button) return QString::fromLatin1(entry.key);
+  return {};
 }
 
 QString toneName(TextTone tone) {
@@ -94,26 +94,6 @@ QString toneName(TextTone tone) {
     case TextTone::normal: break;
   }
   return QStringLiteral("normal");
-}
-
-QString transportIconName(TransportIcon icon) {
-  switch (icon) {
-    case TransportIcon::usb: return QStringLiteral("bolt");
-    case TransportIcon::hotspot: return QStringLiteral("hotspot");
-    case TransportIcon::wifi: break;
-  }
-  return QStringLiteral("wifi");
-}
-
-QString batteryIconName(BatteryIcon icon) {
-  switch (icon) {
-    case BatteryIcon::charging: return QStringLiteral("battery-charging");
-    case BatteryIcon::full: return QStringLiteral("battery-full");
-    case BatteryIcon::threeQuarters: return QStringLiteral("battery-three-quarters");
-    case BatteryIcon::oneQuarter: return QStringLiteral("battery-one-quarter");
-    case BatteryIcon::empty: break;
-  }
-  return QStringLiteral("battery-empty");
 }
 
 }  // namespace
@@ -134,10 +114,9 @@ QVariantList StageModel::controlBar() const {
   QVariantList buttons;
   for (const ControlBarItem& item :
        controlBarItems(lumacast::TavioStrings(strings_.language()), state, phone->caps())) {
-    const ButtonLook& look = lookOf(item.button);
     buttons.append(QVariantMap{
-        {QStringLiteral("key"), QString::fromLatin1(look.key)},
-        {QStringLiteral("icon"), QString::fromLatin1(item.secondIcon ? look.secondIcon : look.icon)},
+        {QStringLiteral("key"), keyOf(item.button)},
+        {QStringLiteral("icon"), item.icon},
         {QStringLiteral("tooltip"), item.tooltip},
         {QStringLiteral("selected"), item.selected},
         {QStringLiteral("danger"), item.button == ControlButton::record},
@@ -150,24 +129,24 @@ QVariantList StageModel::controlBar() const {
 QVariantMap StageModel::pill() const {
   const std::shared_ptr<PhoneSlot> phone = shown();
   if (!phone) return {};
-  const lumacast::LinkStats& stats = phone->stats();
-  const ToneText latency = latencyText(stats);
-  QVariantMap pill{{QStringLiteral("name"), phone->name()},
-                   {QStringLiteral("recording"), controller_.recording()},
-                   {QStringLiteral("transportIcon"), transportIconName(transportIcon(stats.transport))},
-                   {QStringLiteral("latency"), latency.text},
-                   {QStringLiteral("latencyTone"), toneName(latency.tone)},
-                   {QStringLiteral("bitrate"), bitrateText(stats).value_or(QString())},
-                   {QStringLiteral("size"), frameSizeText(stats).value_or(QString())}};
+  PillState state;
+  state.name = phone->name();
+  state.stats = phone->stats();
+  state.recording = controller_.recording();
   if (phone->state() && phone->state()->battery) {
-    const int level = static_cast<int>(*phone->state()->battery);
-    const bool charging = phone->state()->charging;
-    const ToneText battery = batteryText(level, charging);
-    pill.insert(QStringLiteral("battery"), battery.text);
-    pill.insert(QStringLiteral("batteryTone"), toneName(battery.tone));
-    pill.insert(QStringLiteral("batteryIcon"), batteryIconName(batteryIcon(level, charging)));
+    state.batteryPercent = static_cast<int>(*phone->state()->battery);
+    state.charging = phone->state()->charging;
   }
-  return pill;
+  QVariantList items;
+  for (const PillItem& item : pillItems(lumacast::TavioStrings(strings_.language()), state)) {
+    items.append(QVariantMap{{QStringLiteral("icon"), item.icon},
+                             {QStringLiteral("text"), item.text},
+                             {QStringLiteral("tone"), toneName(item.tone)},
+                             {QStringLiteral("tooltip"), item.tooltip},
+                             {QStringLiteral("strong"), item.strong},
+                             {QStringLiteral("elides"), item.elides}});
+  }
+  return {{QStringLiteral("name"), state.name}, {QStringLiteral("items"), items}};
 }
 
 bool StageModel::frameTapWarning() const {

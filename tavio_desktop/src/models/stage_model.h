@@ -41,9 +41,9 @@ class StageModel : public QObject {
   Q_PROPERTY(bool flip READ flip NOTIFY changed)
   // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label, busy}.
   Q_PROPERTY(QVariantList controlBar READ controlBar NOTIFY changed)
-  // The status pill of the shown phone: {name, recording, transportIcon, latency, latencyTone,
-  // bitrate, size, battery, batteryTone, batteryIcon}; tones are "normal", "secondary", "good",
-  // "warning" or "danger".
+  // The status pill of the shown phone: {name, items}, the items in order as
+  // {icon, text, tone, tooltip, strong, elides} (see PillItem); tones are "normal", "secondary",
+  // "good", "warning" or "danger".
   Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
   // The frame tap is missing while the shown phone's stream has arrived and no frame comes in.
   Q_PROPERTY(bool frameTapWarning READ frameTapWarning NOTIFY changed)

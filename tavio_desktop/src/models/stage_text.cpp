@@ -7,8 +7,8 @@ namespace tavio::app {
 namespace {
 
 constexpr double kUnknownFrameIntervalMs = 33;
-constexpr long kLatencyWarningMs = 120;
-constexpr long kLatencyDangerMs = 250;
+constexpr double kLatencyWarningMs = 120;
+constexpr double kLatencyDangerMs = 250;
 constexpr int kBatteryLowPercent = 15;
 constexpr int kWaitingAddressCount = 3;
 
@@ -52,12 +52,12 @@ QStringList waitingAddressLines(const lumacast::TavioStrings& strings,
 ToneText latencyText(const lumacast::LinkStats& stats) {
   if (!stats.latencyMs) return {QStringLiteral("\u2014 ms"), TextTone::secondary};
   const double frameIntervalMs = stats.fps && *stats.fps > 0 ? 1000 / *stats.fps : kUnknownFrameIntervalMs;
-  // The colour follows the shown number, so "120 ms" is never green.
-  const long shown = std::lround(*stats.latencyMs / 2 + frameIntervalMs);
-  const TextTone tone = shown < kLatencyWarningMs  ? TextTone::good
-                        : shown < kLatencyDangerMs ? TextTone::warning
-                                                   : TextTone::danger;
-  return {QString::number(shown) + QStringLiteral(" ms"), tone};
+  // Judged before rounding: 119.6 ms reads "120 ms" but is still below the line, so green.
+  const double latencyMs = *stats.latencyMs / 2 + frameIntervalMs;
+  const TextTone tone = latencyMs < kLatencyWarningMs  ? TextTone::good
+                        : latencyMs < kLatencyDangerMs ? TextTone::warning
+                                                       : TextTone::danger;
+  return {QString::number(std::lround(latencyMs)) + QStringLiteral(" ms"), tone};
 }
 
 std::optional<QString> bitrateText(const lumacast::LinkStats& stats) {

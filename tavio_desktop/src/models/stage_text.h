@@ -48,7 +48,8 @@ QStringList waitingAddressLines(const lumacast::TavioStrings& strings,
                                 const std::vector<lumacast::LocalAddress>& addresses, int port);
 
 // Estimated glass-to-glass latency: half the round trip plus one frame interval (33 ms when the
-// frame rate is unknown), rounded, " ms"; green below 120, yellow below 250, red from 250.
+// frame rate is unknown), rounded, " ms"; green below 120, yellow below 250, red from 250, judged
+// on the estimate before rounding.
 // "— ms" in the secondary colour while the round trip is unknown.
 ToneText latencyText(const lumacast::LinkStats& stats);
 

@@ -43,16 +43,27 @@ failures = []
 PICTURE_W = 788 - 16
 PICTURE_H = round(PICTURE_W * 9 / 16)
 PICTURE = (16, 16 + 56 + (764 - 84 - 16 - 56 - PICTURE_H) // 2)
-# The control bar: nine 44-pixel buttons 8 apart in a bar (5-pixel rim) centred under the stage.
-BAR_LEFT = (16 + 788) // 2 - (9 * 44 + 8 * 8 + 10) // 2
-BAR_Y = WINDOW[1] - 16 - 8 - 5 - 22
 CONTROLS = ["virtualCamera", "record", "snapshot", "mute", "pause", "mirror", "rotate", "switchCamera", "torch"]
+
+
+def stage_right(window=WINDOW):
+    """The stage's right edge with the side panel open: the rail (52), the panel (360) and the
+    margins and gaps between them (16 + 12 + 12) lie right of it."""
+    return window[0] - 452
+
+
+# The control bar, 54 high, sits 8 above the stage's bottom; the notice bar floats 8 above it.
+NOTICE_BOTTOM = WINDOW[1] - 16 - 8 - 54 - 8
 # The part of the window the open side panel covers.
 PANEL_BOX = (794, 16, 1154, 764)
 
 
-def bar_button(key):
-    return BAR_LEFT + 5 + 22 + 52 * CONTROLS.index(key), BAR_Y
+def bar_button(key, window=WINDOW):
+    """A control bar button's centre while no button has a label, in a window of the given size
+    with the side panel open: nine 44-pixel buttons 8 apart in a bar (5-pixel rim) centred under
+    the stage."""
+    left = (16 + stage_right(window)) // 2 - (9 * 44 + 8 * 8 + 10) // 2
+    return left + 5 + 22 + 52 * CONTROLS.index(key), window[1] - 16 - 8 - 5 - 22
 
 
 class Reports:

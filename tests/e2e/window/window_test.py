@@ -6,13 +6,14 @@ window_test.py TAVIO PHONE_PAGE ARTIFACT_DIR
 
 Checks: the window's size, place and title; the side panel open on "Camera" at start; every rail
 button opens its panel (and the open one closes it) with its button drawn selected in the accent
-colour; a Chromium phone connecting shows the "Connected to" notice bar and its picture; the control
-bar's mirror, rotate, switch-camera and torch buttons and a click on the picture reach the output or
-the phone (the phone page posts what it receives to this script); a second phone adds phone buttons
-and pressing the second makes it the shown one; the connection panel's QR code, PIN switch and
-rename dialog; a second start leaves at
-once and the first one hears of it; closing the window with no tray quits the receiver; the
-window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
+colour; a Chromium phone connecting shows the "Connected to" notice bar above the control bar and
+its picture; the status pill's latency tooltip; the control bar's mirror, rotate, switch-camera and
+torch buttons and a click on the picture reach the output or the phone (the phone page posts what it
+receives to this script); a second phone adds phone buttons and pressing the second makes it the
+shown one; at the smallest window size with three long-named phones and a recording, the pill keeps
+clear of the phone buttons and the control bar stays on the stage; the connection panel's QR
+code, PIN switch and rename dialog; a second start leaves at once and the first one hears of it;
+closing the window with no tray quits the receiver; the window in Turkish; and with a tray (a stand-in for the desktop's StatusNotifier host on a private
 session bus) the tray menu's entries, closing the window hiding it, the tray icon and a second
 start each showing it again with the phone's picture moving, and the menu's Quit. Every screenshot
 is saved under ARTIFACT_DIR."""
@@ -25,10 +26,10 @@ from pathlib import Path
 from gi.repository import GLib
 from PIL import ImageChops
 
-from window_session import (ACCENT, PANEL_BOX, PICTURE, PICTURE_H, PICTURE_W, RAIL, RAIL_X,
+from window_session import (ACCENT, NOTICE_BOTTOM, PANEL_BOX, PICTURE, PICTURE_H, PICTURE_W, RAIL, RAIL_X,
                             RAIL_Y, SCREEN, STAGE_SAMPLE, WINDOW, Reports, Session, bar_button, brightness, check,
-                            finish, mean, panel_open, pill_text, selected_buttons, start_phone as start_rich_phone,
-                            stored_output, wait_for)
+                            finish, mean, panel_open, pill_text, selected_buttons, stage_right,
+                            start_phone as start_rich_phone, stored_output, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 # Places in the connection panel.
@@ -129,6 +130,96 @@ def two_phones_phase(s, reports, port, pin):
     after = s.shot("two-phones-second-shown")
     now = accent_columns(after, PHONE_ROW)
     check(bool(now) and now[0] > shown[-1], f"pressing the second phone's button selects it ({now[:1]}, {shown[-1:]})")
+
+
+def pill_tooltip(s):
+    """Resting the pointer on the pill's latency shows the tooltip "Latency" under it. (The pill
+    grows to the left as statistics arrive, moving the latency: found anew for each try.)"""
+    px, py = s.place
+    seen = []
+
+    def shown():
+        words = words_in(s, s.shot("pill-words", settle=0), (400, 18, 788, 52))
+        latency = next((box for word, box in words if word.endswith("ms")), None)
+        if latency is None:
+            return False
+        s.tool("mousemove", "--sync", str(px + (latency[0] + latency[2]) // 2), str(py + (latency[1] + latency[3]) // 2))
+        below = [word for word, _ in words_in(s, s.shot("pill-latency-tooltip", settle=1.5), (400, 50, 800, 110))]
+        s.tool("mousemove", "--sync", "5", "5")
+        seen.append(below)
+        return "Latency" in below
+    check(wait_for(shown, 40), f"resting on the latency shows its tooltip ({seen[-3:]})")
+
+
+def icon_drawn(image, key, window=WINDOW):
+    """The control bar button shows its (white) icon."""
+    x, y = bar_button(key, window)
+    return sum(1 for p in image.crop((x - 12, y - 12, x + 12, y + 12)).getdata() if min(p) > 180) >= 8
+
+
+def marked_columns(image, y, plain_y, x0, x1):
+    """Columns of row y (between x0 and x1) that differ from the same column's row plain_y, which
+    shows only the page or panel behind: the buttons' glass fill, rims and whatever is drawn on
+    them. (The pill's own tint is too faint to count; its rim counts.)"""
+    return [x for x in range(x0, x1)
+            if sum(abs(a - b) for a, b in zip(image.getpixel((x, y)), image.getpixel((x, plain_y)))) > 24]
+
+
+def stop_phones(s, devices):
+    for proc in s.procs:
+        if any(f"--user-data-dir={s.work / device}" in proc.args for device in devices) and proc.poll() is None:
+            proc.terminate()
+            proc.wait(20)
+
+
+def narrow_phase(s, reports, port, pin, wid):
+    """The smallest window (960 x 600) with the side panel open, three phones with 20-character
+    names and a recording running: the status pill keeps clear of the phone buttons and the control
+    bar stays on the stage."""
+    stop_phones(s, ["window-test", "window-test-2"])
+    phones = {f"narrow-{n}": f"Conference Room {n.title()}" for n in ("left", "back", "desk")}
+    for device, name in phones.items():
+        start_phone(s, reports, port, pin, device, name)
+    connected = [reports.wait(device, lambda what, data: what == "connection" and data == "connected", 120)
+                 for device in phones]
+    if not check(all(connected), "three phones with 20-character names connect"):
+        return
+    small = (960, 600)
+    s.tool("windowsize", str(wid), str(small[0]), str(small[1]))
+    check(wait_for(lambda: s.window()[2] == small, 30), "the window takes its smallest size, 960 x 600")
+    s.click(*bar_button("record", small))
+    right = stage_right(small)
+    # The top row's middle line, and the page just below it (above the picture area).
+    row_y, row_plain = 16 + 19, 16 + 46
+
+    def recording_shown():
+        image = s.shot("narrow-recording", settle=0.5)
+        red = [x for x in range(16, right) for y in range(row_y - 6, row_y + 6)
+               if (lambda p: p[0] > 200 and p[1] < 110 and p[2] < 100)(image.getpixel((x, y)))]
+        return (image, min(red)) if red else None
+    found = wait_for(recording_shown, 60)
+    if check(found is not None, "while recording the status pill starts with a red dot and REC"):
+        image, dot = found
+        # The pill's rim lies 13 left of its dot (10 of padding, 3 inside the icon); a gap of page
+        # must separate it from the phone buttons, which must not reach under or over the pill.
+        marked = marked_columns(image, row_y, row_plain, 16, dot - 2)
+        rim = max((x for x in marked if x >= dot - 18), default=None)
+        before = max((x for x in marked if rim is not None and x < rim - 1), default=None)
+        check(marked and marked[0] <= 20, f"the phone buttons start at the stage's left edge ({marked[:1]})")
+        check(rim is not None and before is not None and rim - before >= 6,
+              f"the status pill (rim at {rim}) does not meet the phone buttons (ending at {before})")
+        # The control bar's middle line against the 4 pixels of page under it: nothing of the bar
+        # in the window's left margin or in the gap between the stage and the side panel.
+        bar_y, bar_plain = small[1] - 16 - 8 - 27, small[1] - 16 - 3
+        outside = marked_columns(image, bar_y, bar_plain, 0, 16) + marked_columns(image, bar_y, bar_plain, right + 1, right + 12)
+        inside = marked_columns(image, bar_y, bar_plain, 16, right + 1)
+        check(len(inside) > (right - 16) // 2 and not outside,
+              f"the control bar stays on the stage (outside it: {outside[:5]}, {len(inside)} columns on it)")
+    s.click(*bar_button("record", small))
+    s.shot("narrow-stopped", settle=1)
+    s.tool("windowsize", str(wid), str(WINDOW[0]), str(WINDOW[1]))
+    check(wait_for(lambda: s.window()[2] == WINDOW, 30), "the window takes its first size again")
+    stop_phones(s, phones)
 
 
 def qr_in(s, image, name):
@@ -320,7 +411,7 @@ def main():
         # A phone connects: the stage is there and the notice bar says so.
         reports = Reports()
         start_phone(s, reports, port, pin, "window-test", "Test Phone")
-        bar_box = (WINDOW[0] // 2 - 150, WINDOW[1] - 24 - 30, WINDOW[0] // 2 + 150, WINDOW[1] - 24 - 10)
+        bar_box = (WINDOW[0] // 2 - 150, NOTICE_BOTTOM - 30, WINDOW[0] // 2 + 150, NOTICE_BOTTOM - 10)
 
         def notice_shown():
             # The bar stays three seconds: look often.
@@ -328,9 +419,14 @@ def main():
             r, g, b = mean(image, bar_box)
             # The message bar (#2C2C2E with white text) over the much darker page.
             return image if 35 < (r + g + b) / 3 < 120 else None
-        if not check(wait_for(notice_shown, 90) is not None, "a phone connecting shows the notice bar"):
+        notice = wait_for(notice_shown, 90)
+        if not check(notice is not None, "a phone connecting shows the notice bar above the control bar"):
             print(s.log()[-3000:])
             print((s.work / "window-test.log").read_text()[-3000:])
+        else:
+            # The buttons under the notice (the right half of the bar) are still drawn.
+            hidden = [key for key in ("mirror", "rotate", "switchCamera", "torch") if not icon_drawn(notice, key)]
+            check(not hidden, f"the notice bar leaves the control bar uncovered (hidden: {hidden})")
 
         # The stage shows the phone's picture: Chromium's fake camera is green.
         def picture_green():
@@ -342,6 +438,7 @@ def main():
         text = wait_for(lambda: (lambda t: t if re.search(r"\d{3,4}\s*[x×]\s*\d{3,4}\s*\S\s*\d+", t) else None)(
             pill_text(s, s.shot("one-phone-pill", settle=0.3))), 60)
         check(text is not None and "Test" in text, f"the status pill shows the phone, its picture size and frame rate ({text})")
+        pill_tooltip(s)
 
         # The control bar's mirror button mirrors the picture: the fake camera's clock in the top
         # left moves to the top right. Nine 44-pixel buttons 8 apart on a bar centred under the
@@ -357,6 +454,7 @@ def main():
               "the mirror button mirrors the picture")
         controls_phase(s, reports)
         two_phones_phase(s, reports, port, pin)
+        narrow_phase(s, reports, port, pin, wid)
 
         # A second start finds this receiver, asks for its window and leaves.
         second = subprocess.run([TAVIO], env=s.env, capture_output=True, text=True, timeout=60)
