@@ -9,7 +9,7 @@ using namespace lumacast;
 
 namespace {
 
-ordered_json J(const char* text) { return ordered_json::parse(text); }
+ordered_json parsed(const char* text) { return ordered_json::parse(text); }
 
 // The member under key, or null when toJson left it out.
 ordered_json memberOrNull(const ordered_json& object, const std::string& key) {
@@ -19,7 +19,7 @@ ordered_json memberOrNull(const ordered_json& object, const std::string& key) {
 }  // namespace
 
 TEST(DeviceCapsTest, EmptyObjectGivesTheMissingValues) {
-  const DeviceCaps caps = DeviceCaps::fromJson(J("{}"));
+  const DeviceCaps caps = DeviceCaps::fromJson(parsed("{}"));
   EXPECT_EQ(caps.toJson().dump(),
             R"({"lenses":[],"maxResolution":"p720","maxFps":30,"torch":false,"focusPoint":false,)"
             R"("focusLock":false,"manualFocus":false,"exposurePoint":false,"exposureLock":false,)"
@@ -68,8 +68,8 @@ TEST(DeviceCapsTest, FieldReading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    const ordered_json actual = DeviceCaps::fromJson(J(c.input)).toJson();
-    const ordered_json expected = J(c.expected);
+    const ordered_json actual = DeviceCaps::fromJson(parsed(c.input)).toJson();
+    const ordered_json expected = parsed(c.expected);
     for (const auto& [key, value] : expected.items())
       EXPECT_EQ(memberOrNull(actual, key).dump(), value.dump()) << key;
   }
@@ -96,7 +96,7 @@ TEST(DeviceCapsTest, ErrorsFailTheWholeRecord) {
       R"("caps")",
   };
   for (const char* input : cases)
-    EXPECT_THROW(DeviceCaps::fromJson(J(input)), DecodeError) << input;
+    EXPECT_THROW(DeviceCaps::fromJson(parsed(input)), DecodeError) << input;
 }
 
 TEST(DeviceCapsTest, FullRecordSurvivesJsonRoundTripInKeyOrder) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/audio_panel.h"
@@ -24,7 +25,8 @@ namespace audio_row = tavio::app::audio_row;
 
 namespace {
 
-const lumacast::TavioStrings en(QStringLiteral("en"));
+using testsupport::kEnglish;
+
 const lumacast::TavioStrings tr(QStringLiteral("tr"));
 
 const lumacast::MediaDeviceInfo speakers{"alsa_output.pci-0000_00_1f.3.analog-stereo", "audiooutput",
@@ -32,7 +34,7 @@ const lumacast::MediaDeviceInfo speakers{"alsa_output.pci-0000_00_1f.3.analog-st
 const lumacast::MediaDeviceInfo microphone{"tavio_microphone", "audiooutput", "Tavio Microphone"};
 
 TEST(AudioPanelTest, WithoutAnActivePhoneOnlyTheOutputSectionShows) {
-  const auto sections = audioPanelSections(en, AudioPanelInput{});
+  const auto sections = audioPanelSections(kEnglish, AudioPanelInput{});
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0].title, "Microphone output device");
   EXPECT_EQ(rowIds(sections), (QStringList{"micOutput", "micOutputHint", "createMicrophone", "refresh"}));
@@ -65,7 +67,7 @@ TEST(AudioPanelTest, PhoneSectionFollowsTheActivePhone) {
     phone.stereoMic = c.stereoMic;
     phone.audioMuted = c.audioMuted;
     input.phone = phone;
-    const auto sections = audioPanelSections(en, input);
+    const auto sections = audioPanelSections(kEnglish, input);
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].title, "Phone");
     QStringList phoneRows;
@@ -121,7 +123,7 @@ TEST(AudioPanelTest, TheMicrophoneRowCreatesOrAppliesTheTavioMicrophone) {
       input.virtualMicrophone = microphone;
     }
     input.outputId = c.selected;
-    const auto sections = audioPanelSections(en, input);
+    const auto sections = audioPanelSections(kEnglish, input);
     EXPECT_EQ(rowIds(sections), c.rows) << c.selected.value_or("none");
     EXPECT_EQ(findRow(sections, audio_row::micOutput)->value, QString::fromStdString(c.selected.value_or("")));
     if (const PanelRow* create = findRow(sections, audio_row::createMicrophone)) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "test_strings.h"
 #include "models/camera_panel.h"
 #include "models/phone_controls.h"
 #include "panel_rows_support.h"
@@ -31,8 +32,9 @@ using testsupport::valuesOf;
 
 namespace {
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
-const lumacast::TavioStrings kTurkish(QStringLiteral("tr"));
+using testsupport::kEnglish;
+using testsupport::kTurkish;
+
 
 std::vector<PanelSection> controls(const DeviceCaps& caps, const lumacast::CameraSettings& settings = {}) {
   return tavio::app::phoneControlsSections(kEnglish, caps, settings);

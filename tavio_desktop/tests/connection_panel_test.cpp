@@ -2,6 +2,7 @@
 // not, saved phones, an active phone) and what the rows act on.
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "models/connection_panel.h"
 #include "panel_rows_support.h"
 
@@ -16,7 +17,8 @@ using testsupport::sectionTitles;
 
 namespace {
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
+using testsupport::kEnglish;
+
 
 ConnectionPanelInput baseInput() {
   ConnectionPanelInput input;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "models/connection_text.h"
 
 using lumacast::LinkStats;
@@ -14,8 +15,9 @@ using tavio::app::TextRow;
 
 namespace {
 
-const TavioStrings kEnglish(QStringLiteral("en"));
-const TavioStrings kTurkish(QStringLiteral("tr"));
+using testsupport::kEnglish;
+using testsupport::kTurkish;
+
 
 TEST(ConnectionTextTest, PinLineWhileRequiredElseNoPinNeeded) {
   struct Case {

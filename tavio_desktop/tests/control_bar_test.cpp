@@ -2,6 +2,7 @@
 // the record button's time, the switch-camera button by lens count, and the rotation step.
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "models/control_bar.h"
 
 using tavio::app::ControlBarItem;
@@ -10,7 +11,8 @@ using tavio::app::ControlButton;
 
 namespace {
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
+using testsupport::kEnglish;
+
 
 lumacast::DeviceCaps capsWithLenses(int count) {
   lumacast::DeviceCaps caps;

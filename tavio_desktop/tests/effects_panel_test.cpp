@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/effects_panel.h"
@@ -12,6 +13,8 @@
 #include "panel_rows_support.h"
 
 namespace {
+
+using testsupport::kEnglish;
 
 using tavio::app::BackgroundMode;
 using tavio::app::EffectsPanelInput;
@@ -25,9 +28,8 @@ using testsupport::labelsOf;
 using testsupport::rowIds;
 using testsupport::valuesOf;
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
 
-std::vector<PanelSection> sectionsFor(const EffectsPanelInput& input) {
+std::vector<PanelSection> effectsSections(const EffectsPanelInput& input) {
   return tavio::app::effectsPanelSections(kEnglish, input);
 }
 
@@ -38,7 +40,7 @@ OutputSettings withMode(BackgroundMode mode) {
 }
 
 TEST(EffectsPanelTest, SectionsInOrder) {
-  const auto sections = sectionsFor({});
+  const auto sections = effectsSections({});
   QStringList titles;
   for (const auto& section : sections) titles << section.title;
   EXPECT_EQ(titles, (QStringList{"Background", "Chroma key", "Beautify", "Overlay", "Time-lapse"}));
@@ -56,7 +58,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
   for (const Case& c : cases) {
     EffectsPanelInput input{withMode(c.mode)};
     input.backgroundImage = "/home/me/Pictures/beach.png";
-    const auto sections = sectionsFor(input);
+    const auto sections = effectsSections(input);
     EXPECT_EQ(rowIds(sections[0]), c.ids);
     const PanelRow& mode = sections[0].rows[0];
     EXPECT_EQ(mode.kind, RowKind::Choice);
@@ -67,7 +69,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
 
   EffectsPanelInput blur{withMode(BackgroundMode::blur)};
   blur.output.background.blur = 13;
-  const auto blurSections = sectionsFor(blur);
+  const auto blurSections = effectsSections(blur);
   const PanelRow* radius = findRow(blurSections, "blur");
   ASSERT_TRUE(radius);
   EXPECT_EQ(radius->title, "Blur");
@@ -79,7 +81,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
 
   EffectsPanelInput replace{withMode(BackgroundMode::replace)};
   replace.backgroundImage = "C:\\Users\\me\\sky.jpg";
-  const auto replaceSections = sectionsFor(replace);
+  const auto replaceSections = effectsSections(replace);
   const PanelRow* image = findRow(replaceSections, "backgroundImage");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->kind, RowKind::FilePicker);
@@ -89,7 +91,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
   EXPECT_EQ(image->value, "C:\\Users\\me\\sky.jpg");
 
   EffectsPanelInput color{withMode(BackgroundMode::color)};
-  const auto colorSections = sectionsFor(color);
+  const auto colorSections = effectsSections(color);
   const PanelRow* swatches = findRow(colorSections, "backgroundColor");
   ASSERT_TRUE(swatches);
   EXPECT_EQ(swatches->kind, RowKind::Swatches);
@@ -98,9 +100,9 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
   const auto blue = tavio::app::effectsOutputChange(color.output, "backgroundColor", "#0a84ff");
   ASSERT_TRUE(blue);
   EXPECT_EQ(blue->background.color, (Rgb{10, 132, 255}));
-  EXPECT_EQ(findRow(sectionsFor({*blue}), "backgroundColor")->value, "#0a84ff");
+  EXPECT_EQ(findRow(effectsSections({*blue}), "backgroundColor")->value, "#0a84ff");
   color.output.background.color = {1, 2, 3};  // not a swatch: none selected
-  const auto otherSections = sectionsFor(color);
+  const auto otherSections = effectsSections(color);
   const PanelRow* other = findRow(otherSections, "backgroundColor");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->value, "#010203");
@@ -133,9 +135,9 @@ TEST(EffectsPanelTest, SegmenterErrorRowOnlyWhenSegmentationIsNeeded) {
     EffectsPanelInput input{withMode(c.mode)};
     input.output.chroma.enabled = c.chroma;
     input.output.autoFrame = c.autoFrame;
-    EXPECT_NE(sectionsFor(input)[0].rows.back().title, "AI effects could not start");
+    EXPECT_NE(effectsSections(input)[0].rows.back().title, "AI effects could not start");
     input.segmenterError = "no model";
-    const auto withError = sectionsFor(input);
+    const auto withError = effectsSections(input);
     const PanelRow& last = withError[0].rows.back();
     EXPECT_EQ(last.title == "AI effects could not start", c.shown) << static_cast<int>(c.mode) << c.chroma << c.autoFrame;
     if (c.shown) {
@@ -162,10 +164,10 @@ TEST(EffectsPanelTest, ChromaKeyPicksAColourBackgroundOnlyWhenThereIsNone) {
   }
 
   EffectsPanelInput input;
-  EXPECT_EQ(rowIds(sectionsFor(input)[1]), QStringList{"chromaKey"});
+  EXPECT_EQ(rowIds(effectsSections(input)[1]), QStringList{"chromaKey"});
   input.output.chroma.enabled = true;
   input.output.chroma.color = {0, 71, 187};
-  const auto sections = sectionsFor(input);
+  const auto sections = effectsSections(input);
   EXPECT_EQ(rowIds(sections[1]), (QStringList{"chromaKey", "chromaColor", "threshold", "smoothness", "spill"}));
   const PanelRow& keys = sections[1].rows[1];
   EXPECT_EQ(valuesOf(keys), (QVariantList{"#00b140", "#0047bb"}));
@@ -195,7 +197,7 @@ TEST(EffectsPanelTest, BeautifyOverlayAndTimelapseRows) {
   EffectsPanelInput input;
   input.output.beautify = 0.4;
   input.timelapse = 8;
-  auto sections = sectionsFor(input);
+  auto sections = effectsSections(input);
   EXPECT_EQ(sections[2].rows[0].title, "Beautify");
   EXPECT_EQ(sections[2].rows[0].valueText, "40");
   EXPECT_EQ(sections[2].rows[1].title, "Auto-framing");
@@ -217,7 +219,7 @@ TEST(EffectsPanelTest, BeautifyOverlayAndTimelapseRows) {
 
   input.overlayImage = "/tmp/logos/badge.webp";
   input.recording = true;
-  sections = sectionsFor(input);
+  sections = effectsSections(input);
   EXPECT_EQ(rowIds(sections[3]), (QStringList{"overlayImage", "overlayRemove"}));
   EXPECT_EQ(sections[3].rows[0].subtitle, "badge.webp");
   EXPECT_EQ(sections[3].rows[1].title, "Remove");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "media_files.h"
@@ -29,7 +30,8 @@ namespace general_row = tavio::app::general_row;
 
 namespace {
 
-const lumacast::TavioStrings en(QStringLiteral("en"));
+using testsupport::kEnglish;
+
 
 VirtualCameraStatus status(bool registered, bool running, bool connected, bool awaitingApproval) {
   VirtualCameraStatus vcam;
@@ -63,8 +65,8 @@ TEST(GeneralPanelTest, TheCameraStatusLineTakesTheFirstThatHolds) {
   for (const Case& c : cases) {
     GeneralPanelInput input;
     input.vcam = c.vcam;
-    const auto sections = generalPanelSections(en, input);
-    EXPECT_EQ(tavio::app::virtualCameraStatusLine(en, c.vcam), c.line);
+    const auto sections = generalPanelSections(kEnglish, input);
+    EXPECT_EQ(tavio::app::virtualCameraStatusLine(kEnglish, c.vcam), c.line);
     const PanelRow* camera = findRow(sections, general_row::virtualCamera);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->title, "Tavio Camera");
@@ -78,15 +80,15 @@ TEST(GeneralPanelTest, TheCameraStatusLineTakesTheFirstThatHolds) {
 TEST(GeneralPanelTest, CameraStepsCarryTheirTexts) {
   GeneralPanelInput input;
   input.vcam = status(false, false, false, true);
-  const auto waiting = generalPanelSections(en, input);
+  const auto waiting = generalPanelSections(kEnglish, input);
   const PanelRow* approve = findRow(waiting, general_row::approveDriver);
   EXPECT_EQ(approve->title, "Approve in the password prompt");
   EXPECT_EQ(approve->subtitle, "Waiting for the camera driver – enter the administrator password");
   EXPECT_EQ(approve->icon, "gear");
   input.vcam = status(true, false, false, false);
-  EXPECT_EQ(findRow(generalPanelSections(en, input), general_row::uninstallCamera)->title, "Uninstall Tavio Camera");
+  EXPECT_EQ(findRow(generalPanelSections(kEnglish, input), general_row::uninstallCamera)->title, "Uninstall Tavio Camera");
   input.vcam = status(false, false, false, false);
-  EXPECT_EQ(findRow(generalPanelSections(en, input), general_row::installCamera)->title, "Install Tavio Camera");
+  EXPECT_EQ(findRow(generalPanelSections(kEnglish, input), general_row::installCamera)->title, "Install Tavio Camera");
 }
 
 TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
@@ -95,7 +97,7 @@ TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   input.vcamAutoStart = false;
   input.closeToTray = true;
   input.version = "0.1.0";
-  auto sections = generalPanelSections(en, input);
+  auto sections = generalPanelSections(kEnglish, input);
   ASSERT_EQ(sections.size(), 4u);
   EXPECT_EQ(sections[0].title, "Virtual camera");
   EXPECT_EQ(sections[1].title, "General");

@@ -3,6 +3,7 @@
 // faked plug-in and the real settings store.
 #include <QSignalSpy>
 
+#include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/crop_view.h"
@@ -12,6 +13,8 @@
 #include "panel_rows_support.h"
 
 namespace {
+
+using testsupport::kEnglish;
 
 using tavio::app::ColorLook;
 using tavio::app::CropView;
@@ -27,9 +30,8 @@ using tavio::app::RowKind;
 using testsupport::labelsOf;
 using testsupport::rowOf;
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
 
-std::vector<PanelSection> sectionsFor(const OutputSettings& output, std::vector<QString> presets = {}) {
+std::vector<PanelSection> imageSections(const OutputSettings& output, std::vector<QString> presets = {}) {
   return tavio::app::imagePanelSections(kEnglish, ImagePanelInput{output, std::move(presets)});
 }
 
@@ -81,7 +83,7 @@ TEST(CropViewTest, AViewBuildsItsCropAndReadsBackTheSame) {
 TEST(ImagePanelTest, WritingOneCropNumberKeepsTheOtherTwo) {
   OutputSettings output;
   output.crop = {0.25, 0.25, 0.5, 0.5};
-  const auto sections = sectionsFor(output);
+  const auto sections = imageSections(output);
   EXPECT_EQ(rowOf(sections, "zoom").valueText, "2.0×");
   EXPECT_EQ(rowOf(sections, "panX").valueText, "0.00");
   EXPECT_EQ(rowOf(sections, "panY").valueText, "0.00");
@@ -106,7 +108,7 @@ TEST(ImagePanelTest, PansAreEnabledOnlyAboveZoom1_01) {
   for (const auto& [zoom, enabled] : cases) {
     OutputSettings output;
     output.crop = NormRect::zoom(zoom, 0, 0);
-    const auto sections = sectionsFor(output);
+    const auto sections = imageSections(output);
     EXPECT_EQ(rowOf(sections, "panX").enabled, enabled) << zoom;
     EXPECT_EQ(rowOf(sections, "panY").enabled, enabled) << zoom;
     EXPECT_TRUE(rowOf(sections, "zoom").enabled) << zoom;
@@ -145,7 +147,7 @@ TEST(ImagePanelTest, AdjustmentSlidersHaveTheirRangesTitlesAndTexts) {
       {"tint", "Tint", -1, 1, -0.2, "-20"},             {"hue", "Hue", -180, 180, 90.4, "90°"},
       {"sharpness", "Sharpness", 0, 1, 0.3, "30"},      {"vignette", "Vignette", 0, 1, 0.75, "75"},
   };
-  const auto sections = sectionsFor(output);
+  const auto sections = imageSections(output);
   ASSERT_EQ(sections.size(), 5u);
   EXPECT_EQ(sections[2].title, "Image");
   ASSERT_EQ(sections[2].rows.size(), 12u);  // ten sliders, low light, reset
@@ -178,7 +180,7 @@ TEST(ImagePanelTest, OutputRowsOfferTheListedSizesRatesAndFits) {
   output.fps = 24;
   output.fit = FitMode::fit;
   output.flip = true;
-  const auto sections = sectionsFor(output);
+  const auto sections = imageSections(output);
   EXPECT_EQ(sections[0].title, "Output");
   const PanelRow& size = rowOf(sections, "outputSize");
   EXPECT_EQ(size.kind, RowKind::Dropdown);
@@ -191,7 +193,7 @@ TEST(ImagePanelTest, OutputRowsOfferTheListedSizesRatesAndFits) {
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->width, 1280);
   EXPECT_EQ(chosen->height, 720);
-  EXPECT_EQ(rowOf(sectionsFor(*chosen), "outputSize").value, "1280x720");
+  EXPECT_EQ(rowOf(imageSections(*chosen), "outputSize").value, "1280x720");
   for (const char* bad : {"1280", "x720", "axb", "0x720", "1280x720x1"}) {
     EXPECT_FALSE(tavio::app::imageOutputChange(output, "outputSize", QString::fromLatin1(bad))) << bad;
   }
@@ -234,7 +236,7 @@ TEST(ImagePanelTest, ResetIsEnabledUntilEverythingIsNeutralAndKeepsTheLook) {
     OutputSettings output;
     output.adjust = c.adjust;
     output.lowLight = c.lowLight;
-    EXPECT_EQ(rowOf(sectionsFor(output), "reset").enabled, c.enabled);
+    EXPECT_EQ(rowOf(imageSections(output), "reset").enabled, c.enabled);
   }
 
   OutputSettings output;
@@ -248,12 +250,12 @@ TEST(ImagePanelTest, ResetIsEnabledUntilEverythingIsNeutralAndKeepsTheLook) {
   expected.lowLight = false;
   EXPECT_EQ(reset, expected);
   // The look stays, so reset stays available.
-  EXPECT_TRUE(rowOf(sectionsFor(reset), "reset").enabled);
+  EXPECT_TRUE(rowOf(imageSections(reset), "reset").enabled);
 }
 
 TEST(ImagePanelTest, LooksAreChipsInOrderWithAStrengthWhileOneIsChosen) {
   OutputSettings output;
-  auto sections = sectionsFor(output);
+  auto sections = imageSections(output);
   EXPECT_EQ(sections[3].title, "Filter");
   const PanelRow& looks = rowOf(sections, "filter");
   EXPECT_EQ(looks.kind, RowKind::Chips);
@@ -268,7 +270,7 @@ TEST(ImagePanelTest, LooksAreChipsInOrderWithAStrengthWhileOneIsChosen) {
   EXPECT_EQ(noir->filter, ColorLook::noir);
   EXPECT_FALSE(tavio::app::adjustChange(output.adjust, "filter", "blurry"));
   output.adjust = tavio::app::adjustChange(*noir, "filterStrength", 0.35).value();
-  sections = sectionsFor(output);
+  sections = imageSections(output);
   EXPECT_EQ(rowOf(sections, "filter").value, "noir");
   const PanelRow& strength = rowOf(sections, "filterStrength");
   EXPECT_EQ(strength.title, "Filter strength");
@@ -281,7 +283,7 @@ TEST(ImagePanelTest, LooksAreChipsInOrderWithAStrengthWhileOneIsChosen) {
 }
 
 TEST(ImagePanelTest, PresetRowsInStoreOrderThenSave) {
-  const auto sections = sectionsFor({}, {"Studio", "Night call"});
+  const auto sections = imageSections({}, {"Studio", "Night call"});
   const PanelSection& presets = sections[4];
   EXPECT_EQ(presets.title, "Presets");
   ASSERT_EQ(presets.rows.size(), 3u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/audio_panel.h"
@@ -18,12 +19,13 @@
 
 namespace {
 
+using testsupport::kEnglish;
+using testsupport::kTurkish;
+
 using tavio::app::PanelSection;
 using tavio::app::withoutRepeatedHeaders;
 using testsupport::sectionTitles;
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
-const lumacast::TavioStrings kTurkish(QStringLiteral("tr"));
 
 // A phone that offers every camera control, and a second one for picture in picture.
 tavio::app::CameraPanelInput twoPhones() {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "test_strings.h"
 #include "models/stage_text.h"
 
 using lumacast::LinkStats;
@@ -15,8 +16,9 @@ using tavio::app::ToneText;
 
 namespace {
 
-const TavioStrings kEnglish(QStringLiteral("en"));
-const TavioStrings kTurkish(QStringLiteral("tr"));
+using testsupport::kEnglish;
+using testsupport::kTurkish;
+
 
 LinkStats link(std::optional<double> latencyMs, std::optional<double> fps) {
   LinkStats stats;

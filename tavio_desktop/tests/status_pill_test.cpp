@@ -1,6 +1,7 @@
 // The status pill's items: which show when, in order, with their icons, colours and tooltips.
 #include <gtest/gtest.h>
 
+#include "test_strings.h"
 #include "models/status_pill.h"
 
 using lumacast::LinkTransport;
@@ -10,7 +11,8 @@ using tavio::app::TextTone;
 
 namespace {
 
-const lumacast::TavioStrings kEnglish(QStringLiteral("en"));
+using testsupport::kEnglish;
+
 
 PillState everythingKnown() {
   PillState state;

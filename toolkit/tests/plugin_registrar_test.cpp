@@ -19,7 +19,7 @@ using toolkit::QtTextureRegistry;
 
 namespace {
 
-MethodReply roundTrip(MethodChannel& channel, const std::string& method) {
+MethodReply registrarRoundTrip(MethodChannel& channel, const std::string& method) {
   std::optional<MethodReply> got;
   channel.invokeMethod(method, {}, [&](MethodReply reply) { got = std::move(reply); });
   EXPECT_TRUE(testsupport::waitUntil([&] { return got.has_value(); }));
@@ -60,12 +60,12 @@ TEST(PluginRegistrarTest, LoadsAPluginLibraryAndEndsItWithTheRegistrar) {
     ASSERT_TRUE(toolkit::loadPlugin(TOOLKIT_TEST_PLUGIN_PATH, "ToolkitTestPluginRegister", registrar, &error))
         << error;
     EXPECT_EQ(registrar.pluginCount(), 1u);
-    MethodReply reply = roundTrip(client, "ping");
+    MethodReply reply = registrarRoundTrip(client, "ping");
     EXPECT_EQ(reply.kind, MethodReply::Kind::success);
     EXPECT_EQ(reply.result, toolkit::Value("pong"));
-    EXPECT_EQ(roundTrip(client, "other").kind, MethodReply::Kind::notImplemented);
+    EXPECT_EQ(registrarRoundTrip(client, "other").kind, MethodReply::Kind::notImplemented);
   }
-  EXPECT_EQ(roundTrip(client, "ping").kind, MethodReply::Kind::noHandler);
+  EXPECT_EQ(registrarRoundTrip(client, "ping").kind, MethodReply::Kind::noHandler);
 }
 
 TEST(PluginRegistrarTest, LoadFailuresAreReported) {

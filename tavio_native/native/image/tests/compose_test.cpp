@@ -12,7 +12,7 @@ namespace {
 using testing::At;
 using testing::Px;
 
-struct BlendCase {
+struct ComposeCase {
   uint8_t alpha;
   float opacity;
 };
@@ -30,9 +30,9 @@ Px ExpectedBlend(const uint8_t rgba[4], Px d, float opacity) {
 
 TEST(BlendRgbaTest, AlphaThresholdOpacityAndChannelOrder) {
   const Px dst_px{50, 100, 150, 77};
-  const BlendCase cases[] = {{1, 0.5f},   {1, 1.0f},   {2, 0.5f},   {255, 1.0f}, {255, 0.0f},
+  const ComposeCase cases[] = {{1, 0.5f},   {1, 1.0f},   {2, 0.5f},   {255, 1.0f}, {255, 0.0f},
                              {128, 1.0f}, {200, 0.3f}, {255, 1.7f}, {90, -1.0f}};
-  for (const BlendCase& c : cases) {
+  for (const ComposeCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "alpha " << int(c.alpha) << " opacity " << c.opacity);
     const uint8_t rgba[4] = {10, 20, 240, c.alpha};
     Image dst = testing::Uniform(1, 1, dst_px);

@@ -19,10 +19,10 @@ using testframes::SetSize;
 
 namespace {
 
-constexpr Bgra kBlue{200, 40, 10, 255};
-constexpr Bgra kGreen{30, 180, 60, 255};
+constexpr Bgra kDeepBlue{200, 40, 10, 255};
+constexpr Bgra kLeafGreen{30, 180, 60, 255};
 constexpr Bgra kWhite{255, 255, 255, 255};
-constexpr Bgra kBlack{0, 0, 0, 255};
+constexpr Bgra kOpaqueBlack{0, 0, 0, 255};
 
 bool AllPixels(const Image& image, Bgra colour) {
   for (int y = 0; y < image.height; ++y) {
@@ -44,12 +44,12 @@ TEST(PipelineOutputTest, FramesReachThePreviewAtTheOutputSize) {
     PreviewWatch watch(pipeline);
     SetSize(pipeline, c.out_w, c.out_h);
     Engine::Get().Attach(pipeline, 3);
-    ASSERT_TRUE(Engine::Get().Send(3, c.in_w, c.in_h, kBlue, c.rotation));
+    ASSERT_TRUE(Engine::Get().Send(3, c.in_w, c.in_h, kDeepBlue, c.rotation));
     ASSERT_TRUE(watch.WaitUntil([](const Image&) { return true; })) << c.in_w;
     const Image preview = watch.Latest();
     EXPECT_EQ(preview.width, c.out_w);
     EXPECT_EQ(preview.height, c.out_h);
-    EXPECT_TRUE(AllPixels(preview, kBlue)) << c.in_w;  // a uniform picture scales to itself
+    EXPECT_TRUE(AllPixels(preview, kDeepBlue)) << c.in_w;  // a uniform picture scales to itself
     Engine::Get().Detach(pipeline, 3);
   }
 }
@@ -63,13 +63,13 @@ TEST(PipelineOutputTest, FitLeavesOpaqueBlackBars) {
     config.fit = tavio::FitMode::fit;
   });
   Engine::Get().Attach(pipeline, 1);
-  ASSERT_TRUE(Engine::Get().Send(1, 100, 100, kGreen));
+  ASSERT_TRUE(Engine::Get().Send(1, 100, 100, kLeafGreen));
   ASSERT_TRUE(watch.WaitUntil([](const Image&) { return true; }));
   const Image preview = watch.Latest();
   // A square source in a 2:1 output: dw = trunc(1 * 64), centred.
   const int dw = 64, dx = (128 - dw) / 2;
   for (int x = 0; x < 128; ++x) {
-    const Bgra expected = x >= dx && x < dx + dw ? kGreen : kBlack;
+    const Bgra expected = x >= dx && x < dx + dw ? kLeafGreen : kOpaqueBlack;
     EXPECT_EQ(PixelAt(preview, x, 0), expected) << x;
     EXPECT_EQ(PixelAt(preview, x, 63), expected) << x;
   }
@@ -81,14 +81,14 @@ TEST(PipelineOutputTest, StalledSourceKeepsTheOutputAliveWithNewSettings) {
   PreviewWatch watch(pipeline);
   SetSize(pipeline, 320, 180);
   Engine::Get().Attach(pipeline, 8);
-  ASSERT_TRUE(Engine::Get().Send(8, 160, 90, kBlue));
-  ASSERT_TRUE(watch.WaitUntil([](const Image& image) { return PixelAt(image, 0, 0) == kBlue; }));
+  ASSERT_TRUE(Engine::Get().Send(8, 160, 90, kDeepBlue));
+  ASSERT_TRUE(watch.WaitUntil([](const Image& image) { return PixelAt(image, 0, 0) == kDeepBlue; }));
   const int first = watch.frames();
   // No further input: the last frame is processed again, and so picks up the new look.
   ASSERT_TRUE(testframes::WaitFor([&] { return watch.frames() >= first + 3; }));
   pipeline.Update([](PipelineConfig& config) { config.adjust.filter = 9; });  // invert
-  const Bgra inverted{static_cast<uint8_t>(255 - kBlue[0]), static_cast<uint8_t>(255 - kBlue[1]),
-                      static_cast<uint8_t>(255 - kBlue[2]), 255};
+  const Bgra inverted{static_cast<uint8_t>(255 - kDeepBlue[0]), static_cast<uint8_t>(255 - kDeepBlue[1]),
+                      static_cast<uint8_t>(255 - kDeepBlue[2]), 255};
   ASSERT_TRUE(watch.WaitUntil([&](const Image& image) { return PixelAt(image, 0, 0) == inverted; }));
   EXPECT_TRUE(AllPixels(watch.Latest(), inverted));
   EXPECT_EQ(pipeline.FindSource(8)->sequence, 1u);  // still the one frame
@@ -117,13 +117,13 @@ TEST(PipelineOutputTest, PictureInPicture) {
       config.pipRect = c.rect;
     });
     const int pip_w = 160, pip_h = 90;
-    ASSERT_TRUE(Engine::Get().Send(pip, pip_w, pip_h, kGreen));
-    ASSERT_TRUE(Engine::Get().Send(active, 320, 180, kBlue));
+    ASSERT_TRUE(Engine::Get().Send(pip, pip_w, pip_h, kLeafGreen));
+    ASSERT_TRUE(Engine::Get().Send(active, 320, 180, kDeepBlue));
 
     Image expected;
     expected.Resize(W, H);
     for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) std::copy(kBlue.begin(), kBlue.end(), expected.row(y) + x * 4);
+      for (int x = 0; x < W; ++x) std::copy(kDeepBlue.begin(), kDeepBlue.end(), expected.row(y) + x * 4);
     }
     if (!c.pip_is_active) {
       const int pw = std::max(static_cast<int>(W * c.rect.w), 16);
@@ -138,7 +138,7 @@ TEST(PipelineOutputTest, PictureInPicture) {
       }
       // Squeezed into what remains of the output, never cut.
       for (int y = py; y < std::min(py + ph, H); ++y) {
-        for (int x = px; x < std::min(px + pw, W); ++x) std::copy(kGreen.begin(), kGreen.end(), expected.row(y) + x * 4);
+        for (int x = px; x < std::min(px + pw, W); ++x) std::copy(kLeafGreen.begin(), kLeafGreen.end(), expected.row(y) + x * 4);
       }
     }
     ASSERT_TRUE(watch.WaitUntil([&](const Image& image) { return image.pixels == expected.pixels; })) << c.name;
@@ -166,12 +166,12 @@ TEST(PipelineOutputTest, PreviewIsLimitedToItsMaximumSide) {
       expect_h = std::max(static_cast<int>(static_cast<float>(config.height) * s) / 2 * 2, 2);
     }
     Engine::Get().Attach(pipeline, 5);
-    ASSERT_TRUE(Engine::Get().Send(5, 320, 240, kGreen));
+    ASSERT_TRUE(Engine::Get().Send(5, 320, 240, kLeafGreen));
     ASSERT_TRUE(watch.WaitUntil([](const Image&) { return true; }));
     const Image preview = watch.Latest();
     EXPECT_EQ(preview.width, expect_w) << c.width << "x" << c.height << " max " << c.max_side;
     EXPECT_EQ(preview.height, expect_h) << c.width << "x" << c.height << " max " << c.max_side;
-    EXPECT_TRUE(AllPixels(preview, kGreen));
+    EXPECT_TRUE(AllPixels(preview, kLeafGreen));
     Engine::Get().Detach(pipeline, 5);
   }
 }
@@ -181,7 +181,7 @@ TEST(PipelineOutputTest, DisabledPreviewIsNotWritten) {
   PreviewWatch watch(pipeline);
   pipeline.SetPreviewEnabled(false);
   Engine::Get().Attach(pipeline, 6);
-  ASSERT_TRUE(Engine::Get().Send(6, 64, 64, kGreen));
+  ASSERT_TRUE(Engine::Get().Send(6, 64, 64, kLeafGreen));
   // The frame is emitted (it reaches the snapshot slot) but not the preview.
   const std::string path = ::testing::TempDir() + "tavio-disabled-preview.png";
   std::string error;
@@ -197,7 +197,7 @@ TEST(PipelineOutputTest, OutputRateAndProcessingTimeAreMeasured) {
   PreviewWatch watch(pipeline);
   SetSize(pipeline, 128, 72);
   Engine::Get().Attach(pipeline, 9);
-  ASSERT_TRUE(Engine::Get().Send(9, 64, 36, kBlue));
+  ASSERT_TRUE(Engine::Get().Send(9, 64, 36, kDeepBlue));
   // Repeats of the stalled frame carry the output-rate window past one second.
   ASSERT_TRUE(testframes::WaitFor([&] { return pipeline.stats().out_fps > 0; }));
   const tavio::PipelineStats stats = pipeline.stats();
