@@ -370,7 +370,9 @@ TEST_F(ControlsGallery, DisabledRowsOfEveryKindAreDimmedAsAWhole) {
     EXPECT_EQ(countNear(c.disabled, theme.text, 60), 0) << c.disabled;
     EXPECT_EQ(countNear(c.disabled, theme.accent, 60), 0) << c.disabled;
     // Text drawn without distance fields keeps whole pixels at exactly the dimmed colour.
-    if (software()) EXPECT_GE(countNear(c.disabled, dimmedText, 6), 12) << c.disabled;
+    if (software()) {
+      EXPECT_GE(countNear(c.disabled, dimmedText, 6), 12) << c.disabled;
+    }
   }
   // The accent that the disabled switch and row icon dim is there in their enabled twins.
   EXPECT_GE(countNear("switchOn", theme.accent, 6), 100);
@@ -449,7 +451,10 @@ TEST_F(ControlsGallery, ChoosingASegmentReportsItsValueUnlessDisabled) {
     QSignalSpy chosen(item(c.row), SIGNAL(chosen(QVariant)));
     QTest::mouseClick(view_, Qt::LeftButton, {}, scenePoint(segments, {segments->width() * 5 / 6, segments->height() / 2}));
     ASSERT_EQ(chosen.count(), c.reports) << c.row;
-    if (c.reports) EXPECT_EQ(chosen.first().at(0).toString(), item(c.row)->property("options").toList().at(2).toMap().value("value").toString());
+    if (c.reports) {
+      EXPECT_EQ(chosen.first().at(0).toString(),
+                item(c.row)->property("options").toList().at(2).toMap().value("value").toString());
+    }
   }
 }
 
