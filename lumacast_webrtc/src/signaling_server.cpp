@@ -1,5 +1,8 @@
 #include "lumacast_webrtc/signaling_server.h"
 
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -8,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include "first_bytes.h"
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/net.h"
 #include "toolkit/detached.h"
@@ -17,6 +21,37 @@ namespace lumacast {
 namespace {
 
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
+constexpr qsizetype kHelloHeaderBytes = 9;
+
+// Every accepted connection is a QSslSocket, unencrypted until its first bytes show a ClientHello.
+// While unencrypted it peeks at the raw stream, so the ClientHello is still there for TLS.
+class SniffingListener : public QTcpServer {
+ public:
+  using QTcpServer::QTcpServer;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    addPendingConnection(socket);
+  }
+};
+
+std::unique_ptr<QSslConfiguration> serverTls(const std::optional<TlsIdentity>& identity) {
+  if (!identity) return nullptr;
+  const QSslCertificate certificate(QByteArray::fromStdString(identity->certificatePem), QSsl::Pem);
+  const QSslKey key(QByteArray::fromStdString(identity->keyPem), QSsl::Ec, QSsl::Pem);
+  if (certificate.isNull() || key.isNull()) return nullptr;
+  auto configuration = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+  configuration->setLocalCertificate(certificate);
+  configuration->setPrivateKey(key);
+  configuration->setProtocol(QSsl::TlsV1_2OrLater);
+  configuration->setPeerVerifyMode(QSslSocket::VerifyNone);
+  return configuration;
+}
 
 std::string sessionId() {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -200,7 +235,8 @@ SignalingServer::SignalingServer(PinCheck pinCheck, LimitsFor limitsFor, std::st
       receiverId_(std::move(receiverId)),
       receiverName_(std::move(receiverName)),
       options_(options),
-      throttle_(options.pinThrottle) {
+      throttle_(options.pinThrottle),
+      tlsConfiguration_(serverTls(options.tls)) {
   upgrader_ = new QWebSocketServer(QStringLiteral("Tavio"), QWebSocketServer::NonSecureMode, this);
   connect(upgrader_, &QWebSocketServer::newConnection, this, &SignalingServer::onWebSocket);
 }
@@ -211,7 +247,7 @@ SignalingServer::~SignalingServer() {
 
 QCoro::Task<int> SignalingServer::start() {
   for (int port = options_.firstPort; port <= options_.lastPort; ++port) {
-    auto* listener = new QTcpServer(this);
+    auto* listener = new SniffingListener(this);
     if (listener->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
       listener_ = listener;
       port_ = port;
@@ -237,16 +273,41 @@ QCoro::Task<> SignalingServer::stop() {
 }
 
 void SignalingServer::onTcpConnection() {
-  while (QTcpSocket* socket = listener_->nextPendingConnection()) {
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHttpData(socket); });
+  while (QTcpSocket* accepted = listener_->nextPendingConnection()) {
+    auto* socket = static_cast<QSslSocket*>(accepted);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onFirstBytes(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    // A client that never finishes its request head is dropped.
+    // A client that never finishes its TLS handshake or its request head is dropped.
     auto* headTimer = new QTimer(socket);
     headTimer->setObjectName(QStringLiteral("headTimer"));
     headTimer->setSingleShot(true);
     connect(headTimer, &QTimer::timeout, socket, &QTcpSocket::abort);
     headTimer->start(options_.helloTimeout);
   }
+}
+
+void SignalingServer::onFirstBytes(QSslSocket* socket) {
+  const FirstBytes kind = classifyFirstBytes(socket->peek(kHelloHeaderBytes), kMaxRequestHead);
+  if (kind == FirstBytes::needMore) return;
+  socket->disconnect(this);
+  if (kind == FirstBytes::plain) {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHttpData(socket); });
+    onHttpData(socket);
+    return;
+  }
+  if (kind == FirstBytes::tlsTooLarge || !tlsConfiguration_) {
+    socket->abort();
+    return;
+  }
+  // Handshake failures end the connection; the head timer still runs for one that stalls.
+  connect(socket, &QAbstractSocket::errorOccurred, this, [socket] { socket->abort(); });
+  connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+    socket->disconnect(this);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHttpData(socket); });
+    if (socket->bytesAvailable() > 0) onHttpData(socket);
+  });
+  socket->setSslConfiguration(*tlsConfiguration_);
+  socket->startServerEncryption();
 }
 
 void SignalingServer::onHttpData(QTcpSocket* socket) {

@@ -1,10 +1,13 @@
 #include "lumacast_webrtc/signaling_server.h"
 
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,6 +27,22 @@ using testsupport::waitUntil;
 
 namespace {
 
+// One identity for the whole suite: making keys is not what is tested here.
+const lumacast::TlsIdentity& testIdentity() {
+  static const lumacast::TlsIdentity identity = [] {
+    lumacast::TlsIdentity made;
+    made.keyPem = lumacast::makeEcKeyPem();
+    made.certificatePem = lumacast::makeSelfSignedCertificatePem(
+        made.keyPem, {"Tavio Desk Mac", {"127.0.0.1"}, {"localhost"}}, std::time(nullptr), 397);
+    return made;
+  }();
+  return identity;
+}
+
+QSslCertificate testCertificate() {
+  return QSslCertificate(QByteArray::fromStdString(testIdentity().certificatePem), QSsl::Pem);
+}
+
 SignalingOptions fastOptions() {
   SignalingOptions o;
   o.firstPort = 47900;
@@ -35,6 +54,7 @@ SignalingOptions fastOptions() {
   o.keepaliveTimeout = 2500ms;
   o.protocolPing = 300ms;
   o.closeGrace = 500ms;
+  o.tls = testIdentity();
   return o;
 }
 
@@ -44,10 +64,7 @@ struct HttpReply {
   QByteArray body;
 };
 
-HttpReply http(int port, const QByteArray& request) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-  socket.waitForConnected(5000);
+HttpReply exchange(QTcpSocket& socket, const QByteArray& request) {
   socket.write(request);
   QByteArray all;
   waitUntil([&] {
@@ -62,6 +79,29 @@ HttpReply http(int port, const QByteArray& request) {
   reply.body = all.mid(end + 4);
   reply.status = all.mid(9, 3).toInt();
   return reply;
+}
+
+HttpReply http(int port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  socket.waitForConnected(5000);
+  return exchange(socket, request);
+}
+
+// The same over TLS, trusting only the test certificate (host name checked) and speaking only
+// the given protocol version.
+HttpReply https(int port, const QByteArray& request, QSsl::SslProtocol protocol = QSsl::TlsV1_2OrLater) {
+  QSslSocket socket;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates({testCertificate()});
+  tls.setProtocol(protocol);
+  socket.setSslConfiguration(tls);
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  if (!waitUntil([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }) ||
+      !socket.isEncrypted()) {
+    return {};
+  }
+  return exchange(socket, request);
 }
 
 class SignalingServerTest : public ::testing::Test {
@@ -127,6 +167,43 @@ TEST_F(SignalingServerTest, InfoDocumentAndNotFound) {
     EXPECT_EQ(reply.status, 404) << request.toStdString();
     EXPECT_TRUE(reply.body.isEmpty());
   }
+}
+
+TEST_F(SignalingServerTest, PlainAndTlsShareOnePort) {
+  auto plain = joined("plain");
+  TestPhone secure;
+  secure.trustOnly(testCertificate());
+  ASSERT_TRUE(secure.open(port));
+  auto welcome = secure.hello("secure", pin);
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ((*welcome)["t"], "welcome");
+  EXPECT_EQ((*welcome)["slot"], 1);
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(server->sessions().at(1)->hello().deviceId, "secure");
+
+  const QByteArray expected = R"({"product":"Tavio","v":1,"name":"Desk Mac","id":"r-test","slotsFree":2})";
+  EXPECT_EQ(http(port, "GET /info HTTP/1.1\r\n\r\n").body, expected);
+  for (const auto protocol : {QSsl::TlsV1_2, QSsl::TlsV1_3}) {
+    const auto reply = https(port, "GET /info HTTP/1.1\r\n\r\n", protocol);
+    EXPECT_EQ(reply.status, 200) << protocol;
+    EXPECT_EQ(reply.body, expected) << protocol;
+    EXPECT_EQ(https(port, "GET /other HTTP/1.1\r\n\r\n", protocol).status, 404) << protocol;
+  }
+
+  // Both stay live side by side.
+  plain->sendJson({{"t", "ping"}, {"ts", 1}});
+  secure.sendJson({{"t", "ping"}, {"ts", 2}});
+  EXPECT_EQ(plain->waitFor("pong").value()["ts"], 1);
+  EXPECT_EQ(secure.waitFor("pong").value()["ts"], 2);
+}
+
+TEST_F(SignalingServerTest, TlsWithoutAnIdentityIsDropped) {
+  await(server->stop());
+  auto options = fastOptions();
+  options.tls.reset();
+  startServer(options);
+  EXPECT_EQ(https(port, "GET /info HTTP/1.1\r\n\r\n").status, 0);
+  EXPECT_EQ(http(port, "GET /info HTTP/1.1\r\n\r\n").status, 200);
 }
 
 TEST_F(SignalingServerTest, WelcomeCarriesSessionSlotAndLimits) {
