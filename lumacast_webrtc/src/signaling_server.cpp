@@ -8,12 +8,15 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <vector>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include "first_bytes.h"
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/net.h"
+#include "lumacast_webrtc/origin_check.h"
 #include "toolkit/detached.h"
 
 namespace lumacast {
@@ -90,7 +93,15 @@ struct RequestHead {
   QByteArray method;
   QByteArray path;
   bool websocketUpgrade = false;
+  std::vector<QByteArray> origins;  // every Origin header (browsers send one)
 };
+
+// Until the browser camera page exists, "/" says where the link has led.
+constexpr char kPlaceholderPage[] =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>Tavio</title></head>"
+    "<body style=\"font-family: sans-serif; text-align: center; margin-top: 20vh\"><h1>Tavio</h1>"
+    "<p>This is the Tavio receiver. The camera page for browsers is not here yet.</p></body></html>";
 
 std::optional<RequestHead> parseHead(const QByteArray& head) {
   const QList<QByteArray> lines = head.split('\n');
@@ -111,14 +122,24 @@ std::optional<RequestHead> parseHead(const QByteArray& head) {
     const QByteArray value = line.mid(colon + 1).trimmed().toLower();
     if (name == "upgrade") upgradeWebsocket = value == "websocket";
     if (name == "connection") connectionUpgrade = value.contains("upgrade");
+    if (name == "origin") out.origins.push_back(line.mid(colon + 1).trimmed());
   }
   out.websocketUpgrade = upgradeWebsocket && connectionUpgrade;
   return out;
 }
 
-void respond(QTcpSocket* socket, const char* status, const QByteArray& contentType, const QByteArray& body) {
+// A request that names no origin (an app) or one page of this computer; anything a foreign page
+// sends is refused.
+bool fromThisComputer(const RequestHead& head) {
+  if (head.origins.empty()) return true;
+  return head.origins.size() == 1 && originIsThisComputer(head.origins.front().toStdString(), thisComputer());
+}
+
+void respond(QTcpSocket* socket, const char* status, const QByteArray& contentType, const QByteArray& body,
+             const QByteArray& extraHeaders = {}) {
   QByteArray response = QByteArray("HTTP/1.1 ") + status + "\r\n";
   if (!contentType.isEmpty()) response += "Content-Type: " + contentType + "\r\n";
+  response += extraHeaders;
   response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   socket->write(response);
   socket->disconnectFromHost();
@@ -320,6 +341,11 @@ void SignalingServer::onHttpData(QTcpSocket* socket) {
   const auto head = parseHead(buffered.left(end));
   socket->disconnect(this);
   delete socket->findChild<QTimer*>(QStringLiteral("headTimer"), Qt::FindDirectChildrenOnly);
+  if (head && !fromThisComputer(*head)) {
+    socket->read(end + 4);
+    respond(socket, "403 Forbidden", {}, {});
+    return;
+  }
   if (head && head->path == "/ws" && head->websocketUpgrade) {
     // The WebSocket layer reads the handshake itself; nothing was consumed.
     socket->disconnect(socket);
@@ -330,6 +356,10 @@ void SignalingServer::onHttpData(QTcpSocket* socket) {
   socket->read(end + 4);
   if (head && head->method == "GET" && head->path == "/info") {
     respond(socket, "200 OK", "application/json; charset=utf-8", QByteArray::fromStdString(infoDocument()));
+  } else if (head && head->method == "GET" && head->path == "/") {
+    respond(socket, "200 OK", "text/html; charset=utf-8", kPlaceholderPage,
+            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
+            "Referrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\n");
   } else {
     respond(socket, "404 Not Found", {}, {});
   }

@@ -1,5 +1,7 @@
 #include "lumacast_webrtc/signaling_server.h"
 
+#include "lumacast_webrtc/origin_check.h"
+
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -156,7 +158,8 @@ TEST_F(SignalingServerTest, InfoDocumentAndNotFound) {
             R"({"product":"Tavio","v":1,"name":"Desk Mac","id":"r-test","slotsFree":2})");
 
   const QByteArray notFound[] = {
-      "GET / HTTP/1.1\r\n\r\n",
+      "GET /index.html HTTP/1.1\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
       "POST /info HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
       "GET /ws HTTP/1.1\r\n\r\n",
       "GET /other HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
@@ -166,6 +169,68 @@ TEST_F(SignalingServerTest, InfoDocumentAndNotFound) {
     auto reply = http(port, request);
     EXPECT_EQ(reply.status, 404) << request.toStdString();
     EXPECT_TRUE(reply.body.isEmpty());
+  }
+}
+
+// The status line of the answer to a request, read as soon as its head is complete.
+int statusOf(int port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  socket.waitForConnected(5000);
+  socket.write(request);
+  QByteArray all;
+  waitUntil([&] {
+    socket.waitForReadyRead(10);
+    all += socket.readAll();
+    return all.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+  });
+  return all.startsWith("HTTP/1.1 ") ? all.mid(9, 3).toInt() : 0;
+}
+
+TEST_F(SignalingServerTest, OriginsOfThisComputerOnlyForUpgradeAndInfo) {
+  const QByteArray upgrade =
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+  const QByteArray info = "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const QString own = QString::number(port);
+  const QString other = QString::number(port + 1000);
+  QStringList accepted{QString(), "http://localhost:" + own, "http://127.0.0.1:" + other, "https://127.0.0.1:" + own,
+                       "http://[::1]:" + other};
+  for (const std::string& address : lumacast::thisComputer().addresses) {
+    accepted << QStringLiteral("https://%1:%2").arg(QHostAddress(QString::fromStdString(address)).protocol() ==
+                                                             QAbstractSocket::IPv6Protocol
+                                                         ? "[" + QString::fromStdString(address) + "]"
+                                                         : QString::fromStdString(address),
+                                                     own);
+  }
+  const QStringList refused{"https://evil.example", "http://evil.example:" + own, "null", "file://",
+                            "http://127.0.0.1.evil.example:" + own};
+  const auto withOrigin = [](const QByteArray& head, const QString& origin) {
+    return head + (origin.isEmpty() ? QByteArray() : "Origin: " + origin.toUtf8() + "\r\n") + "\r\n";
+  };
+  for (const QString& origin : accepted) {
+    EXPECT_EQ(statusOf(port, withOrigin(upgrade, origin)), 101) << origin.toStdString();
+    EXPECT_EQ(http(port, withOrigin(info, origin)).status, 200) << origin.toStdString();
+  }
+  for (const QString& origin : refused) {
+    for (const QByteArray& head : {upgrade, info}) {
+      const auto reply = http(port, withOrigin(head, origin));
+      EXPECT_EQ(reply.status, 403) << origin.toStdString();
+      EXPECT_TRUE(reply.body.isEmpty());
+      EXPECT_FALSE(reply.headers.toLower().contains("access-control")) << origin.toStdString();
+    }
+  }
+  // Two origins in one request are one too many.
+  EXPECT_EQ(http(port, withOrigin(info, "http://localhost\r\nOrigin: https://evil.example")).status, 403);
+  EXPECT_TRUE(sessions.empty());
+}
+
+TEST_F(SignalingServerTest, PlaceholderPageOverPlainAndTls) {
+  for (const auto& reply : {http(port, "GET / HTTP/1.1\r\n\r\n"), https(port, "GET /?x=1 HTTP/1.1\r\n\r\n")}) {
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.headers.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(reply.headers.contains("Referrer-Policy: no-referrer"));
+    EXPECT_TRUE(reply.body.contains("<title>Tavio</title>"));
   }
 }
 
