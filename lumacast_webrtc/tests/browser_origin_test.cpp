@@ -80,8 +80,8 @@ class BrowserOriginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lumacast::SignalingOptions options;
-    options.firstPort = 47930;
-    options.lastPort = 47949;
+    options.firstPort = 48010;
+    options.lastPort = 48029;
     identity_.keyPem = lumacast::makeEcKeyPem();
     identity_.certificatePem = lumacast::makeSelfSignedCertificatePem(
         identity_.keyPem, {"Tavio Browser Test", {"127.0.0.1"}, {"localhost"}}, std::time(nullptr), 397);

@@ -90,6 +90,7 @@ class TerminalTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\n");
     env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
