@@ -44,11 +44,18 @@ Column {
     }
 
     Button {
+        id: copyLink
         objectName: "copyLinkButton"
         anchors.horizontalCenter: parent.horizontalCenter
         flat: true
         text: root.strings.texts.copyLink
-        font: TavioTheme.footnote
+        contentItem: Text {
+            text: copyLink.text
+            font: TavioTheme.footnote
+            color: TavioTheme.accent
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
         onClicked: root.model.copyLink()
     }
 
