@@ -266,6 +266,8 @@ SignalingServer::~SignalingServer() {
   for (auto& [slot, session] : sessions_) session->disconnect(this);
 }
 
+void SignalingServer::setTlsIdentity(const TlsIdentity& identity) { tlsConfiguration_ = serverTls(identity); }
+
 QCoro::Task<int> SignalingServer::start() {
   for (int port = options_.firstPort; port <= options_.lastPort; ++port) {
     auto* listener = new SniffingListener(this);

@@ -262,6 +262,27 @@ TEST_F(SignalingServerTest, PlainAndTlsShareOnePort) {
   EXPECT_EQ(secure.waitFor("pong").value()["ts"], 2);
 }
 
+TEST_F(SignalingServerTest, ANewIdentityServesTheNextTlsConnections) {
+  TestPhone before;
+  before.trustOnly(testCertificate());
+  ASSERT_TRUE(before.open(port));
+
+  lumacast::TlsIdentity fresh;
+  fresh.keyPem = lumacast::makeEcKeyPem();
+  fresh.certificatePem = lumacast::makeSelfSignedCertificatePem(fresh.keyPem, {"Tavio Desk Mac", {"127.0.0.1"}, {}},
+                                                                std::time(nullptr), 397);
+  server->setTlsIdentity(fresh);
+  TestPhone old;
+  old.trustOnly(testCertificate());
+  EXPECT_FALSE(old.open(port));
+  TestPhone current;
+  current.trustOnly(QSslCertificate(QByteArray::fromStdString(fresh.certificatePem), QSsl::Pem));
+  ASSERT_TRUE(current.open(port));
+  EXPECT_EQ((*current.hello("fresh", pin))["t"], "welcome");
+  // The connection made before the change carries on.
+  EXPECT_EQ((*before.hello("before", pin))["t"], "welcome");
+}
+
 TEST_F(SignalingServerTest, TlsWithoutAnIdentityIsDropped) {
   await(server->stop());
   auto options = fastOptions();

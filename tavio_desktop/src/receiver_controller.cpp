@@ -386,7 +386,15 @@ QCoro::Task<> ReceiverController::forgetDevice(const QString& deviceId) {
 }
 
 QCoro::Task<> ReceiverController::refreshAddresses() {
-  addresses_ = co_await lumacast::localIPv4Addresses();
+  QPointer<ReceiverController> self(this);
+  auto found = co_await lumacast::localIPv4Addresses();
+  if (!self) co_return;
+  addresses_ = std::move(found);
+  // A new address needs a certificate that names it; otherwise the stored one stays.
+  if (server_) {
+    identity_ = receiverIdentity(receiverName(), addresses_);
+    server_->setTlsIdentity(identity_.identity);
+  }
   Q_EMIT changed();
 }
 

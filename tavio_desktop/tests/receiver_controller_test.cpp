@@ -307,8 +307,10 @@ TEST_F(ReceiverControllerTest, BrowserLinksAndTheCertificateTheServerPresents) {
   ASSERT_TRUE(key.exists());
   EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
-  // A restart (a rename) keeps the certificate.
+  // A restart (a rename) and a refresh of the same addresses keep the certificate.
   await(controller->rename("Studio"));
+  EXPECT_EQ(controller->certificateFingerprint(), fingerprint);
+  await(controller->refreshAddresses());
   EXPECT_EQ(controller->certificateFingerprint(), fingerprint);
 }
 

@@ -124,6 +124,10 @@ class SignalingServer : public QObject {
   // Closes every session (bye "shutdown") and the listener.
   QCoro::Task<> stop();
 
+  // Serves later TLS connections with this identity (a certificate remade for new addresses);
+  // connections already encrypted keep theirs.
+  void setTlsIdentity(const TlsIdentity& identity);
+
   int port() const { return port_; }
   const std::map<int, std::shared_ptr<SenderSession>>& sessions() const { return sessions_; }
 
