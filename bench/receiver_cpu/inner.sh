@@ -87,7 +87,11 @@ tavio_phase() {
   [ -n "$pin" ] || { echo "no PIN in the settings file" >&2; exit 1; }
 
   echo "tavio (pid $tavio_pid) on port $port; phone connecting" >&2
-  chromium phone 9301 "file://$phone_page?port=$port&pin=$pin&device=bench&name=Bench&width=1280&height=720&codec=$codec"
+  # Served over HTTP: the receiver refuses the origin of a file:// page.
+  coproc pages { exec "$python" -u "$here/../../tests/support/page_server.py" "$(dirname "$phone_page")"; }
+  started+=("$pages_PID")
+  read -r page_port <&"${pages[0]}"
+  chromium phone 9301 "http://127.0.0.1:$page_port/phone.html?port=$port&pin=$pin&device=bench&name=Bench&width=1280&height=720&codec=$codec"
   phone_pid=$chromium_pid
   waited "$python" "$here/cdp_stats.py" 9301 --wait out >"$out/tavio-warm.json"
   uptime >"$out/tavio-uptime.txt"

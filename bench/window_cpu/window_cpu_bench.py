@@ -16,6 +16,9 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
+from page_server import PageServer  # noqa: E402
+
 TAVIO = sys.argv[1]
 PHONE_PAGE = Path(sys.argv[2]).resolve()
 RAMP = float(sys.argv[3]) if len(sys.argv) > 3 else 25
@@ -60,7 +63,7 @@ def run(mode):
             ["chromium", "--headless=new", "--no-sandbox", "--use-fake-device-for-media-stream=fps=30",
              "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={work / 'phone'}",
-             f"file://{PHONE_PAGE}?{query}"], env=phone_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+             f"{PageServer(PHONE_PAGE.parent).url(PHONE_PAGE.name)}?{query}"], env=phone_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(RAMP)  # the link ramps up to 720p
         start_cpu, start = cpu_seconds(tavio.pid), time.monotonic()
         time.sleep(WINDOW)

@@ -51,6 +51,7 @@ class ReceiverHarness : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("config")));
     // Snapshots go to the XDG pictures folder, which Qt reads from user-dirs.dirs.
     QDir().mkpath(dir.filePath("config"));
     QFile userDirs(dir.filePath("config/user-dirs.dirs"));

@@ -75,6 +75,14 @@ constexpr std::array kRows = std::to_array<StringRow>({
 
     // Connection panel.
     {"pinOff", "No PIN needed", "PIN gerekmiyor"},
+    {"pairPhoneApp", "Phone app", "Telefon uygulaması"},
+    {"pairBrowser", "Browser", "Tarayıcı"},
+    {"browserCertificate", "Your browser will warn about the receiver’s own certificate once. Its fingerprint: {fingerprint}",
+     "Tarayıcın, alıcının kendi sertifikası için bir kez uyarı verecek. Parmak izi: {fingerprint}"},
+    {"copyLink", "Copy link", "Bağlantıyı kopyala"},
+    {"browserLinkLine", "Browser: {link}", "Tarayıcı: {link}"},
+    {"usbBrowserLinkLine", "Browser over USB: {link}", "USB ile tarayıcı: {link}"},
+    {"fingerprintLine", "Certificate fingerprint (SHA-256): {fingerprint}", "Sertifika parmak izi (SHA-256): {fingerprint}"},
     {"computerName", "Computer name", "Bilgisayar adı"},
     {"refresh", "Refresh", "Yenile"},
     {"requirePin", "Require PIN", "PIN iste"},

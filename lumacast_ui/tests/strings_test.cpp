@@ -31,7 +31,8 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       "mute", "unmute", "pause", "resume", "mirror", "rotate", "switchCamera", "torch", "latency",
       "bitrate", "battery", "wifi", "usb", "hotspot", "unknown",
       // Connection panel.
-      "pinOff", "computerName", "refresh", "requirePin", "requirePinHint", "newPin", "hotspotHint",
+      "pinOff", "pairPhoneApp", "pairBrowser", "browserCertificate", "copyLink", "browserLinkLine", "usbBrowserLinkLine",
+      "fingerprintLine", "computerName", "refresh", "requirePin", "requirePinHint", "newPin", "hotspotHint",
       "adbMissing", "usbReady", "trustedDevices", "forget", "stats", "transport", "codec", "inputFps",
       "outputFps", "processing", "resolution", "cancel", "save",
       // Camera panel.
@@ -59,8 +60,8 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       // Placeholder caption.
       "vcamWaiting"};
   const QStringList& keys = TavioStrings::keys();
-  EXPECT_EQ(keys.size(), 180);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 180);
+  EXPECT_EQ(keys.size(), 187);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 187);
   EXPECT_EQ(keys, expected);
 }
 
@@ -208,7 +209,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
 
   // Read as QML reads it: through the properties.
   QVariantMap texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 180);
+  EXPECT_EQ(texts.size(), 187);
   EXPECT_EQ(texts.value("camera").toString(), "Camera");
   EXPECT_EQ(texts.value("vcamWaiting").toString(), english("vcamWaiting"));
 
@@ -216,7 +217,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(strings.language(), "tr");
   texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 180);
+  EXPECT_EQ(texts.size(), 187);
   for (const QString& key : TavioStrings::keys()) EXPECT_EQ(texts.value(key).toString(), turkish(key));
   EXPECT_EQ(strings.t("connectedTo", {{"name", "iPhone"}}), "iPhone bağlı");
 

@@ -1,15 +1,22 @@
 #include "lumacast_webrtc/signaling_server.h"
 
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <vector>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include "first_bytes.h"
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/net.h"
+#include "lumacast_webrtc/origin_check.h"
 #include "toolkit/detached.h"
 
 namespace lumacast {
@@ -17,6 +24,37 @@ namespace lumacast {
 namespace {
 
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
+constexpr qsizetype kHelloHeaderBytes = 9;
+
+// Every accepted connection is a QSslSocket, unencrypted until its first bytes show a ClientHello.
+// While unencrypted it peeks at the raw stream, so the ClientHello is still there for TLS.
+class SniffingListener : public QTcpServer {
+ public:
+  using QTcpServer::QTcpServer;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    addPendingConnection(socket);
+  }
+};
+
+std::unique_ptr<QSslConfiguration> serverTls(const std::optional<TlsIdentity>& identity) {
+  if (!identity) return nullptr;
+  const QSslCertificate certificate(QByteArray::fromStdString(identity->certificatePem), QSsl::Pem);
+  const QSslKey key(QByteArray::fromStdString(identity->keyPem), QSsl::Ec, QSsl::Pem);
+  if (certificate.isNull() || key.isNull()) return nullptr;
+  auto configuration = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+  configuration->setLocalCertificate(certificate);
+  configuration->setPrivateKey(key);
+  configuration->setProtocol(QSsl::TlsV1_2OrLater);
+  configuration->setPeerVerifyMode(QSslSocket::VerifyNone);
+  return configuration;
+}
 
 std::string sessionId() {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -55,7 +93,15 @@ struct RequestHead {
   QByteArray method;
   QByteArray path;
   bool websocketUpgrade = false;
+  std::vector<QByteArray> origins;  // every Origin header (browsers send one)
 };
+
+// Until the browser camera page exists, "/" says where the link has led.
+constexpr char kPlaceholderPage[] =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>Tavio</title></head>"
+    "<body style=\"font-family: sans-serif; text-align: center; margin-top: 20vh\"><h1>Tavio</h1>"
+    "<p>This is the Tavio receiver. The camera page for browsers is not here yet.</p></body></html>";
 
 std::optional<RequestHead> parseHead(const QByteArray& head) {
   const QList<QByteArray> lines = head.split('\n');
@@ -76,14 +122,24 @@ std::optional<RequestHead> parseHead(const QByteArray& head) {
     const QByteArray value = line.mid(colon + 1).trimmed().toLower();
     if (name == "upgrade") upgradeWebsocket = value == "websocket";
     if (name == "connection") connectionUpgrade = value.contains("upgrade");
+    if (name == "origin") out.origins.push_back(line.mid(colon + 1).trimmed());
   }
   out.websocketUpgrade = upgradeWebsocket && connectionUpgrade;
   return out;
 }
 
-void respond(QTcpSocket* socket, const char* status, const QByteArray& contentType, const QByteArray& body) {
+// A request that names no origin (an app) or one page of this computer; anything a foreign page
+// sends is refused.
+bool fromThisComputer(const RequestHead& head) {
+  if (head.origins.empty()) return true;
+  return head.origins.size() == 1 && originIsThisComputer(head.origins.front().toStdString(), thisComputer());
+}
+
+void respond(QTcpSocket* socket, const char* status, const QByteArray& contentType, const QByteArray& body,
+             const QByteArray& extraHeaders = {}) {
   QByteArray response = QByteArray("HTTP/1.1 ") + status + "\r\n";
   if (!contentType.isEmpty()) response += "Content-Type: " + contentType + "\r\n";
+  response += extraHeaders;
   response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   socket->write(response);
   socket->disconnectFromHost();
@@ -200,7 +256,8 @@ SignalingServer::SignalingServer(PinCheck pinCheck, LimitsFor limitsFor, std::st
       receiverId_(std::move(receiverId)),
       receiverName_(std::move(receiverName)),
       options_(options),
-      throttle_(options.pinThrottle) {
+      throttle_(options.pinThrottle),
+      tlsConfiguration_(serverTls(options.tls)) {
   upgrader_ = new QWebSocketServer(QStringLiteral("Tavio"), QWebSocketServer::NonSecureMode, this);
   connect(upgrader_, &QWebSocketServer::newConnection, this, &SignalingServer::onWebSocket);
 }
@@ -209,9 +266,11 @@ SignalingServer::~SignalingServer() {
   for (auto& [slot, session] : sessions_) session->disconnect(this);
 }
 
+void SignalingServer::setTlsIdentity(const TlsIdentity& identity) { tlsConfiguration_ = serverTls(identity); }
+
 QCoro::Task<int> SignalingServer::start() {
   for (int port = options_.firstPort; port <= options_.lastPort; ++port) {
-    auto* listener = new QTcpServer(this);
+    auto* listener = new SniffingListener(this);
     if (listener->listen(QHostAddress::AnyIPv4, static_cast<quint16>(port))) {
       listener_ = listener;
       port_ = port;
@@ -237,16 +296,41 @@ QCoro::Task<> SignalingServer::stop() {
 }
 
 void SignalingServer::onTcpConnection() {
-  while (QTcpSocket* socket = listener_->nextPendingConnection()) {
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHttpData(socket); });
+  while (QTcpSocket* accepted = listener_->nextPendingConnection()) {
+    auto* socket = static_cast<QSslSocket*>(accepted);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onFirstBytes(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    // A client that never finishes its request head is dropped.
+    // A client that never finishes its TLS handshake or its request head is dropped.
     auto* headTimer = new QTimer(socket);
     headTimer->setObjectName(QStringLiteral("headTimer"));
     headTimer->setSingleShot(true);
     connect(headTimer, &QTimer::timeout, socket, &QTcpSocket::abort);
     headTimer->start(options_.helloTimeout);
   }
+}
+
+void SignalingServer::onFirstBytes(QSslSocket* socket) {
+  const FirstBytes kind = classifyFirstBytes(socket->peek(kHelloHeaderBytes), kMaxRequestHead);
+  if (kind == FirstBytes::needMore) return;
+  socket->disconnect(this);
+  if (kind == FirstBytes::plain) {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHttpData(socket); });
+    onHttpData(socket);
+    return;
+  }
+  if (kind == FirstBytes::tlsTooLarge || !tlsConfiguration_) {
+    socket->abort();
+    return;
+  }
+  // Handshake failures end the connection; the head timer still runs for one that stalls.
+  connect(socket, &QAbstractSocket::errorOccurred, this, [socket] { socket->abort(); });
+  connect(socket, &QSslSocket::encrypted, this, [this, socket] {
+    socket->disconnect(this);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHttpData(socket); });
+    if (socket->bytesAvailable() > 0) onHttpData(socket);
+  });
+  socket->setSslConfiguration(*tlsConfiguration_);
+  socket->startServerEncryption();
 }
 
 void SignalingServer::onHttpData(QTcpSocket* socket) {
@@ -259,6 +343,11 @@ void SignalingServer::onHttpData(QTcpSocket* socket) {
   const auto head = parseHead(buffered.left(end));
   socket->disconnect(this);
   delete socket->findChild<QTimer*>(QStringLiteral("headTimer"), Qt::FindDirectChildrenOnly);
+  if (head && !fromThisComputer(*head)) {
+    socket->read(end + 4);
+    respond(socket, "403 Forbidden", {}, {});
+    return;
+  }
   if (head && head->path == "/ws" && head->websocketUpgrade) {
     // The WebSocket layer reads the handshake itself; nothing was consumed.
     socket->disconnect(socket);
@@ -269,6 +358,10 @@ void SignalingServer::onHttpData(QTcpSocket* socket) {
   socket->read(end + 4);
   if (head && head->method == "GET" && head->path == "/info") {
     respond(socket, "200 OK", "application/json; charset=utf-8", QByteArray::fromStdString(infoDocument()));
+  } else if (head && head->method == "GET" && head->path == "/") {
+    respond(socket, "200 OK", "text/html; charset=utf-8", kPlaceholderPage,
+            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
+            "Referrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\n");
   } else {
     respond(socket, "404 Not Found", {}, {});
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Hostile WebSocket clients against a running signalling server.
+"""Hostile WebSocket and TLS clients against a running signalling server.
 
-Usage: hostile_clients.py PORT PIN
+Usage: hostile_clients.py PORT PIN CERTIFICATE_PEM
 
 Every client runs at once (one thread each), so the server sees them interleaved. Each checks
 what the server must do with it and the script exits non-zero, naming the client, when a
@@ -10,6 +10,7 @@ reaction is wrong. The server must survive all of it; the calling test checks th
 import json
 import os
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -18,6 +19,7 @@ import time
 HOST = "127.0.0.1"
 PORT = int(sys.argv[1])
 PIN = sys.argv[2]
+CERTIFICATE = sys.argv[3]
 HEAD = (
     "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"
@@ -260,6 +262,113 @@ def resets():
             fail(f"reset {stage}", repr(e))
 
 
+# ---- TLS clients: the head wait covers the handshake ----------------------------------------
+
+
+def client_hello():
+    """The bytes of a real ClientHello, as Python's TLS stack sends it."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_hostname="127.0.0.1")
+    try:
+        tls.do_handshake()
+    except ssl.SSLWantReadError:
+        pass
+    return outgoing.read()
+
+
+def expect_end(name, s, limit=15.0):
+    """The server must end the connection (orderly or by reset) before the limit."""
+    deadline = time.monotonic() + limit
+    try:
+        while time.monotonic() < deadline:
+            s.settimeout(max(0.1, deadline - time.monotonic()))
+            if not s.recv(65536):
+                return
+    except socket.timeout:
+        pass
+    except OSError:
+        return
+    fail(name, "still open")
+
+
+def tls_stalled():
+    name = "stalled TLS handshake"
+    s = connect()
+    hello_bytes = client_hello()
+    s.sendall(hello_bytes[: len(hello_bytes) // 2])
+    expect_end(name, s)
+    s.close()
+
+
+def tls_garbage():
+    name = "ClientHello then random bytes"
+    s = connect()
+    try:
+        s.sendall(client_hello() + os.urandom(8192))
+    except (BrokenPipeError, ConnectionResetError):
+        return
+    expect_end(name, s)
+    s.close()
+
+
+def tls_huge_hello():
+    name = "2 MB ClientHello"
+    size = 2 * 1024 * 1024
+    s = connect()
+    try:
+        # A handshake record announcing a ClientHello of 2 MB, then the 2 MB.
+        s.sendall(bytes([0x16, 0x03, 0x01, 0x40, 0x00, 0x01]) + size.to_bytes(3, "big"))
+        for _ in range(size // 65536):
+            s.sendall(os.urandom(65536))
+    except (BrokenPipeError, ConnectionResetError):
+        return  # dropped while still sending
+    expect_end(name, s)
+    s.close()
+
+
+def tls_reset():
+    name = "reset mid-handshake"
+    try:
+        s = connect()
+        s.sendall(client_hello())
+        s.recv(100)  # the start of the server's answer
+        reset(s)
+    except OSError as e:
+        fail(name, repr(e))
+
+
+def tls_context():
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.load_verify_locations(CERTIFICATE)
+    return context
+
+
+def tls_silent():
+    name = "TLS without a request"
+    s = tls_context().wrap_socket(connect(), server_hostname=HOST)
+    expect_end(name, s)
+    s.close()
+
+
+def tls_phone():
+    """A phone over wss:// in the middle of it all is welcomed."""
+    name = "wss phone"
+    s = tls_context().wrap_socket(connect(), server_hostname=HOST)
+    rest = upgrade(s)
+    s.sendall(frame(1, hello("wss-phone")))
+    for opcode, payload in read_frames(s, rest):
+        if opcode == 1:
+            if json.loads(payload).get("t") != "welcome":
+                fail(name, payload.decode(errors="replace"))
+            break
+    else:
+        fail(name, "no welcome")
+    s.close()
+
+
 def main():
     threads = []
     silent_results = []
@@ -278,6 +387,8 @@ def main():
     spawn(slow_handshake, "slow head", 0.3)
     spawn(slow_handshake, "slowloris", 2.0)
     spawn(resets)
+    for client in (tls_stalled, tls_garbage, tls_huge_hello, tls_reset, tls_silent, tls_phone):
+        spawn(client)
     for t in threads:
         t.join(timeout=120)
         if t.is_alive():

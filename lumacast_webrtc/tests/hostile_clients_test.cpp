@@ -1,8 +1,13 @@
 // The live signalling server against hostile WebSocket clients (malformed and fragmented frames,
-// an oversized fragmented message, 200 clients that never say hello, slow handshakes, resets),
-// all at once. Afterwards a real phone is still welcomed and no socket is left behind.
+// an oversized fragmented message, 200 clients that never say hello, slow handshakes, resets)
+// and hostile TLS clients (a stalled handshake, garbage after a ClientHello, a 2 MB ClientHello,
+// a reset mid-handshake, silence after the handshake), all at once. Afterwards real phones over
+// ws:// and wss:// are still welcomed and no socket is left behind.
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryFile>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,15 @@ TEST(HostileClientsTest, ServerSurvivesThemAndStillWelcomesAPhone) {
   options.lastPort = 47879;
   options.helloTimeout = 2000ms;
   options.closeGrace = 500ms;
+  lumacast::TlsIdentity identity;
+  identity.keyPem = lumacast::makeEcKeyPem();
+  identity.certificatePem =
+      lumacast::makeSelfSignedCertificatePem(identity.keyPem, {"Tavio Desk", {"127.0.0.1"}, {}}, std::time(nullptr), 30);
+  options.tls = identity;
+  QTemporaryFile certificate;
+  ASSERT_TRUE(certificate.open());
+  certificate.write(QByteArray::fromStdString(identity.certificatePem));
+  certificate.close();
   const std::string pin = "246810";
   SignalingServer server(
       [&](const lumacast::HelloMessage& h) {
@@ -44,7 +58,8 @@ TEST(HostileClientsTest, ServerSurvivesThemAndStillWelcomesAPhone) {
   QProcess clients;
   clients.setProcessChannelMode(QProcess::MergedChannels);
   clients.start(QStringLiteral(TAVIO_PYTHON),
-                {QStringLiteral(HOSTILE_CLIENTS_SCRIPT), QString::number(port), QString::fromStdString(pin)});
+                {QStringLiteral(HOSTILE_CLIENTS_SCRIPT), QString::number(port), QString::fromStdString(pin),
+                 certificate.fileName()});
   ASSERT_TRUE(clients.waitForStarted());
   ASSERT_TRUE(waitUntil([&] { return clients.state() == QProcess::NotRunning; }, 180s));
   const QString report = QString::fromUtf8(clients.readAll());
@@ -61,6 +76,12 @@ TEST(HostileClientsTest, ServerSurvivesThemAndStillWelcomesAPhone) {
   const auto answer = phone.hello("real-phone", pin);
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["t"], "welcome");
+  testsupport::TestPhone secure;
+  secure.trustOnly(QSslCertificate(QByteArray::fromStdString(identity.certificatePem), QSsl::Pem));
+  ASSERT_TRUE(secure.open(port));
+  const auto secureAnswer = secure.hello("real-secure-phone", pin);
+  ASSERT_TRUE(secureAnswer);
+  EXPECT_EQ((*secureAnswer)["t"], "welcome");
   await(server.stop());
 }
 

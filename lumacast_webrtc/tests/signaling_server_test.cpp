@@ -1,10 +1,15 @@
 #include "lumacast_webrtc/signaling_server.h"
 
+#include "lumacast_webrtc/origin_check.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,6 +29,22 @@ using testsupport::waitUntil;
 
 namespace {
 
+// One identity for the whole suite: making keys is not what is tested here.
+const lumacast::TlsIdentity& testIdentity() {
+  static const lumacast::TlsIdentity identity = [] {
+    lumacast::TlsIdentity made;
+    made.keyPem = lumacast::makeEcKeyPem();
+    made.certificatePem = lumacast::makeSelfSignedCertificatePem(
+        made.keyPem, {"Tavio Desk Mac", {"127.0.0.1"}, {"localhost"}}, std::time(nullptr), 397);
+    return made;
+  }();
+  return identity;
+}
+
+QSslCertificate testCertificate() {
+  return QSslCertificate(QByteArray::fromStdString(testIdentity().certificatePem), QSsl::Pem);
+}
+
 SignalingOptions fastOptions() {
   SignalingOptions o;
   o.firstPort = 47900;
@@ -35,6 +56,7 @@ SignalingOptions fastOptions() {
   o.keepaliveTimeout = 2500ms;
   o.protocolPing = 300ms;
   o.closeGrace = 500ms;
+  o.tls = testIdentity();
   return o;
 }
 
@@ -44,10 +66,7 @@ struct HttpReply {
   QByteArray body;
 };
 
-HttpReply http(int port, const QByteArray& request) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-  socket.waitForConnected(5000);
+HttpReply exchange(QTcpSocket& socket, const QByteArray& request) {
   socket.write(request);
   QByteArray all;
   waitUntil([&] {
@@ -62,6 +81,29 @@ HttpReply http(int port, const QByteArray& request) {
   reply.body = all.mid(end + 4);
   reply.status = all.mid(9, 3).toInt();
   return reply;
+}
+
+HttpReply http(int port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  socket.waitForConnected(5000);
+  return exchange(socket, request);
+}
+
+// The same over TLS, trusting only the test certificate (host name checked) and speaking only
+// the given protocol version.
+HttpReply https(int port, const QByteArray& request, QSsl::SslProtocol protocol = QSsl::TlsV1_2OrLater) {
+  QSslSocket socket;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates({testCertificate()});
+  tls.setProtocol(protocol);
+  socket.setSslConfiguration(tls);
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  if (!waitUntil([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }) ||
+      !socket.isEncrypted()) {
+    return {};
+  }
+  return exchange(socket, request);
 }
 
 class SignalingServerTest : public ::testing::Test {
@@ -116,7 +158,8 @@ TEST_F(SignalingServerTest, InfoDocumentAndNotFound) {
             R"({"product":"Tavio","v":1,"name":"Desk Mac","id":"r-test","slotsFree":2})");
 
   const QByteArray notFound[] = {
-      "GET / HTTP/1.1\r\n\r\n",
+      "GET /index.html HTTP/1.1\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
       "POST /info HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
       "GET /ws HTTP/1.1\r\n\r\n",
       "GET /other HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
@@ -127,6 +170,126 @@ TEST_F(SignalingServerTest, InfoDocumentAndNotFound) {
     EXPECT_EQ(reply.status, 404) << request.toStdString();
     EXPECT_TRUE(reply.body.isEmpty());
   }
+}
+
+// The status line of the answer to a request, read as soon as its head is complete.
+int statusOf(int port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  socket.waitForConnected(5000);
+  socket.write(request);
+  QByteArray all;
+  waitUntil([&] {
+    socket.waitForReadyRead(10);
+    all += socket.readAll();
+    return all.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+  });
+  return all.startsWith("HTTP/1.1 ") ? all.mid(9, 3).toInt() : 0;
+}
+
+TEST_F(SignalingServerTest, OriginsOfThisComputerOnlyForUpgradeAndInfo) {
+  const QByteArray upgrade =
+      "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+  const QByteArray info = "GET /info HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const QString own = QString::number(port);
+  const QString other = QString::number(port + 1000);
+  QStringList accepted{QString(), "http://localhost:" + own, "http://127.0.0.1:" + other, "https://127.0.0.1:" + own,
+                       "http://[::1]:" + other};
+  for (const std::string& address : lumacast::thisComputer().addresses) {
+    accepted << QStringLiteral("https://%1:%2").arg(QHostAddress(QString::fromStdString(address)).protocol() ==
+                                                             QAbstractSocket::IPv6Protocol
+                                                         ? "[" + QString::fromStdString(address) + "]"
+                                                         : QString::fromStdString(address),
+                                                     own);
+  }
+  const QStringList refused{"https://evil.example", "http://evil.example:" + own, "null", "file://",
+                            "http://127.0.0.1.evil.example:" + own};
+  const auto withOrigin = [](const QByteArray& head, const QString& origin) {
+    return head + (origin.isEmpty() ? QByteArray() : "Origin: " + origin.toUtf8() + "\r\n") + "\r\n";
+  };
+  for (const QString& origin : accepted) {
+    EXPECT_EQ(statusOf(port, withOrigin(upgrade, origin)), 101) << origin.toStdString();
+    EXPECT_EQ(http(port, withOrigin(info, origin)).status, 200) << origin.toStdString();
+  }
+  for (const QString& origin : refused) {
+    for (const QByteArray& head : {upgrade, info}) {
+      const auto reply = http(port, withOrigin(head, origin));
+      EXPECT_EQ(reply.status, 403) << origin.toStdString();
+      EXPECT_TRUE(reply.body.isEmpty());
+      EXPECT_FALSE(reply.headers.toLower().contains("access-control")) << origin.toStdString();
+    }
+  }
+  // Two origins in one request are one too many.
+  EXPECT_EQ(http(port, withOrigin(info, "http://localhost\r\nOrigin: https://evil.example")).status, 403);
+  EXPECT_TRUE(sessions.empty());
+}
+
+TEST_F(SignalingServerTest, PlaceholderPageOverPlainAndTls) {
+  for (const auto& reply : {http(port, "GET / HTTP/1.1\r\n\r\n"), https(port, "GET /?x=1 HTTP/1.1\r\n\r\n")}) {
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.headers.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(reply.headers.contains("Referrer-Policy: no-referrer"));
+    EXPECT_TRUE(reply.body.contains("<title>Tavio</title>"));
+  }
+}
+
+TEST_F(SignalingServerTest, PlainAndTlsShareOnePort) {
+  auto plain = joined("plain");
+  TestPhone secure;
+  secure.trustOnly(testCertificate());
+  ASSERT_TRUE(secure.open(port));
+  auto welcome = secure.hello("secure", pin);
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ((*welcome)["t"], "welcome");
+  EXPECT_EQ((*welcome)["slot"], 1);
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(server->sessions().at(1)->hello().deviceId, "secure");
+
+  const QByteArray expected = R"({"product":"Tavio","v":1,"name":"Desk Mac","id":"r-test","slotsFree":2})";
+  EXPECT_EQ(http(port, "GET /info HTTP/1.1\r\n\r\n").body, expected);
+  for (const auto protocol : {QSsl::TlsV1_2, QSsl::TlsV1_3}) {
+    const auto reply = https(port, "GET /info HTTP/1.1\r\n\r\n", protocol);
+    EXPECT_EQ(reply.status, 200) << protocol;
+    EXPECT_EQ(reply.body, expected) << protocol;
+    EXPECT_EQ(https(port, "GET /other HTTP/1.1\r\n\r\n", protocol).status, 404) << protocol;
+  }
+
+  // Both stay live side by side.
+  plain->sendJson({{"t", "ping"}, {"ts", 1}});
+  secure.sendJson({{"t", "ping"}, {"ts", 2}});
+  EXPECT_EQ(plain->waitFor("pong").value()["ts"], 1);
+  EXPECT_EQ(secure.waitFor("pong").value()["ts"], 2);
+}
+
+TEST_F(SignalingServerTest, ANewIdentityServesTheNextTlsConnections) {
+  TestPhone before;
+  before.trustOnly(testCertificate());
+  ASSERT_TRUE(before.open(port));
+
+  lumacast::TlsIdentity fresh;
+  fresh.keyPem = lumacast::makeEcKeyPem();
+  fresh.certificatePem = lumacast::makeSelfSignedCertificatePem(fresh.keyPem, {"Tavio Desk Mac", {"127.0.0.1"}, {}},
+                                                                std::time(nullptr), 397);
+  server->setTlsIdentity(fresh);
+  TestPhone old;
+  old.trustOnly(testCertificate());
+  EXPECT_FALSE(old.open(port));
+  TestPhone current;
+  current.trustOnly(QSslCertificate(QByteArray::fromStdString(fresh.certificatePem), QSsl::Pem));
+  ASSERT_TRUE(current.open(port));
+  EXPECT_EQ((*current.hello("fresh", pin))["t"], "welcome");
+  // The connection made before the change carries on.
+  EXPECT_EQ((*before.hello("before", pin))["t"], "welcome");
+}
+
+TEST_F(SignalingServerTest, TlsWithoutAnIdentityIsDropped) {
+  await(server->stop());
+  auto options = fastOptions();
+  options.tls.reset();
+  startServer(options);
+  EXPECT_EQ(https(port, "GET /info HTTP/1.1\r\n\r\n").status, 0);
+  EXPECT_EQ(http(port, "GET /info HTTP/1.1\r\n\r\n").status, 200);
 }
 
 TEST_F(SignalingServerTest, WelcomeCarriesSessionSlotAndLimits) {

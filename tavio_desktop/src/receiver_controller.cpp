@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "log.h"
+#include "receiver_identity.h"
 #include "lumacast_protocol/camera_settings.h"
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/ice_tcp.h"
@@ -119,6 +120,23 @@ QString ReceiverController::pairingUri() const {
   return QString::fromStdString(info.toString());
 }
 
+namespace {
+
+QString browserLink(const QString& origin, const std::string& pin) {
+  return origin + QStringLiteral("/#pin=") + QString::fromStdString(pin);
+}
+
+}  // namespace
+
+QString ReceiverController::browserUri() const {
+  const std::string host = addresses_.empty() ? "127.0.0.1" : addresses_.front().address;
+  return browserLink(QStringLiteral("https://%1:%2").arg(QString::fromStdString(host)).arg(port_), store_.pin());
+}
+
+QString ReceiverController::usbBrowserUri() const {
+  return browserLink(QStringLiteral("http://localhost:%1").arg(port_), store_.pin());
+}
+
 QCoro::Task<> ReceiverController::start() {
   QPointer<ReceiverController> self(this);
   addresses_ = co_await lumacast::localIPv4Addresses();
@@ -159,9 +177,12 @@ QCoro::Task<> ReceiverController::start() {
 }
 
 QCoro::Task<> ReceiverController::startServer() {
+  identity_ = receiverIdentity(receiverName(), addresses_);
+  lumacast::SignalingOptions options = serverOptions_;
+  options.tls = identity_.identity;
   auto server = std::make_unique<lumacast::SignalingServer>(
       [this](const lumacast::HelloMessage& hello) { return pinCheck(hello); }, &ReceiverController::limitsFor,
-      store_.receiverId(), store_.receiverName(), serverOptions_);
+      store_.receiverId(), store_.receiverName(), options);
   port_ = co_await server->start();
   server_ = std::move(server);
   connect(server_.get(), &lumacast::SignalingServer::onSession, this,
@@ -170,6 +191,7 @@ QCoro::Task<> ReceiverController::startServer() {
           });
   connect(server_.get(), &lumacast::SignalingServer::onReject, this, &ReceiverController::onReject);
   logLine(QStringLiteral("signalling server listening on port %1").arg(port_));
+  logLine(QStringLiteral("receiver certificate SHA-256 ") + certificateFingerprint());
   // Without it phones on USB still connect, but only send media where they also have a network.
   if (!iceTcpRelay_.listen(lumacast::iceTcpPort(port_))) {
     logLine(QStringLiteral("media over USB unavailable: port %1 is taken").arg(lumacast::iceTcpPort(port_)));
@@ -364,7 +386,15 @@ QCoro::Task<> ReceiverController::forgetDevice(const QString& deviceId) {
 }
 
 QCoro::Task<> ReceiverController::refreshAddresses() {
-  addresses_ = co_await lumacast::localIPv4Addresses();
+  QPointer<ReceiverController> self(this);
+  auto found = co_await lumacast::localIPv4Addresses();
+  if (!self) co_return;
+  addresses_ = std::move(found);
+  // A new address needs a certificate that names it; otherwise the stored one stays.
+  if (server_) {
+    identity_ = receiverIdentity(receiverName(), addresses_);
+    server_->setTlsIdentity(identity_.identity);
+  }
   Q_EMIT changed();
 }
 

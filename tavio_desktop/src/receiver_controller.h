@@ -20,6 +20,7 @@
 #include "lumacast_engine/peer_connection.h"
 #include "lumacast_engine/video_renderer.h"
 #include "lumacast_webrtc/discovery.h"
+#include "lumacast_webrtc/certificate_store.h"
 #include "lumacast_webrtc/ice_tcp_relay.h"
 #include "lumacast_webrtc/net.h"
 #include "lumacast_webrtc/signaling_server.h"
@@ -129,6 +130,16 @@ class ReceiverController : public QObject {
   QCoro::Task<> loadCameraDriver(bool askAgain = false);
 
   QString pairingUri() const;
+  // The link a phone's browser opens: https://<best address>:<port>/#pin=<PIN>. The PIN sits in
+  // the fragment, which browsers never send to a server nor put in a Referer.
+  QString browserUri() const;
+  // The same over USB, where adb reverse makes the phone's localhost this receiver (a secure
+  // context with no certificate): http://localhost:<port>/#pin=<PIN>.
+  QString usbBrowserUri() const;
+  // SHA-256 fingerprint of the receiver's own certificate (colon-separated hex), empty before start.
+  QString certificateFingerprint() const { return QString::fromStdString(identity_.facts.sha256Fingerprint); }
+  // Base64 SHA-256 of its public key, as certificate pinning lists take it.
+  QString certificateKeyHash() const { return QString::fromStdString(identity_.facts.spkiSha256Base64); }
   QString receiverName() const;
   QString pin() const;
 
@@ -197,6 +208,7 @@ class ReceiverController : public QObject {
   std::unique_ptr<TavioNative> ownNative_;
   ReceiverMedia media_;
   lumacast::SignalingOptions serverOptions_;
+  lumacast::StoredIdentity identity_;
   AdbBridge::Options adbOptions_;
   std::unique_ptr<lumacast::SignalingServer> server_;
   lumacast::ReceiverAdvertiser advertiser_;

@@ -186,6 +186,10 @@ std::optional<std::string> Store::backgroundImagePath() const { return _readText
 bool Store::closeToTray() const { return _settings.value("closeToTray", true).toBool(); }
 bool Store::vcamAutoStart() const { return _settings.value("vcamAutoStart", true).toBool(); }
 std::string Store::previewMode() const { return _readText("previewMode").value_or("quality"); }
+
+std::string Store::pairingMode() const {
+  return _readText("pairingMode") == std::optional<std::string>("browser") ? "browser" : "app";
+}
 std::optional<std::string> Store::language() const { return _readText("language"); }
 
 void Store::setRequirePin(bool value) { _write("requirePin", value); }
@@ -199,6 +203,8 @@ void Store::setBackgroundImagePath(const std::optional<std::string>& path) {
 void Store::setCloseToTray(bool value) { _write("closeToTray", value); }
 void Store::setVcamAutoStart(bool value) { _write("vcamAutoStart", value); }
 void Store::setPreviewMode(const std::string& mode) { _write("previewMode", qs(mode)); }
+
+void Store::setPairingMode(const std::string& mode) { _write("pairingMode", qs(mode == "browser" ? mode : "app")); }
 void Store::setLanguage(const std::optional<std::string>& code) { _writeOrRemove("language", code); }
 
 void Store::trust(const std::string& deviceId) {

@@ -42,6 +42,8 @@ class Store {
   bool closeToTray() const;
   bool vcamAutoStart() const;
   std::string previewMode() const;  // "quality" or "performance"
+  // What the pairing code leads to: "app" (the companion app's link) or "browser".
+  std::string pairingMode() const;
   std::optional<std::string> language() const;
 
   // A setter given nullopt removes its key, so the default applies again.
@@ -54,6 +56,7 @@ class Store {
   void setCloseToTray(bool value);
   void setVcamAutoStart(bool value);
   void setPreviewMode(const std::string& mode);
+  void setPairingMode(const std::string& mode);
   void setLanguage(const std::optional<std::string>& code);
 
   void trust(const std::string& deviceId);

@@ -28,7 +28,15 @@ void TerminalInterface::onChanged() {
   const QString pin = controller_.store().requirePin()
                           ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") + pinInGroups(controller_.pin())
                           : strings.t(QStringLiteral("pinOff"));
-  const QString details = uri + QLatin1Char('\n') + pin;
+  // The browser links and the certificate a browser will ask about, for phones without the app.
+  const QString browser =
+      strings.t(QStringLiteral("browserLinkLine"), {{QStringLiteral("link"), controller_.browserUri()}}) +
+      QLatin1Char('\n') +
+      strings.t(QStringLiteral("usbBrowserLinkLine"), {{QStringLiteral("link"), controller_.usbBrowserUri()}}) +
+      QLatin1Char('\n') +
+      strings.t(QStringLiteral("fingerprintLine"), {{QStringLiteral("fingerprint"), controller_.certificateFingerprint()}}) +
+      QLatin1Char('\n');
+  const QString details = uri + QLatin1Char('\n') + pin + QLatin1Char('\n') + browser;
   if (details == shown_) return;
   shown_ = details;
   QString text = QLatin1Char('\n') + uri + QLatin1Char('\n');
@@ -39,7 +47,7 @@ void TerminalInterface::onChanged() {
     if (colour_) code.chop(QStringLiteral("\x1b[97;40m").size());
     text += code;
   }
-  text += pin + QLatin1Char('\n');
+  text += pin + QLatin1Char('\n') + browser;
   write(text);
 }
 

@@ -1,5 +1,6 @@
 // The receiver's interface when it runs without a window: the terminal. At start and after every
-// change of them it prints the pairing link, its QR code and the PIN; each notice is one line.
+// change of them it prints the pairing link, its QR code and the PIN, then the browser links and
+// the certificate's fingerprint; each notice is one line.
 // Main thread.
 #pragma once
 

@@ -134,4 +134,28 @@ TEST(ConnectionTextTest, StatisticsOfTheActivePhoneComeFirst) {
   EXPECT_EQ(turkish[7].label, "Çözünürlük");
 }
 
+TEST(ConnectionTextTest, CertificateLineShortensTheFingerprintToEightBytes) {
+  const QString fingerprint = QStringLiteral(
+      "AB:CD:EF:01:23:45:67:89:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:10:20:30:40:50:60:70:80");
+  const lumacast::TavioStrings english(QStringLiteral("en"));
+  const lumacast::TavioStrings turkish(QStringLiteral("tr"));
+  struct Case {
+    const lumacast::TavioStrings& strings;
+    bool full;
+    QString expected;
+  } cases[] = {
+      {english, false,
+       "Your browser will warn about the receiver\u2019s own certificate once. Its fingerprint: "
+       "AB:CD:EF:01:23:45:67:89\u2026"},
+      {english, true, "Your browser will warn about the receiver\u2019s own certificate once. Its fingerprint: " + fingerprint},
+      {turkish, false,
+       "Tarayıcın, alıcının kendi sertifikası için bir kez uyarı verecek. Parmak izi: AB:CD:EF:01:23:45:67:89\u2026"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tavio::app::browserCertificateLine(c.strings, fingerprint, c.full), c.expected) << c.full;
+  }
+  // Nothing to shorten before there is a certificate.
+  EXPECT_TRUE(tavio::app::browserCertificateLine(english, {}, false).endsWith("Its fingerprint: "));
+}
+
 }  // namespace

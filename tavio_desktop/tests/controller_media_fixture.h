@@ -33,6 +33,7 @@ class ControllerMediaTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     // Qt finds the user's media folders in $XDG_CONFIG_HOME/user-dirs.dirs.
     QFile userDirs(dir.filePath("user-dirs.dirs"));
     ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));

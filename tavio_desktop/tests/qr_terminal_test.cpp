@@ -90,6 +90,7 @@ class TerminalTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\n");
     env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
@@ -133,6 +134,16 @@ TEST_F(TerminalTest, PrintsLinkCodeAndPinAtStartAndAfterEveryChange) {
   const QString first = printed();
   EXPECT_TRUE(first.contains(controller->pairingUri() + "\n")) << first.toStdString();
   EXPECT_TRUE(first.contains("PIN: " + pin.left(3) + " " + pin.mid(3) + "\n")) << first.toStdString();
+  // For a browser: both links with the PIN in their fragment, and the certificate it will ask about.
+  ASSERT_EQ(controller->certificateFingerprint().size(), 95);
+  EXPECT_TRUE(first.contains("Browser: https://") && first.contains("Browser: " + controller->browserUri() + "\n"))
+      << first.toStdString();
+  EXPECT_TRUE(controller->browserUri().endsWith("/#pin=" + pin));
+  EXPECT_TRUE(first.contains("Browser over USB: http://localhost:" + QString::number(controller->port()) + "/#pin=" +
+                             pin + "\n"))
+      << first.toStdString();
+  EXPECT_TRUE(first.contains("Certificate fingerprint (SHA-256): " + controller->certificateFingerprint() + "\n"))
+      << first.toStdString();
   // The code in the output decodes to the link.
   const int start = first.indexOf(QChar(0x2588));
   const int end = first.lastIndexOf(QChar(0x2588)) + 1;
@@ -147,9 +158,13 @@ TEST_F(TerminalTest, PrintsLinkCodeAndPinAtStartAndAfterEveryChange) {
   const QString second = printed().mid(first.size());
   EXPECT_TRUE(second.contains("PIN: " + controller->pin().left(3))) << second.toStdString();
   EXPECT_TRUE(second.contains(controller->pairingUri()));
+  EXPECT_TRUE(second.contains("Browser: " + controller->browserUri() + "\n")) << second.toStdString();
+  EXPECT_TRUE(controller->browserUri().endsWith("#pin=" + controller->pin()));
 
+  const qsizetype beforeOff = printed().size();
   await(controller->setRequirePin(false));
-  EXPECT_TRUE(printed().endsWith(lumacast::TavioStrings("en").t("pinOff") + "\n")) << printed().toStdString();
+  const QString third = printed().mid(beforeOff);
+  EXPECT_TRUE(third.contains("\n" + lumacast::TavioStrings("en").t("pinOff") + "\nBrowser: ")) << third.toStdString();
 
   // Notices are one line each.
   const qsizetype before = printed().size();

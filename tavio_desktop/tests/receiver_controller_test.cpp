@@ -1,6 +1,11 @@
 #include "receiver_controller.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +29,7 @@ class ReceiverControllerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     // A fake adb with one phone attached, and no system bus: no adb server and no mDNS here.
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\nCTRL1\tdevice\n");
@@ -267,6 +273,45 @@ TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
     EXPECT_EQ((*bye)["reason"], "shutdown");
   }
   EXPECT_TRUE(controller->slots().empty());
+}
+
+TEST_F(ReceiverControllerTest, BrowserLinksAndTheCertificateTheServerPresents) {
+  const auto& addresses = controller->addresses();
+  const QString host = addresses.empty() ? "127.0.0.1" : QString::fromStdString(addresses.front().address);
+  const QString pin = QString::fromStdString(store->pin());
+  const QString port = QString::number(controller->port());
+  EXPECT_EQ(controller->browserUri(), "https://" + host + ":" + port + "/#pin=" + pin);
+  EXPECT_EQ(controller->usbBrowserUri(), "http://localhost:" + port + "/#pin=" + pin);
+
+  // The certificate served on the signalling port is the one the controller reports, and it
+  // names the receiver, this computer and every ranked address.
+  QSslSocket socket;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // only looked at here, never trusted
+  socket.setSslConfiguration(tls);
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(controller->port()));
+  ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }));
+  const QSslCertificate served = socket.peerCertificate();
+  const QString fingerprint = controller->certificateFingerprint();
+  EXPECT_EQ(fingerprint.size(), 32 * 3 - 1);
+  EXPECT_EQ(fingerprint, QString::fromLatin1(served.digest(QCryptographicHash::Sha256).toHex(':').toUpper()));
+  EXPECT_EQ(served.subjectInfo(QSslCertificate::CommonName), QStringList{"Tavio Studio"});
+  const auto names = served.subjectAlternativeNames();
+  EXPECT_TRUE(names.values(QSsl::IpAddressEntry).contains("127.0.0.1"));
+  EXPECT_TRUE(names.values(QSsl::DnsEntry).contains("localhost"));
+  for (const auto& address : addresses) {
+    EXPECT_TRUE(names.values(QSsl::IpAddressEntry).contains(QString::fromStdString(address.address))) << address.address;
+  }
+  // Kept under the data directory, the key for the owner only.
+  const QFileInfo key(dir.filePath("Tavio/receiver-key.pem"));
+  ASSERT_TRUE(key.exists());
+  EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+
+  // A restart (a rename) and a refresh of the same addresses keep the certificate.
+  await(controller->rename("Studio"));
+  EXPECT_EQ(controller->certificateFingerprint(), fingerprint);
+  await(controller->refreshAddresses());
+  EXPECT_EQ(controller->certificateFingerprint(), fingerprint);
 }
 
 TEST_F(ReceiverControllerTest, UsbBridgeForwardsTheServerAndMediaPortsAndStopsAtShutdown) {

@@ -23,6 +23,7 @@ class ReceiverControllerWithDaemon : public ::testing::Test {
     if (!dnssd::daemonAvailable()) GTEST_SKIP() << "needs the private avahi-daemon of e2e_discovery";
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\n");

@@ -1,5 +1,7 @@
 // The window's models in front of a real controller with real phones over WebSocket: the rail
 // and side panel, notice bars, the phone list's change signals, notice texts and the tray menu.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,6 +84,7 @@ class ShellModelTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     sdk.install("platform-tools/adb", "adb");
     sdk.setDevices("List of devices attached\n");
     env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
@@ -281,6 +284,33 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   EXPECT_TRUE(waitUntil([&] { return stage.phoneButtons()[1].toMap().value("selected").toBool(); }));
   EXPECT_EQ(controller->active(), controller->slots()[1]);
   EXPECT_EQ(stage.pill().value("name").toString(), "iPhone");
+}
+
+TEST_F(ShellModelTest, ConnectionPanelChoosesBetweenAppAndBrowser) {
+  tavio::app::ConnectionPanelModel panel(*controller, *strings);
+  EXPECT_EQ(panel.pairingMode(), "app");
+  QSignalSpy header(&panel, &tavio::app::ConnectionPanelModel::headerChanged);
+  panel.setPairingMode("browser");
+  EXPECT_EQ(header.count(), 1);
+  EXPECT_EQ(store->pairingMode(), "browser");
+  EXPECT_EQ(panel.pairingUri(), controller->browserUri());
+  panel.copyLink();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), controller->browserUri());
+  const QString fingerprint = controller->certificateFingerprint();
+  EXPECT_EQ(panel.certificateLine(),
+            "Your browser will warn about the receiver\u2019s own certificate once. Its fingerprint: " +
+                fingerprint.left(23) + "\u2026");
+  EXPECT_TRUE(panel.certificateLineFull().endsWith(fingerprint));
+  panel.copyFingerprint();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), fingerprint);
+
+  // The choice outlives the panel; back to the app's link.
+  tavio::app::ConnectionPanelModel again(*controller, *strings);
+  EXPECT_EQ(again.pairingMode(), "browser");
+  again.setPairingMode("app");
+  EXPECT_EQ(again.pairingUri(), controller->pairingUri());
+  again.copyLink();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), controller->pairingUri());
 }
 
 TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {

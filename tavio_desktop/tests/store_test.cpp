@@ -170,6 +170,7 @@ TEST_F(StoreTest, EmptyStoreReadsDefaults) {
   EXPECT_TRUE(store->closeToTray());
   EXPECT_TRUE(store->vcamAutoStart());
   EXPECT_EQ(store->previewMode(), "quality");
+  EXPECT_EQ(store->pairingMode(), "app");
   EXPECT_EQ(store->language(), std::nullopt);
   EXPECT_TRUE(warnings().empty());
 }
@@ -220,9 +221,14 @@ TEST_F(StoreTest, SwitchesAndTextsPersist) {
   auto store = Store::open();
   store->setReceiverName("Çağrı's desk, left");
   store->setPreviewMode("performance");
+  store->setPairingMode("browser");
   auto fromDisk = reopenFromDisk();
   EXPECT_EQ(fromDisk->receiverName(), "Çağrı's desk, left");
   EXPECT_EQ(fromDisk->previewMode(), "performance");
+  EXPECT_EQ(fromDisk->pairingMode(), "browser");
+  // Anything else reads as the app's link.
+  fromDisk->setPairingMode("carrier pigeon");
+  EXPECT_EQ(reopenFromDisk()->pairingMode(), "app");
 }
 
 TEST_F(StoreTest, OutputIsStoredAsCompactJson) {

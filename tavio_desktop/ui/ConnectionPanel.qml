@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
 
-// Pairing and the link: the QR code and PIN, then the panel's rows (name, addresses, PIN
-// switches, USB, saved phones, statistics), and the dialog that renames the receiver.
+// Pairing and the link: the choice between the phone app and a browser, the QR code with a copy
+// button and the PIN (in browser mode also the certificate's fingerprint), then the panel's rows
+// (name, addresses, PIN switches, USB, saved phones, statistics), and the rename dialog.
 Column {
     id: root
 
@@ -11,6 +12,16 @@ Column {
     required property QtObject strings
 
     spacing: 14
+
+    ChoiceRow {
+        objectName: "pairingModeChoice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 260
+        value: root.model.pairingMode
+        options: [{value: "app", label: root.strings.texts.pairPhoneApp},
+                  {value: "browser", label: root.strings.texts.pairBrowser}]
+        onChosen: value => root.model.setPairingMode(value)
+    }
 
     Rectangle {
         objectName: "connectionQrCard"
@@ -32,6 +43,22 @@ Column {
         }
     }
 
+    Button {
+        id: copyLink
+        objectName: "copyLinkButton"
+        anchors.horizontalCenter: parent.horizontalCenter
+        flat: true
+        text: root.strings.texts.copyLink
+        contentItem: Text {
+            text: copyLink.text
+            font: TavioTheme.footnote
+            color: TavioTheme.accent
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        onClicked: root.model.copyLink()
+    }
+
     TextEdit {
         objectName: "connectionPinLine"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -41,6 +68,30 @@ Column {
         font: TavioTheme.headline
         color: root.model.pinRequired ? TavioTheme.text : TavioTheme.secondaryText
         selectionColor: TavioTheme.accent
+    }
+
+    // Shortened; the whole fingerprint on hover, and on the clipboard when clicked.
+    Text {
+        objectName: "certificateLine"
+        visible: root.model.pairingMode === "browser"
+        width: root.width - 32
+        anchors.horizontalCenter: parent.horizontalCenter
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: root.model.certificateLine
+        font: TavioTheme.footnote
+        color: TavioTheme.secondaryText
+
+        MouseArea {
+            id: certificateArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: root.model.copyFingerprint()
+        }
+        TavioToolTip {
+            visible: certificateArea.containsMouse
+            text: root.model.certificateLineFull
+        }
     }
 
     PanelRows {

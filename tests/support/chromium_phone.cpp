@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrlQuery>
 
 #include <signal.h>
@@ -51,7 +52,13 @@ ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
   query.addQueryItem(QStringLiteral("width"), QString::number(options.width));
   query.addQueryItem(QStringLiteral("height"), QString::number(options.height));
   if (options.reportStats) query.addQueryItem(QStringLiteral("stats"), QStringLiteral("1"));
-  QUrl url = QUrl::fromLocalFile(QStringLiteral(TAVIO_PHONE_PAGE));
+  // Served over HTTP on loopback: the receiver refuses the origin of a file:// page.
+  const QFileInfo page(QStringLiteral(TAVIO_PHONE_PAGE));
+  pages_.setStandardErrorFile(QProcess::nullDevice());
+  pages_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral(TAVIO_PAGE_SERVER), page.absolutePath()});
+  int pagePort = 0;
+  if (pages_.waitForStarted() && pages_.waitForReadyRead(10000)) pagePort = pages_.readLine().trimmed().toInt();
+  QUrl url(QStringLiteral("http://127.0.0.1:%1/%2").arg(pagePort).arg(page.fileName()));
   url.setQuery(query);
   process_.setStandardOutputFile(QProcess::nullDevice());
   process_.setStandardErrorFile(QProcess::nullDevice());
@@ -85,6 +92,8 @@ void ChromiumPhone::kill() {
 ChromiumPhone::~ChromiumPhone() {
   // A stopped process takes no signal but SIGKILL until it runs again.
   for (const qint64 pid : frozen_) ::kill(static_cast<pid_t>(pid), SIGCONT);
+  pages_.kill();
+  pages_.waitForFinished(5000);
   if (!running()) return;
   process_.terminate();
   if (!process_.waitForFinished(5000)) {

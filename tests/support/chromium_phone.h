@@ -1,5 +1,5 @@
-// Headless Chromium playing the phone: loads the test phone page with a fake camera and
-// microphone. Runs inside the test's private network namespace.
+// Headless Chromium playing the phone: loads the test phone page (served over HTTP on loopback)
+// with a fake camera and microphone. Runs inside the test's private network namespace.
 #pragma once
 
 #include <QProcess>
@@ -37,6 +37,7 @@ class ChromiumPhone {
 
  private:
   QTemporaryDir profile_;
+  QProcess pages_;
   QProcess process_;
   std::vector<qint64> frozen_;
 };

@@ -2,6 +2,8 @@
 
 #include "event_loop.h"
 
+#include <QSslConfiguration>
+
 namespace testsupport {
 
 TestPhone::TestPhone(QObject* parent) : QObject(parent) {
@@ -20,8 +22,17 @@ TestPhone::TestPhone(QObject* parent) : QObject(parent) {
   });
 }
 
+void TestPhone::trustOnly(const QSslCertificate& certificate) {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates({certificate});
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  socket_.setSslConfiguration(tls);
+  secure_ = true;
+}
+
 bool TestPhone::open(int port, const QString& path) {
-  socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
+  const QString scheme = secure_ ? QStringLiteral("wss") : QStringLiteral("ws");
+  socket_.open(QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port).arg(path)));
   return waitUntil([this] { return connected_ || closed_; }) && connected_;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSslCertificate>
 #include <QStringList>
 #include <QWebSocket>
 
@@ -19,6 +20,8 @@ class TestPhone : public QObject {
 
   // Connects to ws://127.0.0.1:port/ws and waits for the upgrade.
   bool open(int port, const QString& path = QStringLiteral("/ws"));
+  // Later opens use wss:// and accept only this certificate (checked, host name included).
+  void trustOnly(const QSslCertificate& certificate);
   void sendText(const QString& text);
   void sendJson(const nlohmann::ordered_json& message);
   // Sends a v1 hello; returns once a welcome or reject arrived (or the limit passed).
@@ -41,6 +44,7 @@ class TestPhone : public QObject {
   QWebSocket socket_;
   QList<nlohmann::json> received_;
   qsizetype consumed_ = 0;
+  bool secure_ = false;
   bool connected_ = false;
   bool closed_ = false;
   int closeCode_ = -1;

@@ -1,5 +1,8 @@
 // The local signalling server phones connect to: GET /info, the /ws WebSocket, the hello checks,
-// and one SenderSession per admitted phone (keepalive, round trip, orderly close).
+// and one SenderSession per admitted phone (keepalive, round trip, orderly close). One port
+// serves plain HTTP and TLS: a connection that opens with a TLS ClientHello is encrypted first
+// (with the identity in the options), then both go through the same request handling.
+// Main thread only.
 #pragma once
 
 #include <QElapsedTimer>
@@ -20,7 +23,10 @@
 
 #include "lumacast_protocol/messages.h"
 #include "lumacast_webrtc/pin_throttle.h"
+#include "lumacast_webrtc/self_signed.h"
 
+class QSslConfiguration;
+class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -46,6 +52,8 @@ struct SignalingOptions {
   milliseconds closeGrace{2000};        // how long an orderly close waits for the peer
   std::size_t maxMessageBytes = 1 << 20;
   PinThrottle::Options pinThrottle{};
+  // The certificate and key TLS connections are served with; without one they are dropped.
+  std::optional<TlsIdentity> tls;
 };
 
 class SenderSession : public QObject, public std::enable_shared_from_this<SenderSession> {
@@ -116,6 +124,10 @@ class SignalingServer : public QObject {
   // Closes every session (bye "shutdown") and the listener.
   QCoro::Task<> stop();
 
+  // Serves later TLS connections with this identity (a certificate remade for new addresses);
+  // connections already encrypted keep theirs.
+  void setTlsIdentity(const TlsIdentity& identity);
+
   int port() const { return port_; }
   const std::map<int, std::shared_ptr<SenderSession>>& sessions() const { return sessions_; }
 
@@ -127,6 +139,7 @@ class SignalingServer : public QObject {
   struct Pending;
 
   void onTcpConnection();
+  void onFirstBytes(QSslSocket* socket);
   void onHttpData(QTcpSocket* socket);
   void onWebSocket();
   void onPendingText(QWebSocket* socket, const QString& text);
@@ -142,6 +155,7 @@ class SignalingServer : public QObject {
   PinThrottle throttle_;
   int port_ = 0;
   QTcpServer* listener_ = nullptr;
+  std::unique_ptr<QSslConfiguration> tlsConfiguration_;
   QWebSocketServer* upgrader_ = nullptr;
   QHash<QWebSocket*, std::shared_ptr<Pending>> pending_;
   std::map<int, std::shared_ptr<SenderSession>> sessions_;

@@ -1,5 +1,8 @@
 #include "models/connection_panel_model.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "lumacast_ui/ui_strings.h"
 #include "models/connection_panel.h"
 #include "models/connection_text.h"
@@ -16,7 +19,31 @@ ConnectionPanelModel::ConnectionPanelModel(ReceiverController& controller, lumac
   refresh();
 }
 
-QString ConnectionPanelModel::pairingUri() const { return controller_.pairingUri(); }
+QString ConnectionPanelModel::pairingUri() const {
+  return pairingMode() == QLatin1String("browser") ? controller_.browserUri() : controller_.pairingUri();
+}
+
+QString ConnectionPanelModel::pairingMode() const { return QString::fromStdString(controller_.store().pairingMode()); }
+
+QString ConnectionPanelModel::certificateLine() const {
+  return browserCertificateLine(texts(), controller_.certificateFingerprint(), false);
+}
+
+QString ConnectionPanelModel::certificateLineFull() const {
+  return browserCertificateLine(texts(), controller_.certificateFingerprint(), true);
+}
+
+void ConnectionPanelModel::setPairingMode(const QString& mode) {
+  if (mode == pairingMode()) return;
+  controller_.store().setPairingMode(mode.toStdString());
+  Q_EMIT headerChanged();
+}
+
+void ConnectionPanelModel::copyLink() const { QGuiApplication::clipboard()->setText(pairingUri()); }
+
+void ConnectionPanelModel::copyFingerprint() const {
+  QGuiApplication::clipboard()->setText(controller_.certificateFingerprint());
+}
 
 QString ConnectionPanelModel::pinLine() const {
   return connectionPinLine(texts(), controller_.pin(), pinRequired());

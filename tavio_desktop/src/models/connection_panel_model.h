@@ -19,7 +19,14 @@ class ReceiverController;
 
 class ConnectionPanelModel : public PanelModel {
   Q_OBJECT
+  // What the QR code and the copy button give: the app's pairing link, or in browser mode the
+  // browser link.
   Q_PROPERTY(QString pairingUri READ pairingUri NOTIFY headerChanged)
+  // "app" or "browser", as stored.
+  Q_PROPERTY(QString pairingMode READ pairingMode NOTIFY headerChanged)
+  // In browser mode: the certificate warning with the shortened fingerprint, and in full.
+  Q_PROPERTY(QString certificateLine READ certificateLine NOTIFY headerChanged)
+  Q_PROPERTY(QString certificateLineFull READ certificateLineFull NOTIFY headerChanged)
   // "PIN  123 456" while a PIN is required, else "No PIN needed".
   Q_PROPERTY(QString pinLine READ pinLine NOTIFY headerChanged)
   Q_PROPERTY(bool pinRequired READ pinRequired NOTIFY headerChanged)
@@ -29,6 +36,9 @@ class ConnectionPanelModel : public PanelModel {
   ConnectionPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
 
   QString pairingUri() const;
+  QString pairingMode() const;
+  QString certificateLine() const;
+  QString certificateLineFull() const;
   QString pinLine() const;
   bool pinRequired() const;
   QString receiverName() const;
@@ -40,6 +50,11 @@ class ConnectionPanelModel : public PanelModel {
   // The rename dialog was saved with this text: a name left after trimming renames the receiver
   // (and restarts its server); only spaces change nothing.
   Q_INVOKABLE void rename(const QString& text);
+  // The choice above the QR code ("app" or "browser"); stored.
+  Q_INVOKABLE void setPairingMode(const QString& mode);
+  // Puts the shown link, or the full fingerprint, on the clipboard.
+  Q_INVOKABLE void copyLink() const;
+  Q_INVOKABLE void copyFingerprint() const;
 
  Q_SIGNALS:
   // The QR code, PIN line or name may have changed.

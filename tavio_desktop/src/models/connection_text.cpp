@@ -20,6 +20,13 @@ QString connectionPinLine(const lumacast::TavioStrings& strings, const QString& 
   return strings.t(QStringLiteral("pin")) + QStringLiteral("  ") + pinInGroups(pin);
 }
 
+QString browserCertificateLine(const lumacast::TavioStrings& strings, const QString& fingerprint, bool full) {
+  constexpr qsizetype kShownBytes = 8;
+  QString shown = fingerprint;
+  if (!full && fingerprint.size() > kShownBytes * 3 - 1) shown = fingerprint.left(kShownBytes * 3 - 1) + QStringLiteral("\u2026");
+  return strings.t(QStringLiteral("browserCertificate"), {{QStringLiteral("fingerprint"), shown}});
+}
+
 std::optional<QString> renamedReceiver(const QString& dialogText) {
   const QString name = dialogText.trimmed();
   if (name.isEmpty()) return std::nullopt;

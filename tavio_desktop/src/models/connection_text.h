@@ -20,6 +20,10 @@ namespace tavio::app {
 // "PIN  123 456" while the PIN is required, else "No PIN needed".
 QString connectionPinLine(const lumacast::TavioStrings& strings, const QString& pin, bool requirePin);
 
+// The certificate line of the browser mode: "Your browser will warn … Its fingerprint: " and the
+// fingerprint, shortened to its first 8 bytes and an ellipsis unless `full`.
+QString browserCertificateLine(const lumacast::TavioStrings& strings, const QString& fingerprint, bool full);
+
 // The name a closed rename dialog gives the receiver: its text trimmed, or nothing when only
 // spaces are left (the name stays as it was).
 std::optional<QString> renamedReceiver(const QString& dialogText);

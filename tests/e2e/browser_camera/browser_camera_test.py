@@ -24,6 +24,8 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parents[1] / "support"))
+from page_server import PageServer  # noqa: E402
 NODE = "tavio-camera"
 SIGNALLING_PORT = 47800
 # The extension's placeholder background, as RGB.
@@ -352,12 +354,15 @@ def main():
         pin = start_receiver(procs, work, tavio, env)
         if check(pin is not None, "the receiver serves phones"):
             phone_profile = work / "phone-profile"
+            # Served over HTTP: the receiver refuses the origin of a file:// page.
+            phone_pages = PageServer(Path(phone_page).resolve().parent)
             query = f"port={SIGNALLING_PORT}&codec=&device=browsers&name=Phone&pin={pin}&width=1280&height=720"
             procs.start("phone", ["chromium", "--headless=new", "--no-sandbox",
                                   "--use-fake-device-for-media-stream=fps=30", "--use-fake-ui-for-media-stream",
                                   "--allow-loopback-in-peer-connection", "--disable-background-networking",
                                   "--disable-component-update", "--disable-sync", "--no-first-run",
-                                  f"--user-data-dir={phone_profile}", f"file://{phone_page}?{query}"], env=env)
+                                  f"--user-data-dir={phone_profile}",
+                                  f"{phone_pages.url(Path(phone_page).name)}?{query}"], env=env)
             for browser in ("chromium", "firefox"):
                 # The phone sends 30 a second once its link has ramped up; a loaded machine shows fewer.
                 read_in_browser(procs, reports, browser, f"{browser}-phone", steps, is_green, 10, env, work)

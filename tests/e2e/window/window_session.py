@@ -8,6 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -18,6 +19,9 @@ from urllib.parse import quote
 import gi
 from PIL import Image, ImageOps
 from Xlib import X, display as xdisplay, protocol
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from page_server import PageServer  # noqa: E402
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
@@ -131,6 +135,8 @@ class Session:
     server, receivers, phones and helpers (all stopped by stop_all)."""
     def __init__(self, tavio, phone_page, artifacts):
         self.tavio, self.phone_page, self.artifacts = tavio, Path(phone_page).resolve(), Path(artifacts)
+        # Served over HTTP: the receiver refuses the origin of a file:// page.
+        self.pages = PageServer(self.phone_page.parent)
         self.work = Path(tempfile.mkdtemp())
         self.procs = []
         env = dict(os.environ)
@@ -297,7 +303,7 @@ def start_phone(s, reports, port, pin, device, name, caps):
         ["chromium", "--headless=new", "--no-sandbox", "--use-fake-device-for-media-stream=fps=30",
          "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={s.work / device}",
-         f"file://{s.phone_page}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"},
+         f"{s.pages.url(s.phone_page.name)}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"},
         stdout=subprocess.DEVNULL, stderr=open(s.work / f"{device}.log", "w")))
 
 

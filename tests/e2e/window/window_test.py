@@ -33,9 +33,11 @@ from window_session import (ACCENT, NOTICE_BOTTOM, PANEL_BOX, PICTURE, PICTURE_H
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 # Places in the connection panel.
-PIN_LINE_BOX = (830, 240, 1120, 268)
-COMPUTER_NAME_ROW = (974, 318)
-REQUIRE_PIN_SWITCH = (1108, 406)
+PAIR_WITH_APP = (923, 107)
+PAIR_WITH_BROWSER = (1035, 107)
+PIN_LINE_BOX = (830, 371, 1120, 399)
+COMPUTER_NAME_ROW = (974, 449)
+REQUIRE_PIN_SWITCH = (1108, 538)
 # The phone buttons' row above the picture: the shown phone's label is drawn in the accent colour.
 PHONE_ROW = (16, 26, 700, 44)
 
@@ -237,6 +239,7 @@ def connection_phase(s, suffix, link):
         link = qr_in(s, image.crop((0, 0, PANEL_BOX[0], WINDOW[1])), f"card-{suffix}")
     scan = qr_in(s, image.crop(PANEL_BOX), f"panel-{suffix}")
     check(scan != "" and scan == link, f"{suffix}: the connection panel's QR code reads as the pairing link ({scan})")
+    browser_mode(s, suffix)
     # The rest of the panel (saved phones, statistics) scrolled into view, for the eye.
     px, py = s.place
     s.tool("mousemove", "--sync", str(px + 974), str(py + 500), "click", "--repeat", "10", "--delay", "50", "5")
@@ -245,6 +248,46 @@ def connection_phase(s, suffix, link):
     s.tool("mousemove", "--sync", "5", "5")
     time.sleep(0.5)
     return image
+
+
+def stored_pairing_mode(s):
+    found = re.search(r"^pairingMode=(.*)$", s.conf.read_text(), re.M)
+    return found.group(1) if found else ""
+
+
+def browser_opens_link(s, link):
+    """Headless Chromium opens the browser link, trusting exactly the receiver's own certificate by
+    its key (not every certificate), and gets the receiver's page."""
+    certificate = s.work / "home" / ".local" / "share" / "Tavio" / "receiver-certificate.pem"
+    spki = subprocess.run(
+        "openssl x509 -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64",
+        shell=True, input=certificate.read_bytes(), capture_output=True).stdout.decode().strip()
+    dom = subprocess.run(
+        ["chromium", "--headless=new", "--no-sandbox", "--disable-background-networking", "--disable-component-update",
+         "--disable-sync", "--no-first-run", f"--user-data-dir={s.work / 'link-browser'}",
+         f"--ignore-certificate-errors-spki-list={spki}", "--dump-dom", link],
+        env={k: v for k, v in s.env.items() if k != "DISPLAY"}, capture_output=True, text=True, timeout=120).stdout
+    check("This is the Tavio receiver." in dom, f"Chromium opens {link} with the receiver's certificate pinned")
+
+
+def browser_mode(s, suffix):
+    """"Browser" above the QR code: the code becomes the https link with the PIN in its fragment
+    and the certificate line appears; the choice is stored, and "Phone app" brings the app's code
+    back."""
+    pin = re.search(r"^pin=(\d{6})$", s.conf.read_text(), re.M).group(1)
+    s.click(*PAIR_WITH_BROWSER)
+    check(wait_for(lambda: stored_pairing_mode(s) == "browser", 8), f"{suffix}: choosing Browser stores it")
+    image = s.shot(f"connection-browser-{suffix}", settle=0.5)
+    scan = qr_in(s, image.crop(PANEL_BOX), f"panel-browser-{suffix}")
+    check(re.fullmatch(rf"https://127\.0\.0\.1:\d+/#pin={pin}", scan) is not None,
+          f"{suffix}: in browser mode the QR code is the https link with the PIN fragment ({scan})")
+    if suffix == "en" and scan:
+        browser_opens_link(s, scan)
+    s.click(*PAIR_WITH_APP)
+    check(wait_for(lambda: stored_pairing_mode(s) == "app", 8), f"{suffix}: choosing Phone app stores it")
+    time.sleep(0.5)
+    scan = qr_in(s, s.shot(f"connection-app-again-{suffix}").crop(PANEL_BOX), f"panel-app-{suffix}")
+    check(scan.startswith("tavio://"), f"{suffix}: Phone app shows the app's pairing link again ({scan})")
 
 
 def receiver_name(s):
