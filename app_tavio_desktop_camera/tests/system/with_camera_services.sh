@@ -60,6 +60,9 @@ wait_for "WirePlumber" sh -c 'pw-cli ls Client | grep -qi wireplumber'
 if [ "${TAVIO_TEST_SOUND:-}" = 1 ]; then
   pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   pids+=($!)
+  # A pulse client run before the server has made its runtime folder makes that folder itself,
+  # and the server then refuses to start ("File exists"): ask nothing before its socket is there.
+  wait_for "pipewire-pulse's socket" test -S "$XDG_RUNTIME_DIR/pulse/native"
   wait_for "pipewire-pulse" pactl info
   for sink in "$TAVIO_TEST_DEFAULT_SINK" "$TAVIO_TEST_OTHER_SINK"; do
     pactl load-module module-null-sink sink_name="$sink" >/dev/null
