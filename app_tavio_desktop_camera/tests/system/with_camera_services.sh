@@ -33,7 +33,13 @@ cleanup() {
       [ -s "$work/$log.log" ] && { echo "--- $log.log"; tail -n 20 "$work/$log.log"; }
     done
   fi
-  rm -rf "$work"
+  # PipeWire's portal checks can start the document portal on the private bus, which mounts its
+  # file system at $XDG_RUNTIME_DIR/doc; detached lazily, it no longer blocks the removal.
+  if mountpoint -q "$XDG_RUNTIME_DIR/doc" 2>/dev/null; then
+    fusermount3 -uz "$XDG_RUNTIME_DIR/doc" 2>/dev/null || umount -l "$XDG_RUNTIME_DIR/doc" 2>/dev/null || true
+  fi
+  # What is left behind in /tmp is no fault of the test.
+  rm -rf "$work" 2>/dev/null || echo "note: could not remove all of $work" >&2
   exit "$status"
 }
 trap cleanup EXIT
