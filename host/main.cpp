@@ -25,6 +25,7 @@
 #include "tavio_tray.h"
 #include "tavio_version.h"
 #include "terminal_interface.h"
+#include "wayland_seat.h"
 #include "toolkit/qt_plugin_registrar.h"
 
 // The window's QML modules are linked in statically.
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
   const bool headless = command.headless || !hasDisplay();
   if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+  const bool inputMethodChosen = !headless && tavio::host::avoidSeatlessTextInput();
   QApplication application(argc, argv);
+  if (inputMethodChosen) tavio::host::undoInputMethodChoice();
   QApplication::setOrganizationName(QStringLiteral("Tavio"));
   QApplication::setApplicationName(QStringLiteral("Tavio"));
   QApplication::setApplicationVersion(QLatin1String(tavio::kVersion));
