@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   tavio::app::SingleInstance instance;
-  if (instance.askRunning()) {
+  if (instance.askRunning(qgetenv("XDG_ACTIVATION_TOKEN"))) {
     std::puts("Tavio is already running; its window has been brought to the front.");
     return 0;
   }
