@@ -114,14 +114,26 @@ int main(int argc, char** argv) {
     if (!window->loaded()) window.reset();
   }
   if (window) {
-    window->open();
     tray = std::make_unique<tavio::app::TavioTray>(
         *app.controller(),
         tavio::app::TavioTray::Window{[&] { window->raise(); }, [&] { window->hide(); }}, quit);
     tray->init();
+    if (command.minimized && !tray->available()) {
+      // Started with the session and no tray to wait in: a window nobody asked for would pop up
+      // at every login, so the receiver runs without one.
+      qCInfo(tavio::host::lcHost).noquote() << "started minimised without a tray: running headless";
+      tray.reset();
+      window.reset();
+    }
+  }
+  if (window) {
+    if (!command.minimized) window->open();
     window->setTray(tray.get());
-    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&] {
-      qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window";
+    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&](const QByteArray& token) {
+      qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window"
+                                            << (token.isEmpty() ? "" : "with an activation token");
+      // Qt's Wayland shell activates the window with the token it finds there, and uses it once.
+      if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
       window->raise();
     });
   } else {
