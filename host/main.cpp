@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Tavio"));
   QApplication::setApplicationName(QStringLiteral("Tavio"));
   QApplication::setApplicationVersion(QLatin1String(tavio::kVersion));
-  QApplication::setDesktopFileName(QStringLiteral("tavio"));
+  // Also the window's Wayland app id, which desktops match to the desktop entry of this name.
+  QApplication::setDesktopFileName(QStringLiteral("app.tavio.desktop"));
   QApplication::setQuitOnLastWindowClosed(false);
 
   tavio::app::SingleInstance instance;
