@@ -51,7 +51,7 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       "phone", "micMuted", "stereo", "sampleRate", "monitorAudio", "micOutput", "micOutputHint",
       "systemDefault", "apply", "installBlackHole", "blackHoleMissing", "virtualCamera", "tavioCamera",
       "vcamInUse", "vcamIdle", "vcamNotInstalled", "vcamAwaitingApproval", "openSystemSettings",
-      "vcamInstall", "vcamUninstall", "vcamAutoStart", "closeToTray", "previewMode", "previewModeHint",
+      "vcamInstall", "vcamUninstall", "vcamAutoStart", "closeToTray", "startAtLogin", "previewMode", "previewModeHint",
       "previewQuality", "previewPerformance", "language", "turkish", "english", "recordings", "about",
       "aboutDetail",
       // Tray menu.
@@ -59,8 +59,8 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       // Placeholder caption.
       "vcamWaiting"};
   const QStringList& keys = TavioStrings::keys();
-  EXPECT_EQ(keys.size(), 180);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 180);
+  EXPECT_EQ(keys.size(), 181);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 181);
   EXPECT_EQ(keys, expected);
 }
 
