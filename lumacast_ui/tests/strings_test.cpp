@@ -208,7 +208,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
 
   // Read as QML reads it: through the properties.
   QVariantMap texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 180);
+  EXPECT_EQ(texts.size(), 181);
   EXPECT_EQ(texts.value("camera").toString(), "Camera");
   EXPECT_EQ(texts.value("vcamWaiting").toString(), english("vcamWaiting"));
 
@@ -216,7 +216,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(strings.language(), "tr");
   texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 180);
+  EXPECT_EQ(texts.size(), 181);
   for (const QString& key : TavioStrings::keys()) EXPECT_EQ(texts.value(key).toString(), turkish(key));
   EXPECT_EQ(strings.t("connectedTo", {{"name", "iPhone"}}), "iPhone bağlı");
 
