@@ -5,6 +5,8 @@ typed or clicked there) with the desktop's tray stand-in on a private session bu
 second start (with a launcher's activation token) leaves at once and brings the window up: the
 output's screenshot (weston-screenshooter) then shows the stage with a pairing QR code that
 decodes to this receiver's link, and the camera panel open beside it (the panel every start opens).
+With no seat, the rail's "General" button is pressed through the accessibility bus (AT-SPI, as a
+screen reader would): the general panel opens, with its login switch.
 
 wayland_test.py TAVIO PHONE_PAGE ARTIFACT_DIR"""
 import re
@@ -56,6 +58,13 @@ def window_box(image):
     return int(columns[0]), int(rows[0]), int(columns[-1]) + 1, int(rows[-1]) + 1
 
 
+def panel_words(s, image, box):
+    """The words OCR reads in the right half of the window below its title bar, top to bottom: the
+    side panel's title first."""
+    found = words_in(s, image, ((box[0] + box[2]) // 2, box[1] + 40, box[2], box[3]), scale=2)
+    return [text for text, place in sorted(found, key=lambda word: (word[1][1] // 8, word[1][0]))]
+
+
 def qr_links(path):
     result = subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True, text=True)
     return result.stdout.split()
@@ -68,6 +77,10 @@ def main():
         if not start_weston(s):
             return
         s.start_tray_host()
+        # The accessibility bus beside the session bus; Qt joins it without being asked.
+        s.procs.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=s.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         log = open(s.work / "first.log", "w")
         first = subprocess.Popen([TAVIO, "--minimized"], env=s.env, stdout=log, stderr=subprocess.STDOUT)
         s.procs.append(first)
@@ -113,9 +126,25 @@ def main():
         check(window is not None and window[2] - window[0] >= 1240 and window[3] - window[1] >= 780,
               f"the window has at least its 1240 x 780 size on the output ({window})")
         words = [text for text, _ in words_in(s, image, window or (0, 0, image.width, image.height), scale=2)]
-        check("Camera" in words and "phone" in words and "connected" in words,
-              f"the camera panel is open beside the stage, with its \"No phone connected\" row ({words[:40]})")
+        panel = panel_words(s, image, window) if window else []
+        check(panel[:1] == ["Camera"] and "phone" in panel and "connected" in panel,
+              f"the camera panel is open beside the stage, with its \"No phone connected\" row ({panel[:20]})")
         check("Connect" in words and "PIN" in words, "the stage shows the waiting card with its PIN")
+
+        pressed = subprocess.run(["/usr/bin/python3", str(Path(__file__).parent / "atspi_press.py"), "Tavio", "General"],
+                                 env=s.env, capture_output=True, text=True, timeout=60)
+        check(pressed.returncode == 0, f"the rail's General button is pressed over AT-SPI ({pressed.stderr.strip()})")
+
+        def general_open():
+            path = screenshot(s, "general-panel")
+            image = Image.open(path).convert("RGB")
+            box = window_box(image)
+            words = panel_words(s, image, box) if box else []
+            return words if words[:1] == ["General"] and "log" in words else None
+        words = wait_for(general_open, 20)
+        check(words is not None, f"the general panel replaces the camera panel, with \"Start Tavio when I log in\" "
+                                 f"({(words or [])[:40]})")
+        check(qr_links(ARTIFACTS / "general-panel.png") != [], "the stage still shows its QR code beside it")
         check(first.poll() is None, "the receiver is still running")
     finally:
         s.stop_all()
