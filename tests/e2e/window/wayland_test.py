@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The window on Wayland: the built tavio on a private headless weston (no seat: nothing can be
-typed or clicked there) with the desktop's tray stand-in on a private session bus. Started with
+typed or clicked there). With no tray, --minimized runs headless: the terminal shows the pairing
+code and no window comes up. Then with the desktop's tray stand-in on a private session bus: started with
 --minimized it waits in the tray with no window on the output and runs on Qt's Wayland plug-in; a
 second start (with a launcher's activation token) leaves at once and brings the window up: the
 output's screenshot (weston-screenshooter) then shows the stage with a pairing QR code that
@@ -11,6 +12,7 @@ screen reader would): the general panel opens, with its login switch.
 wayland_test.py TAVIO PHONE_PAGE ARTIFACT_DIR"""
 import re
 import shutil
+import signal
 import subprocess
 import sys
 from pathlib import Path
@@ -70,12 +72,29 @@ def qr_links(path):
     return result.stdout.split()
 
 
+def headless_without_tray(s):
+    """--minimized where no tray is: the receiver runs without a window, its terminal the interface."""
+    log_path = s.work / "no-tray.log"
+    proc = subprocess.Popen([TAVIO, "--minimized"], env=s.env, stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
+    try:
+        check(wait_for(lambda: re.search(r"^PIN: \d{3} \d{3}$", log_path.read_text(), re.M), 60),
+              "started minimised without a tray, it runs headless: the terminal shows the PIN")
+        check("running headless" in log_path.read_text(), "it says why it has no window")
+        check(window_box(Image.open(screenshot(s, "minimized-no-tray")).convert("RGB")) is None,
+              "no window is on the output")
+    finally:
+        proc.send_signal(signal.SIGINT)
+        status = proc.wait(60)
+    check(status == 0, f"it ends in order on Ctrl-C (status {status})")
+
+
 def main():
     ARTIFACTS.mkdir(parents=True, exist_ok=True)
     s = Session(TAVIO, PHONE_PAGE, ARTIFACTS)
     try:
         if not start_weston(s):
             return
+        headless_without_tray(s)
         s.start_tray_host()
         # The accessibility bus beside the session bus; Qt joins it without being asked.
         s.procs.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=s.env,
