@@ -128,7 +128,12 @@ int main(int argc, char** argv) {
     }
   }
   if (window) {
-    if (!command.minimized) window->open();
+    // In the tray the live picture is not drawn until the window is first shown.
+    if (command.minimized) {
+      window->hide();
+    } else {
+      window->open();
+    }
     window->setTray(tray.get());
     QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&](const QByteArray& token) {
       qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window"
