@@ -8,13 +8,15 @@ namespace {
 
 QString usage() {
   return QStringLiteral(
-      "Usage: tavio [--headless]\n"
+      "Usage: tavio [--headless] [--minimized]\n"
       "Receives the pictures and sound of up to four phones running the Tavio app and publishes\n"
       "them as the camera \"Tavio Camera\".\n"
       "\n"
       "Options:\n"
       "  --headless   run without a window: pairing details and messages go to the terminal\n"
       "               (also the case when there is no display)\n"
+      "  --minimized  start in the tray with the window hidden; without a tray, run headless\n"
+      "               (how the receiver starts when you log in)\n"
       "  -h, --help   show this help and exit\n"
       "  --version    show the version and exit\n");
 }
@@ -27,12 +29,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
     const QString argument = QString::fromLocal8Bit(argv[i]);
     if (argument == QLatin1String("--headless")) {
       command.headless = true;
+    } else if (argument == QLatin1String("--minimized")) {
+      command.minimized = true;
     } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-      return {false, 0, usage()};
+      return {false, false, 0, usage()};
     } else if (argument == QLatin1String("--version")) {
-      return {false, 0, QStringLiteral("tavio %1\n").arg(QLatin1String(tavio::kVersion))};
+      return {false, false, 0, QStringLiteral("tavio %1\n").arg(QLatin1String(tavio::kVersion))};
     } else {
-      return {false, 2, QStringLiteral("tavio: unknown option '%1'\n").arg(argument) + usage()};
+      return {false, false, 2, QStringLiteral("tavio: unknown option '%1'\n").arg(argument) + usage()};
     }
   }
   return command;

@@ -1,4 +1,4 @@
-// The command line of the tavio executable: --headless, --help and --version. Parsed before Qt
+// The command line of the tavio executable: --headless, --minimized, --help and --version. Parsed before Qt
 // starts, so that --help needs no display.
 #pragma once
 
@@ -10,6 +10,8 @@ namespace tavio::host {
 
 struct CommandLine {
   bool headless = false;
+  // Start in the tray with the window hidden (headless where there is no tray).
+  bool minimized = false;
   // Set when the program should print `output` and end with this status instead of running
   // (help, version, a wrong option); status 0 prints to stdout, others to stderr.
   std::optional<int> exitCode;

@@ -25,6 +25,7 @@
 #include "tavio_tray.h"
 #include "tavio_version.h"
 #include "terminal_interface.h"
+#include "wayland_seat.h"
 #include "toolkit/qt_plugin_registrar.h"
 
 // The window's QML modules are linked in statically.
@@ -65,15 +66,18 @@ int main(int argc, char** argv) {
   const bool headless = command.headless || !hasDisplay();
   if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+  const bool inputMethodChosen = !headless && tavio::host::avoidSeatlessTextInput();
   QApplication application(argc, argv);
+  if (inputMethodChosen) tavio::host::undoInputMethodChoice();
   QApplication::setOrganizationName(QStringLiteral("Tavio"));
   QApplication::setApplicationName(QStringLiteral("Tavio"));
   QApplication::setApplicationVersion(QLatin1String(tavio::kVersion));
-  QApplication::setDesktopFileName(QStringLiteral("tavio"));
+  // Also the window's Wayland app id, which desktops match to the desktop entry of this name.
+  QApplication::setDesktopFileName(QStringLiteral("app.tavio.desktop"));
   QApplication::setQuitOnLastWindowClosed(false);
 
   tavio::app::SingleInstance instance;
-  if (instance.askRunning()) {
+  if (instance.askRunning(qgetenv("XDG_ACTIVATION_TOKEN"))) {
     std::puts("Tavio is already running; its window has been brought to the front.");
     return 0;
   }
@@ -111,14 +115,31 @@ int main(int argc, char** argv) {
     if (!window->loaded()) window.reset();
   }
   if (window) {
-    window->open();
     tray = std::make_unique<tavio::app::TavioTray>(
         *app.controller(),
         tavio::app::TavioTray::Window{[&] { window->raise(); }, [&] { window->hide(); }}, quit);
     tray->init();
+    if (command.minimized && !tray->available()) {
+      // Started with the session and no tray to wait in: a window nobody asked for would pop up
+      // at every login, so the receiver runs without one.
+      qCInfo(tavio::host::lcHost).noquote() << "started minimised without a tray: running headless";
+      tray.reset();
+      window.reset();
+    }
+  }
+  if (window) {
+    // In the tray the live picture is not drawn until the window is first shown.
+    if (command.minimized) {
+      window->hide();
+    } else {
+      window->open();
+    }
     window->setTray(tray.get());
-    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&] {
-      qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window";
+    QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&](const QByteArray& token) {
+      qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window"
+                                            << (token.isEmpty() ? "" : "with an activation token");
+      // Qt's Wayland shell activates the window with the token it finds there, and uses it once.
+      if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token);
       window->raise();
     });
   } else {

@@ -24,6 +24,12 @@ Item {
     implicitHeight: size
     implicitWidth: label === "" ? size : Math.max(size, content.implicitWidth + size * 0.7)
 
+    // A button to assistive technology, named by its label or else its tooltip, pressed as a tap does.
+    Accessible.role: Accessible.Button
+    Accessible.name: label !== "" ? label : tooltip
+    Accessible.checked: selected
+    Accessible.onPressAction: root.clicked()
+
     opacity: enabled ? (pressed ? 0.8 : 1) : TavioTheme.disabledOpacity
     scale: pressed ? 0.96 : 1
     Behavior on opacity { NumberAnimation { duration: 200 } }

@@ -218,6 +218,7 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"vcamUninstall", "Uninstall Tavio Camera", "Tavio Camera’yı kaldır"},
     {"vcamAutoStart", "Start virtual camera with Tavio", "Sanal kamerayı Tavio ile başlat"},
     {"closeToTray", "Keep running in the tray when closed", "Kapatınca sistem tepsisinde çalışmaya devam et"},
+    {"startAtLogin", "Start Tavio when I log in", "Oturum açtığımda Tavio’yu başlat"},
     {"previewMode", "Preview", "Önizleme"},
     {"previewModeHint", "Only the in-app preview. Tavio Camera stays full quality.",
      "Yalnızca uygulama içi önizleme. Tavio Camera tam kalitede kalır."},

@@ -88,7 +88,9 @@ install_package() {
   # The install layout: the program on PATH, everything else found from it.
   [ "$(command -v tavio)" = /usr/bin/tavio ] || fail "tavio is not /usr/bin/tavio on PATH"
   for path in /usr/lib/tavio/libtavio_native.so /usr/lib/tavio/libtavio_webrtc_engine.so "$extension" \
-    /usr/lib/systemd/user/tavio-camera.service /usr/share/applications/tavio.desktop \
+    /usr/lib/systemd/user/tavio-camera.service /usr/share/applications/app.tavio.desktop.desktop \
+    /usr/share/metainfo/app.tavio.desktop.metainfo.xml /usr/share/man/man1/tavio.1.gz \
+    /usr/share/tavio/screenshots/main-window.png \
     /usr/share/icons/hicolor/scalable/apps/tavio.svg /usr/share/tavio/assets/icons/tray.png \
     /usr/share/tavio/assets/models/selfie_segmentation.tflite \
     /usr/share/tavio/assets/models/selfie_segmentation_landscape.tflite; do
@@ -96,7 +98,11 @@ install_package() {
   done
   grep -qx "ExecStart=$extension" /usr/lib/systemd/user/tavio-camera.service ||
     fail "the user unit does not start $extension"
-  desktop-file-validate /usr/share/applications/tavio.desktop || fail "the desktop entry is invalid"
+  desktop-file-validate /usr/share/applications/app.tavio.desktop.desktop || fail "the desktop entry is invalid"
+  appstreamcli validate --no-net /usr/share/metainfo/app.tavio.desktop.metainfo.xml >/dev/null ||
+    fail "the installed metainfo is invalid"
+  "$(dirname "$0")/../../tavio_desktop/tests/man_page_check.sh" /usr/bin/tavio /usr/share/man/man1/tavio.1.gz >/dev/null ||
+    fail "the installed manual page does not document tavio"
 
   # Nothing installed points into the build or source tree; run paths are relative to the binary.
   local source files f tree

@@ -91,6 +91,7 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::open() {
   if (!window_) return;
+  placed_ = true;
   window_->setWindowStates(Qt::WindowNoState);
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -102,6 +103,10 @@ void DesktopWindow::open() {
 
 void DesktopWindow::raise() {
   if (!window_) return;
+  if (!placed_) {
+    open();
+    return;
+  }
   window_->show();
   window_->raise();
   window_->requestActivate();

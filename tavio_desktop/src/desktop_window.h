@@ -39,7 +39,8 @@ class DesktopWindow : public QObject {
   // Shows the window in its first place and gives it focus.
   void open();
   // Shows, raises and focuses it, with the live picture drawn again: every way of showing the
-  // window comes here (its first opening, the tray, a second start).
+  // window comes here (its first opening, the tray, a second start). A window never shown yet
+  // (a start in the tray) is placed first, as open() does.
   void raise();
   // Hides it; the live picture is not drawn while nobody can see it.
   void hide();
@@ -61,6 +62,7 @@ class DesktopWindow : public QObject {
   std::unique_ptr<QQmlApplicationEngine> engine_;
   QQuickWindow* window_ = nullptr;
   TavioTray* tray_ = nullptr;
+  bool placed_ = false;
 };
 
 }  // namespace tavio::app

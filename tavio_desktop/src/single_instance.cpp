@@ -2,6 +2,7 @@
 
 #include <QLocalSocket>
 
+#include <algorithm>
 #include <string>
 
 #include "tavio/camera/runtime_dir.h"
@@ -11,7 +12,8 @@ namespace tavio::app {
 namespace {
 
 constexpr int kAnswerMs = 3000;
-const QByteArray kShow = "show\n";
+// "show", then a space and the activation token when the start has one.
+const QByteArray kShow = "show";
 const QByteArray kShown = "shown\n";
 
 }  // namespace
@@ -24,8 +26,9 @@ SingleInstance::SingleInstance(QString path) : path_(std::move(path)) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
         if (!socket->canReadLine()) return;
-        if (socket->readLine() == kShow) {
-          Q_EMIT showRequested();
+        const QByteArray line = socket->readLine().trimmed();
+        if (line == kShow || line.startsWith(kShow + ' ')) {
+          Q_EMIT showRequested(line.mid(kShow.size()).trimmed());
           socket->write(kShown);
         }
         socket->disconnectFromServer();
@@ -41,12 +44,15 @@ QString SingleInstance::defaultPath() {
   return QString::fromStdString(dir) + QStringLiteral("/tavio.sock");
 }
 
-bool SingleInstance::askRunning() {
+bool SingleInstance::askRunning(const QByteArray& activationToken) {
   if (path_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(path_);
   if (!socket.waitForConnected(kAnswerMs)) return false;
-  socket.write(kShow);
+  // A token is one printable word; anything else is not passed on.
+  const bool usable = !activationToken.isEmpty() && activationToken.size() < 1024 &&
+                      std::all_of(activationToken.begin(), activationToken.end(), [](char c) { return c > ' ' && c < 127; });
+  socket.write(usable ? kShow + ' ' + activationToken + '\n' : kShow + '\n');
   if (!socket.waitForBytesWritten(kAnswerMs)) return false;
   while (!socket.canReadLine()) {
     if (!socket.waitForReadyRead(kAnswerMs)) return false;

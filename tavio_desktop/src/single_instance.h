@@ -15,8 +15,10 @@ class SingleInstance : public QObject {
   // The socket lives at `path`; the default is <runtime dir>/tavio.sock.
   explicit SingleInstance(QString path = defaultPath());
 
-  // True when a receiver already answers on the socket; it has been asked to show its window.
-  bool askRunning();
+  // True when a receiver already answers on the socket; it has been asked to show its window,
+  // with the desktop's activation token of this start when there is one (Wayland's
+  // xdg-activation lets only a window with a fresh token come forward).
+  bool askRunning(const QByteArray& activationToken = {});
   // Takes the socket (a stale one left by a crashed receiver is removed). False with a message
   // when it cannot, or when another receiver took it first.
   bool listen(QString* error);
@@ -25,8 +27,8 @@ class SingleInstance : public QObject {
   static QString defaultPath();
 
  Q_SIGNALS:
-  // Another start asked to see this receiver.
-  void showRequested();
+  // Another start asked to see this receiver; the token is empty when it had none.
+  void showRequested(const QByteArray& activationToken);
 
  private:
   QString path_;

@@ -1,13 +1,17 @@
 // The general panel: its rows decided from plain input (the camera's status line in its order, the
 // one camera step offered, the settings and the version), and its model in front of a real
 // controller whose native plug-in is answered in the test.
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "autostart.h"
 #include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
@@ -104,7 +108,11 @@ TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   EXPECT_EQ(sections[2].title, "Recordings");
   EXPECT_EQ(sections[3].title, "About");
   EXPECT_EQ(rowIds(sections), (QStringList{"virtualCamera", "vcamAutoStart", "installCamera", "closeToTray",
-                                        "previewMode", "language", "openRecordings", "openSnapshots", "about"}));
+                                        "startAtLogin", "previewMode", "language", "openRecordings", "openSnapshots",
+                                        "about"}));
+  EXPECT_EQ(findRow(sections, general_row::startAtLogin)->kind, RowKind::Switch);
+  EXPECT_EQ(findRow(sections, general_row::startAtLogin)->title, "Start Tavio when I log in");
+  EXPECT_EQ(findRow(sections, general_row::startAtLogin)->value, false);
   EXPECT_EQ(findRow(sections, general_row::vcamAutoStart)->value, false);
   EXPECT_EQ(findRow(sections, general_row::closeToTray)->value, true);
   const PanelRow* preview = findRow(sections, general_row::previewMode);
@@ -134,6 +142,9 @@ TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   EXPECT_EQ(findRow(sections, general_row::previewMode)->value, "quality");
   EXPECT_EQ(findRow(sections, general_row::language)->value, "tr");
   EXPECT_EQ(findRow(sections, general_row::language)->options[0].label, "Sistem varsayılanı");
+  EXPECT_EQ(findRow(sections, general_row::startAtLogin)->title, "Oturum açtığımda Tavio’yu başlat");
+  input.startAtLogin = true;
+  EXPECT_EQ(findRow(generalPanelSections(kEnglish, input), general_row::startAtLogin)->value, true);
 }
 
 // Receives the file URLs the model asks the desktop to open.
@@ -198,6 +209,52 @@ TEST_F(GeneralPanelModelTest, RowsReachTheStoreTheControllerAndTheDesktop) {
     EXPECT_TRUE(QDir(url.toLocalFile()).exists()) << url.toString().toStdString();
     EXPECT_TRUE(url.toLocalFile().startsWith(dir.path())) << url.toString().toStdString();
   }
+}
+
+// The login switch writes an XDG autostart entry that desktop-file-validate accepts and that starts
+// this very program minimised, and takes it away again.
+TEST_F(GeneralPanelModelTest, StartAtLoginWritesAValidAutostartEntryAndRemovesIt) {
+  GeneralPanelModel model(*controller, strings);
+  const auto loginRow = [&] { return rowOf(model.sections(), QString::fromLatin1(general_row::startAtLogin)); };
+  const QString entry = dir.filePath("autostart/tavio.desktop");
+  EXPECT_EQ(tavio::app::autostartEntryPath(), entry);
+  EXPECT_FALSE(QFile::exists(entry));
+  EXPECT_EQ(loginRow().value, false);
+
+  model.set(general_row::startAtLogin, true);
+  ASSERT_TRUE(QFile::exists(entry));
+  EXPECT_EQ(loginRow().value, true);
+  QProcess validate;
+  validate.setProcessChannelMode(QProcess::MergedChannels);
+  validate.start(QStringLiteral("desktop-file-validate"), {entry});
+  ASSERT_TRUE(validate.waitForFinished(30000));
+  EXPECT_EQ(validate.exitCode(), 0);
+  EXPECT_EQ(validate.readAll(), QByteArray());
+  QFile file(entry);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + QCoreApplication::applicationFilePath() + " --minimized"))
+      << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Type=Application")));
+
+  model.set(general_row::startAtLogin, false);
+  EXPECT_FALSE(QFile::exists(entry));
+  EXPECT_EQ(loginRow().value, false);
+}
+
+// A program whose path holds a space, a quote, a dollar, a backslash and a percent sign still gives
+// a valid entry that desktop-file-validate reads.
+TEST_F(GeneralPanelModelTest, AutostartEntryQuotesAnAwkwardProgramPath) {
+  QString error;
+  ASSERT_TRUE(tavio::app::setAutostart(true, QStringLiteral("/opt/my \"apps\"/$x\\y/100%/tavio"), &error))
+      << error.toStdString();
+  QProcess validate;
+  validate.setProcessChannelMode(QProcess::MergedChannels);
+  validate.start(QStringLiteral("desktop-file-validate"), {tavio::app::autostartEntryPath()});
+  ASSERT_TRUE(validate.waitForFinished(30000));
+  EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+  ASSERT_TRUE(tavio::app::setAutostart(false, QString(), &error));
+  EXPECT_FALSE(tavio::app::autostartEnabled());
 }
 
 }  // namespace

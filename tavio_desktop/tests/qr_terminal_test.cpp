@@ -190,7 +190,11 @@ TEST(SingleInstanceTest, SecondStartFindsTheFirstAndAStaleSocketIsTakenOver) {
   QString error;
   ASSERT_TRUE(first.listen(&error)) << error.toStdString();
   int shown = 0;
-  QObject::connect(&first, &tavio::app::SingleInstance::showRequested, [&] { ++shown; });
+  QByteArray token = "unset";
+  QObject::connect(&first, &tavio::app::SingleInstance::showRequested, [&](const QByteArray& given) {
+    ++shown;
+    token = given;
+  });
 
   // The second start blocks on its socket as a starting process does; the first answers from its
   // event loop.
@@ -198,6 +202,16 @@ TEST(SingleInstanceTest, SecondStartFindsTheFirstAndAStaleSocketIsTakenOver) {
   ASSERT_TRUE(waitUntil([&] { return second.wait_for(0ms) == std::future_status::ready; }));
   EXPECT_TRUE(second.get());
   EXPECT_EQ(shown, 1);
+  EXPECT_EQ(token, QByteArray());
+
+  // A start from a launcher hands on its activation token.
+  auto launched = std::async(std::launch::async, [&] {
+    return tavio::app::SingleInstance(path).askRunning("token-from-the-launcher_1");
+  });
+  ASSERT_TRUE(waitUntil([&] { return launched.wait_for(0ms) == std::future_status::ready; }));
+  EXPECT_TRUE(launched.get());
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(token, QByteArray("token-from-the-launcher_1"));
 
   tavio::app::SingleInstance third(path);
   EXPECT_FALSE(third.listen(&error));

@@ -1,9 +1,12 @@
 #include "models/general_panel_model.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
+#include "autostart.h"
+#include "log.h"
 #include "lumacast_ui/ui_strings.h"
 #include "media_files.h"
 #include "models/general_panel.h"
@@ -36,6 +39,7 @@ std::vector<PanelSection> GeneralPanelModel::build(const lumacast::TavioStrings&
   input.previewLossless = controller_.previewLossless();
   input.vcamAutoStart = store.vcamAutoStart();
   input.closeToTray = store.closeToTray();
+  input.startAtLogin = autostartEnabled();
   if (const auto code = store.language()) input.language = QString::fromStdString(*code);
   input.version = QLatin1String(kVersion);
   return generalPanelSections(texts, input);
@@ -49,6 +53,13 @@ void GeneralPanelModel::set(const QString& id, const QVariant& value) {
     Q_EMIT controller_.changed();
   } else if (id == QLatin1String(general_row::closeToTray)) {
     controller_.store().setCloseToTray(value.toBool());
+    Q_EMIT controller_.changed();
+  } else if (id == QLatin1String(general_row::startAtLogin)) {
+    // This very program starts at login, wherever it is installed.
+    QString error;
+    if (!setAutostart(value.toBool(), QCoreApplication::applicationFilePath(), &error)) {
+      logLine(QStringLiteral("start at login: ") + error);
+    }
     Q_EMIT controller_.changed();
   } else if (id == QLatin1String(general_row::previewMode)) {
     toolkit::detached(&controller_, &ReceiverController::setPreviewMode, value.toString());
