@@ -90,7 +90,6 @@ install_package() {
   for path in /usr/lib/tavio/libtavio_native.so /usr/lib/tavio/libtavio_webrtc_engine.so "$extension" \
     /usr/lib/systemd/user/tavio-camera.service /usr/share/applications/app.tavio.desktop.desktop \
     /usr/share/metainfo/app.tavio.desktop.metainfo.xml /usr/share/man/man1/tavio.1.gz \
-    /usr/share/tavio/screenshots/main-window.png \
     /usr/share/icons/hicolor/scalable/apps/tavio.svg /usr/share/tavio/assets/icons/tray.png \
     /usr/share/tavio/assets/models/selfie_segmentation.tflite \
     /usr/share/tavio/assets/models/selfie_segmentation_landscape.tflite; do
