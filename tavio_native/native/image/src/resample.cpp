@@ -34,34 +34,34 @@ void BlendRows(const uint8_t* r0, const uint8_t* r1, uint32_t wy, uint16_t* out,
   for (int b = 0; b < bytes; ++b) out[b] = static_cast<uint16_t>(r0[b] * w0 + r1[b] * w1);
 }
 
-// Copies the sums of each column's two source pixels into two contiguous rows. The right pixel
-// is always i0 + 1: where the tap clamps to i1 == i0 its weight is 0, and the sums row has one
-// spare pixel. Alpha sums are set to 255 * 256, which blends to 255.
-void GatherColumns(const uint16_t* sums, const Tap* taps, int count, uint16_t* left,
-                   uint16_t* right) {
+// Copies the sums of each column's two source pixels side by side, one 16-byte copy a column
+// (half the stores of two separate rows). The right pixel is always i0 + 1: where the tap clamps
+// to i1 == i0 its weight is 0, and the sums row has one spare pixel. Alpha sums are set to
+// 255 * 256, which blends to 255 (a constant alpha lane in the blend below stops it vectorising).
+void GatherPairs(const uint16_t* sums, const Tap* taps, int count, uint16_t* pairs) {
   constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
   for (int k = 0; k < count; ++k) {
     uint64_t pair[2];
     std::memcpy(pair, sums + static_cast<size_t>(taps[k].i0) * 4, 16);
     pair[0] |= kOpaque;
     pair[1] |= kOpaque;
-    std::memcpy(left + static_cast<size_t>(k) * 4, &pair[0], 8);
-    std::memcpy(right + static_cast<size_t>(k) * 4, &pair[1], 8);
+    std::memcpy(pairs + static_cast<size_t>(k) * 8, pair, 16);
   }
 }
 
 // (left * (256 - w) + right * w) >> 16 in 16-bit lanes: with the sums split into high and low
 // bytes, floor((256 * hi + lo) / 65536) == (hi + (lo >> 8)) >> 8, and no term exceeds 65535.
 __attribute__((target_clones("avx2", "default")))
-void BlendColumns(const uint16_t* left, const uint16_t* right, const uint16_t* weights, int bytes,
-                  uint8_t* out) {
-  for (int b = 0; b < bytes; ++b) {
-    const uint16_t w1 = weights[b];
-    const uint16_t w0 = static_cast<uint16_t>(256 - w1);
-    const uint16_t l = left[b], r = right[b];
-    const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
-    const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
-    out[b] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
+void BlendColumns(const uint16_t* pairs, const uint16_t* weights, int count, uint8_t* out) {
+  for (int k = 0; k < count; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      const uint16_t w1 = weights[k * 4 + c];
+      const uint16_t w0 = static_cast<uint16_t>(256 - w1);
+      const uint16_t l = pairs[k * 8 + c], r = pairs[k * 8 + 4 + c];
+      const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
+      const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
+      out[k * 4 + c] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
+    }
   }
 }
 
@@ -178,11 +178,10 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
   }
 
   ParallelFor(dh, [&](int begin, int end) {
-    thread_local std::vector<uint16_t> sums, left, right;
+    thread_local std::vector<uint16_t> sums, pairs;
     sums.resize(static_cast<size_t>(span + 1) * 4);
     std::fill(sums.begin() + static_cast<ptrdiff_t>(span) * 4, sums.end(), 0);
-    left.resize(static_cast<size_t>(dw) * 4);
-    right.resize(static_cast<size_t>(dw) * 4);
+    pairs.resize(static_cast<size_t>(dw) * 8);
     for (int i = begin; i < end; ++i) {
       const Tap row = MakeTap(i, sy, sh, dh, src.height);
       if (unit_columns && row.w == 0) {
@@ -192,9 +191,8 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
       }
       BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4,
                 src.row(row.i1) + static_cast<size_t>(first) * 4, row.w, sums.data(), span * 4);
-      GatherColumns(sums.data(), taps, dw, left.data(), right.data());
-      BlendColumns(left.data(), right.data(), column_weights, dw * 4,
-                   dst.row(dy + i) + static_cast<size_t>(dx) * 4);
+      GatherPairs(sums.data(), taps, dw, pairs.data());
+      BlendColumns(pairs.data(), column_weights, dw, dst.row(dy + i) + static_cast<size_t>(dx) * 4);
     }
   });
 }
