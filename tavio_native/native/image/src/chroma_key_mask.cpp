@@ -4,6 +4,7 @@
 
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -60,9 +61,9 @@ __attribute__((always_inline)) inline void KeyRow(uint8_t* __restrict px, uint8_
 }
 
 // One clone set per kind (clang cannot clone templates).
-#define TAVIO_KEY_ROW(name, kind)                                                                    \
-  __attribute__((target_clones("avx2", "default"))) void name(                                    \
-      uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, float range, float spill) { \
+#define TAVIO_KEY_ROW(name, kind)                                                                      \
+  TAVIO_VECTOR_CLONES void name(uint8_t* px, uint8_t* mask, int width, Chroma key, float threshold, float range, \
+                                float spill) {                                                        \
     KeyRow<kind>(px, mask, width, key, threshold, range, spill);                                      \
   }
 TAVIO_KEY_ROW(KeyRowGreen, Spill::green)

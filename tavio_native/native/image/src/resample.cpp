@@ -4,6 +4,7 @@
 
 #include "tavio/image/geometry.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -27,7 +28,7 @@ Tap MakeTap(int k, float s0, float size, int dsize, int limit) {
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
 // 16-bit sums (at most 255 * 256), streaming through the source, then the columns.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendRows(const uint8_t* r0, const uint8_t* r1, uint32_t wy, uint16_t* out, int bytes) {
   const uint16_t w1 = static_cast<uint16_t>(wy);
   const uint16_t w0 = static_cast<uint16_t>(256 - wy);
@@ -51,7 +52,7 @@ void GatherPairs(const uint16_t* sums, const Tap* taps, int count, uint16_t* pai
 
 // (left * (256 - w) + right * w) >> 16 in 16-bit lanes: with the sums split into high and low
 // bytes, floor((256 * hi + lo) / 65536) == (hi + (lo >> 8)) >> 8, and no term exceeds 65535.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendColumns(const uint16_t* pairs, const uint16_t* weights, int count, uint8_t* out) {
   for (int k = 0; k < count; ++k) {
     for (int c = 0; c < 4; ++c) {
@@ -67,7 +68,7 @@ void BlendColumns(const uint16_t* pairs, const uint16_t* weights, int count, uin
 
 // A row whose taps all sit on source pixels with weight 0 is the source row itself: the blends
 // above give each byte back unchanged, and alpha 255.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void CopyOpaque(const uint8_t* src, uint8_t* dst, int pixels) {
   constexpr uint32_t kOpaque = 0xff000000u;  // alpha, the fourth byte on this little-endian target
   for (int x = 0; x < pixels; ++x) {
@@ -78,7 +79,7 @@ void CopyOpaque(const uint8_t* src, uint8_t* dst, int pixels) {
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendPairs(const uint8_t* left, const uint8_t* right, const uint16_t* weights, uint16_t* out, int bytes) {
   for (int b = 0; b < bytes; ++b) {
     const uint16_t w1 = weights[b];
@@ -105,7 +106,7 @@ void BlendColumnsWide(const uint8_t* row, const Tap* taps, const uint16_t* weigh
 }
 
 // (top * (256 - w) + bottom * w) >> 16 with the high and low bytes apart, as in BlendColumns.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendWideRows(const uint16_t* top, const uint16_t* bottom, uint32_t w, uint8_t* out, int bytes) {
   const uint16_t w1 = static_cast<uint16_t>(w);
   const uint16_t w0 = static_cast<uint16_t>(256 - w);
