@@ -27,26 +27,41 @@ Tap MakeTap(int k, float s0, float size, int dsize, int limit) {
 }
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
-// 16-bit sums (at most 255 * 256), streaming through the source, then the columns.
+// 16-bit sums (at most 255 * 256), then the columns. The rows are blended only at each column's
+// two source pixels, which are read side by side (i0 and i0 + 1, 8 bytes) and written as one
+// pair of sums a column, so that the columns' blend reads contiguous lanes. Alpha sums are set to
+// 255 * 256, which blends to 255. The right pixel is always i0 + 1: where the tap clamps to
+// i1 == i0 its weight is 0; the caller takes the columns whose i0 + 1 lies past the row's end.
 TAVIO_VECTOR_CLONES
-void BlendRows(const uint8_t* r0, const uint8_t* r1, uint32_t wy, uint16_t* out, int bytes) {
+void BlendRowPairs(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, const Tap* __restrict taps,
+                   int count, uint16_t* __restrict pairs) {
+  constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
   const uint16_t w1 = static_cast<uint16_t>(wy);
   const uint16_t w0 = static_cast<uint16_t>(256 - wy);
-  for (int b = 0; b < bytes; ++b) out[b] = static_cast<uint16_t>(r0[b] * w0 + r1[b] * w1);
-}
-
-// Copies the sums of each column's two source pixels side by side, one 16-byte copy a column
-// (half the stores of two separate rows). The right pixel is always i0 + 1: where the tap clamps
-// to i1 == i0 its weight is 0, and the sums row has one spare pixel. Alpha sums are set to
-// 255 * 256, which blends to 255 (a constant alpha lane in the blend below stops it vectorising).
-void GatherPairs(const uint16_t* sums, const Tap* taps, int count, uint16_t* pairs) {
-  constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
   for (int k = 0; k < count; ++k) {
+    const uint8_t* top = r0 + static_cast<size_t>(taps[k].i0) * 4;
+    const uint8_t* bottom = r1 + static_cast<size_t>(taps[k].i0) * 4;
+    uint16_t sums[8];
+    for (int c = 0; c < 8; ++c) sums[c] = static_cast<uint16_t>(top[c] * w0 + bottom[c] * w1);
     uint64_t pair[2];
-    std::memcpy(pair, sums + static_cast<size_t>(taps[k].i0) * 4, 16);
+    std::memcpy(pair, sums, 16);
     pair[0] |= kOpaque;
     pair[1] |= kOpaque;
     std::memcpy(pairs + static_cast<size_t>(k) * 8, pair, 16);
+  }
+}
+
+// The columns on the row's last pixel, whose weight is 0: the right sum repeats the left one.
+void BlendRowLastPairs(const uint8_t* r0, const uint8_t* r1, uint32_t wy, const Tap* taps, int begin, int end,
+                       uint16_t* pairs) {
+  for (int k = begin; k < end; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      const size_t at = static_cast<size_t>(taps[k].i0) * 4 + c;
+      auto sum = static_cast<uint16_t>(r0[at] * (256 - wy) + r1[at] * wy);
+      if (c == 3) sum = 0xff00;
+      pairs[k * 8 + c] = sum;
+      pairs[k * 8 + 4 + c] = sum;
+    }
   }
 }
 
@@ -139,7 +154,6 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     first = std::min(first, t.i0);
     last = std::max(last, t.i1);
   }
-  const int span = last - first + 1;
   bool unit_columns = true;  // one source pixel per destination pixel, unweighted
   for (int k = 0; k < dw; ++k) {
     columns[k].i0 -= first;
@@ -178,10 +192,11 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     return;
   }
 
+  // Columns before `paired` have their right pixel inside the row.
+  int paired = dw;
+  while (paired > 0 && first + taps[paired - 1].i0 + 1 > src.width - 1) --paired;
   ParallelFor(dh, [&](int begin, int end) {
-    thread_local std::vector<uint16_t> sums, pairs;
-    sums.resize(static_cast<size_t>(span + 1) * 4);
-    std::fill(sums.begin() + static_cast<ptrdiff_t>(span) * 4, sums.end(), 0);
+    thread_local std::vector<uint16_t> pairs;
     pairs.resize(static_cast<size_t>(dw) * 8);
     for (int i = begin; i < end; ++i) {
       const Tap row = MakeTap(i, sy, sh, dh, src.height);
@@ -190,9 +205,10 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
                    dw);
         continue;
       }
-      BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4,
-                src.row(row.i1) + static_cast<size_t>(first) * 4, row.w, sums.data(), span * 4);
-      GatherPairs(sums.data(), taps, dw, pairs.data());
+      const uint8_t* r0 = src.row(row.i0) + static_cast<size_t>(first) * 4;
+      const uint8_t* r1 = src.row(row.i1) + static_cast<size_t>(first) * 4;
+      BlendRowPairs(r0, r1, row.w, taps, paired, pairs.data());
+      BlendRowLastPairs(r0, r1, row.w, taps, paired, dw, pairs.data());
       BlendColumns(pairs.data(), column_weights, dw, dst.row(dy + i) + static_cast<size_t>(dx) * 4);
     }
   });
