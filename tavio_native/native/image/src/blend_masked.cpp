@@ -5,6 +5,7 @@
 #include "mask_sampling.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // amount[i] is the pixel's blend amount for B, G and R and 0 for alpha, so that every byte takes
 // the same (destination * (255 - a) + a * source) / 255 and alpha comes out unchanged: one plain
 // loop over the row's bytes the vectoriser widens.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendRow(const uint8_t* src, const uint8_t* amount, uint8_t* px, int bytes) {
   for (int i = 0; i < bytes; ++i) {
     const uint16_t a = amount[i];

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -82,7 +83,7 @@ bool Look(int32_t index, Mat3& m, float& offset) {
 
 int32_t Fixed(float v) { return static_cast<int32_t>(std::round(v)); }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void LookupRow(uint8_t* p, int count, const uint8_t* tb, const uint8_t* tg, const uint8_t* tr) {
   for (int x = 0; x < count; ++x, p += 4) {
     p[0] = tb[p[0]];
@@ -96,7 +97,7 @@ inline uint32_t ClampUnit(int32_t x) {
   return static_cast<uint32_t>(x > 4095 ? (v < 255 ? v : 255) : 0);
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void MatrixRow(uint8_t* row, int count, const ColorProcessor::Matrix& m) {
   const int32_t m00 = m[0][0], m01 = m[0][1], m02 = m[0][2], o0 = m[0][3];
   const int32_t m10 = m[1][0], m11 = m[1][1], m12 = m[1][2], o1 = m[1][3];

@@ -3,6 +3,7 @@
 #include "mask_sampling.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // keep[i] is the mask value for B, G and R and 255 for alpha, so that every byte takes the same
 // (keep * image + (255 - keep) * background) / 255 and alpha comes out unchanged: one plain loop
 // over the row's bytes the vectoriser widens.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void CompositeRow(const uint8_t* bg, const uint8_t* keep, uint8_t* px, int bytes) {
   for (int i = 0; i < bytes; ++i) {
     const uint16_t k = keep[i];

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tavio/image/geometry.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -16,7 +17,7 @@ struct GrayColumns {
 
 // Bilinear in float of one row from the four source values of each column (a: upper row, b:
 // lower row, 0: left, 1: right), the lower row weighing t. A plain loop the vectoriser widens.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void GrayRow(const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1, const float* s, float t,
              uint8_t* d, int cols) {
   for (int j = 0; j < cols; ++j) {

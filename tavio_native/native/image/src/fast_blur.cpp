@@ -4,12 +4,13 @@
 #include "tavio/image/geometry.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
 
 // Adds a row's bytes into 32-bit sums; a plain loop the vectoriser widens.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void AddRow(const uint8_t* row, uint32_t* sums, int bytes) {
   for (int i = 0; i < bytes; ++i) sums[i] += row[i];
 }
@@ -17,7 +18,7 @@ void AddRow(const uint8_t* row, uint32_t* sums, int bytes) {
 // out = sums / d for every byte, each sum at most 255 * d: a multiply by floor(2^32 / d) + 1 and
 // a shift, exact while d < 4096 and kept in 32 bits so that it vectorises (which takes d >= 2);
 // a division otherwise.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void DivideRow(const uint32_t* sums, uint32_t d, uint8_t* out, int bytes) {
   if (d >= 2 && d < 4096) {
     const uint32_t multiplier = static_cast<uint32_t>((uint64_t{1} << 32) / d + 1);
@@ -27,12 +28,12 @@ void DivideRow(const uint32_t* sums, uint32_t d, uint8_t* out, int bytes) {
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void SlideRow(uint32_t* sums, const uint8_t* add, const uint8_t* drop, int bytes) {
   for (int i = 0; i < bytes; ++i) sums[i] += add[i] - drop[i];
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void Differences(const uint32_t* hi, const uint32_t* lo, uint32_t* out, int count) {
   for (int i = 0; i < count; ++i) out[i] = hi[i] - lo[i];
 }
@@ -49,7 +50,7 @@ void SumBlocks(const uint32_t* columns, int f, int block, uint32_t* out, int sma
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void MakeOpaque(uint8_t* row, int pixels) {
   for (int x = 0; x < pixels; ++x) row[x * 4 + 3] = 255;
 }

@@ -1,9 +1,10 @@
 #include "mask_sampling.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendMaskRows(const uint8_t* r0, const uint8_t* r1, uint32_t wy, uint32_t* blended, int n) {
   for (int i = 0; i < n; ++i) blended[i] = r0[i] * (256 - wy) + r1[i] * wy;
   // The column after the last, for taps clamped there (weight 0).
@@ -19,7 +20,7 @@ void GatherMaskColumns(const uint32_t* blended, const int32_t* first, uint32_t* 
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendMaskColumns(const uint32_t* left, const uint32_t* right, const uint32_t* weight, uint32_t scale,
                       uint32_t alpha, uint32_t* out, int n) {
   for (int x = 0; x < n; ++x) {

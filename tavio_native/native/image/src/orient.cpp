@@ -3,6 +3,7 @@
 
 #include "tavio/image/geometry.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr int kTileRows = 16;
 constexpr int kTileCols = 64;
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void CopyTile(const uint8_t* src, ptrdiff_t di, ptrdiff_t dj, uint8_t* out, int out_width,
               int i0, int i1, int j0, int j1) {
   for (int i = i0; i < i1; ++i) {

@@ -4,6 +4,7 @@
 
 #include "tavio/image/geometry.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -26,48 +27,63 @@ Tap MakeTap(int k, float s0, float size, int dsize, int limit) {
 }
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
-// 16-bit sums (at most 255 * 256), streaming through the source, then the columns.
-__attribute__((target_clones("avx2", "default")))
-void BlendRows(const uint8_t* r0, const uint8_t* r1, uint32_t wy, uint16_t* out, int bytes) {
+// 16-bit sums (at most 255 * 256), then the columns. The rows are blended only at each column's
+// two source pixels, which are read side by side (i0 and i0 + 1, 8 bytes) and written as one
+// pair of sums a column, so that the columns' blend reads contiguous lanes. Alpha sums are set to
+// 255 * 256, which blends to 255. The right pixel is always i0 + 1: where the tap clamps to
+// i1 == i0 its weight is 0; the caller takes the columns whose i0 + 1 lies past the row's end.
+TAVIO_VECTOR_CLONES
+void BlendRowPairs(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, const Tap* __restrict taps,
+                   int count, uint16_t* __restrict pairs) {
+  constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
   const uint16_t w1 = static_cast<uint16_t>(wy);
   const uint16_t w0 = static_cast<uint16_t>(256 - wy);
-  for (int b = 0; b < bytes; ++b) out[b] = static_cast<uint16_t>(r0[b] * w0 + r1[b] * w1);
-}
-
-// Copies the sums of each column's two source pixels into two contiguous rows. The right pixel
-// is always i0 + 1: where the tap clamps to i1 == i0 its weight is 0, and the sums row has one
-// spare pixel. Alpha sums are set to 255 * 256, which blends to 255.
-void GatherColumns(const uint16_t* sums, const Tap* taps, int count, uint16_t* left,
-                   uint16_t* right) {
-  constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
   for (int k = 0; k < count; ++k) {
+    const uint8_t* top = r0 + static_cast<size_t>(taps[k].i0) * 4;
+    const uint8_t* bottom = r1 + static_cast<size_t>(taps[k].i0) * 4;
+    uint16_t sums[8];
+    for (int c = 0; c < 8; ++c) sums[c] = static_cast<uint16_t>(top[c] * w0 + bottom[c] * w1);
     uint64_t pair[2];
-    std::memcpy(pair, sums + static_cast<size_t>(taps[k].i0) * 4, 16);
+    std::memcpy(pair, sums, 16);
     pair[0] |= kOpaque;
     pair[1] |= kOpaque;
-    std::memcpy(left + static_cast<size_t>(k) * 4, &pair[0], 8);
-    std::memcpy(right + static_cast<size_t>(k) * 4, &pair[1], 8);
+    std::memcpy(pairs + static_cast<size_t>(k) * 8, pair, 16);
+  }
+}
+
+// The columns on the row's last pixel, whose weight is 0: the right sum repeats the left one.
+void BlendRowLastPairs(const uint8_t* r0, const uint8_t* r1, uint32_t wy, const Tap* taps, int begin, int end,
+                       uint16_t* pairs) {
+  for (int k = begin; k < end; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      const size_t at = static_cast<size_t>(taps[k].i0) * 4 + c;
+      auto sum = static_cast<uint16_t>(r0[at] * (256 - wy) + r1[at] * wy);
+      if (c == 3) sum = 0xff00;
+      pairs[k * 8 + c] = sum;
+      pairs[k * 8 + 4 + c] = sum;
+    }
   }
 }
 
 // (left * (256 - w) + right * w) >> 16 in 16-bit lanes: with the sums split into high and low
 // bytes, floor((256 * hi + lo) / 65536) == (hi + (lo >> 8)) >> 8, and no term exceeds 65535.
-__attribute__((target_clones("avx2", "default")))
-void BlendColumns(const uint16_t* left, const uint16_t* right, const uint16_t* weights, int bytes,
-                  uint8_t* out) {
-  for (int b = 0; b < bytes; ++b) {
-    const uint16_t w1 = weights[b];
-    const uint16_t w0 = static_cast<uint16_t>(256 - w1);
-    const uint16_t l = left[b], r = right[b];
-    const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
-    const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
-    out[b] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
+TAVIO_VECTOR_CLONES
+void BlendColumns(const uint16_t* pairs, const uint16_t* weights, int count, uint8_t* out) {
+  for (int k = 0; k < count; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      const uint16_t w1 = weights[k * 4 + c];
+      const uint16_t w0 = static_cast<uint16_t>(256 - w1);
+      const uint16_t l = pairs[k * 8 + c], r = pairs[k * 8 + 4 + c];
+      const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
+      const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
+      out[k * 4 + c] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
+    }
   }
 }
 
 // A row whose taps all sit on source pixels with weight 0 is the source row itself: the blends
 // above give each byte back unchanged, and alpha 255.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void CopyOpaque(const uint8_t* src, uint8_t* dst, int pixels) {
   constexpr uint32_t kOpaque = 0xff000000u;  // alpha, the fourth byte on this little-endian target
   for (int x = 0; x < pixels; ++x) {
@@ -78,7 +94,7 @@ void CopyOpaque(const uint8_t* src, uint8_t* dst, int pixels) {
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendPairs(const uint8_t* left, const uint8_t* right, const uint16_t* weights, uint16_t* out, int bytes) {
   for (int b = 0; b < bytes; ++b) {
     const uint16_t w1 = weights[b];
@@ -105,7 +121,7 @@ void BlendColumnsWide(const uint8_t* row, const Tap* taps, const uint16_t* weigh
 }
 
 // (top * (256 - w) + bottom * w) >> 16 with the high and low bytes apart, as in BlendColumns.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void BlendWideRows(const uint16_t* top, const uint16_t* bottom, uint32_t w, uint8_t* out, int bytes) {
   const uint16_t w1 = static_cast<uint16_t>(w);
   const uint16_t w0 = static_cast<uint16_t>(256 - w);
@@ -138,7 +154,6 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     first = std::min(first, t.i0);
     last = std::max(last, t.i1);
   }
-  const int span = last - first + 1;
   bool unit_columns = true;  // one source pixel per destination pixel, unweighted
   for (int k = 0; k < dw; ++k) {
     columns[k].i0 -= first;
@@ -177,12 +192,12 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     return;
   }
 
+  // Columns before `paired` have their right pixel inside the row.
+  int paired = dw;
+  while (paired > 0 && first + taps[paired - 1].i0 + 1 > src.width - 1) --paired;
   ParallelFor(dh, [&](int begin, int end) {
-    thread_local std::vector<uint16_t> sums, left, right;
-    sums.resize(static_cast<size_t>(span + 1) * 4);
-    std::fill(sums.begin() + static_cast<ptrdiff_t>(span) * 4, sums.end(), 0);
-    left.resize(static_cast<size_t>(dw) * 4);
-    right.resize(static_cast<size_t>(dw) * 4);
+    thread_local std::vector<uint16_t> pairs;
+    pairs.resize(static_cast<size_t>(dw) * 8);
     for (int i = begin; i < end; ++i) {
       const Tap row = MakeTap(i, sy, sh, dh, src.height);
       if (unit_columns && row.w == 0) {
@@ -190,11 +205,11 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
                    dw);
         continue;
       }
-      BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4,
-                src.row(row.i1) + static_cast<size_t>(first) * 4, row.w, sums.data(), span * 4);
-      GatherColumns(sums.data(), taps, dw, left.data(), right.data());
-      BlendColumns(left.data(), right.data(), column_weights, dw * 4,
-                   dst.row(dy + i) + static_cast<size_t>(dx) * 4);
+      const uint8_t* r0 = src.row(row.i0) + static_cast<size_t>(first) * 4;
+      const uint8_t* r1 = src.row(row.i1) + static_cast<size_t>(first) * 4;
+      BlendRowPairs(r0, r1, row.w, taps, paired, pairs.data());
+      BlendRowLastPairs(r0, r1, row.w, taps, paired, dw, pairs.data());
+      BlendColumns(pairs.data(), column_weights, dw, dst.row(dy + i) + static_cast<size_t>(dx) * 4);
     }
   });
 }

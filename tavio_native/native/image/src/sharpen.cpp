@@ -3,6 +3,7 @@
 
 #include "tavio/image/effects.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -20,7 +21,7 @@ inline uint32_t Sharpened(uint32_t c, uint32_t l, uint32_t r, uint32_t u, uint32
 }
 
 // One inner row: pixels 1 .. count - 2 of `out` from the unsharpened rows above, at and below.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void SharpenRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out,
                 int count, int32_t k) {
   for (int x = 1; x < count - 1; ++x) {

@@ -3,6 +3,7 @@
 
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -17,7 +18,7 @@ inline float Band(float v, float lo, float hi) { return Smooth((v - lo) / 12) * 
 
 // The mask values of one row from its sampled pixels, kept apart by channel so that the float
 // steps run as one plain loop the vectoriser widens.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void SkinRow(const uint8_t* blue, const uint8_t* green, const uint8_t* red, uint8_t* out, int n) {
   for (int x = 0; x < n; ++x) {
     const float b = blue[x], g = green[x], r = red[x];

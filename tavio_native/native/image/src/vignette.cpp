@@ -5,6 +5,7 @@
 
 #include "tavio/image/effects.h"
 #include "tavio/image/parallel_for.h"
+#include "vector_clones.h"
 
 namespace tavio {
 namespace {
@@ -45,7 +46,7 @@ void Build(WeightMap& map, int32_t width, int32_t height, float amount) {
 }
 
 // Blue and red share one multiply (each product fits its 16-bit half), green takes the other.
-__attribute__((target_clones("avx2", "default")))
+TAVIO_VECTOR_CLONES
 void WeighRow(uint8_t* row, const uint8_t* weights, int count) {
   for (int x = 0; x < count; ++x) {
     uint32_t px;

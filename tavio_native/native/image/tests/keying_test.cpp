@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "test_image.h"
@@ -115,6 +116,70 @@ TEST(ChromaKeyMaskTest, RowsOverThePoolMatchOneRowAtATime) {
     for (int x = 0; x < in.width; ++x) {
       ASSERT_EQ(mask.pixels[x], whole_mask.pixels[static_cast<size_t>(y) * in.width + x]);
       ASSERT_EQ(At(row, x, 0), At(whole, x, y));
+    }
+  }
+}
+
+// One pixel by the steps of the definition, in float as the operation computes them.
+struct Keyed {
+  Px px;
+  uint8_t mask;
+};
+
+Keyed KeyByDefinition(Px p, const ChromaKey& key) {
+  auto cb = [](float r, float g, float b) { return (0.5f * b - 0.168736f * r - 0.331264f * g) / 255; };
+  auto cr = [](float r, float g, float b) { return (0.5f * r - 0.418688f * g - 0.081312f * b) / 255; };
+  const float dcb = cb(p[2], p[1], p[0]) - cb(key.r, key.g, key.b);
+  const float dcr = cr(p[2], p[1], p[0]) - cr(key.r, key.g, key.b);
+  const float dist = std::sqrt(dcb * dcb + dcr * dcr);
+  const float range = std::max((key.threshold + key.smoothness) - key.threshold, 0.000001f);
+  const float t = std::clamp((dist - key.threshold) / range, 0.0f, 1.0f);
+  const float a = t * t * (3 - 2 * t);
+  Keyed out{p, static_cast<uint8_t>(static_cast<int>(a * 255))};
+  const bool green = key.g >= key.b && key.g >= key.r;
+  const bool blue = !green && key.b >= key.r;
+  if (key.spill > 0 && a > 0 && (green || blue)) {
+    const int k = green ? 1 : 0;
+    const int c = std::max(p[green ? 0 : 1], p[2]);
+    if (p[k] > c) {
+      const float m = key.spill * (1 - 0.5f * a);
+      out.px[k] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(p[k]) - static_cast<float>(p[k] - c) * m));
+    }
+  }
+  return out;
+}
+
+TEST(ChromaKeyMaskTest, EveryPixelAndByteMatchTheDefinition) {
+  testing::WorkersGuard guard;
+  SetParallelWorkers(2);
+  // Colours scattered around the key, so that the soft edge and the spill step are both crossed.
+  const ChromaKey keys[] = {kGreen, {0, 0, 255, 0.2f, 0.1f, 0.5f}, {30, 200, 60, 0.05f, 0.3f, 1},
+                            {0, 255, 0, 0.18f, 0.08f, 0}, {200, 30, 40, 0.1f, 0.1f, 1}, {40, 90, 200, 0.3f, 0, 0.25f}};
+  for (const ChromaKey& key : keys) {
+    std::mt19937 rng(key.g * 7 + key.b);
+    auto near = [&](uint8_t v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v) + static_cast<int>(rng() % 241) - 120, 0, 255)); };
+    const Image in = testing::MakeImage(131, 77, [&](int, int) {
+      return Px{near(key.b), near(key.g), near(key.r), static_cast<uint8_t>(rng())};
+    });
+    Image image = in;
+    Gray mask;
+    ChromaKeyMask(image, key, mask);
+    int soft = 0, pulled = 0;
+    for (int y = 0; y < in.height; ++y) {
+      for (int x = 0; x < in.width; ++x) {
+        const Keyed expected = KeyByDefinition(At(in, x, y), key);
+        ASSERT_EQ(mask.pixels[static_cast<size_t>(y) * in.width + x], expected.mask) << x << "," << y;
+        ASSERT_EQ(At(image, x, y), expected.px) << x << "," << y;
+        soft += expected.mask > 0 && expected.mask < 255;
+        pulled += expected.px != At(in, x, y);
+      }
+    }
+    // A key without smoothness has a hard edge.
+    if (key.smoothness > 0) {
+      EXPECT_GT(soft, 50) << static_cast<int>(key.r) << "," << static_cast<int>(key.g) << "," << static_cast<int>(key.b);
+    }
+    if (key.spill > 0 && key.r < std::max(key.g, key.b)) {
+      EXPECT_GT(pulled, 50);
     }
   }
 }
