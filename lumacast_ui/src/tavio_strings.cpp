@@ -218,6 +218,7 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"vcamUninstall", "Uninstall Tavio Camera", "Tavio Camera’yı kaldır"},
     {"vcamAutoStart", "Start virtual camera with Tavio", "Sanal kamerayı Tavio ile başlat"},
     {"closeToTray", "Keep running in the tray when closed", "Kapatınca sistem tepsisinde çalışmaya devam et"},
+    {"desktopNotifications", "Notify me while the window is hidden", "Pencere gizliyken bildirim göster"},
     {"startAtLogin", "Start Tavio when I log in", "Oturum açtığımda Tavio’yu başlat"},
     {"previewMode", "Preview", "Önizleme"},
     {"previewModeHint", "Only the in-app preview. Tavio Camera stays full quality.",
@@ -229,6 +230,7 @@ constexpr std::array kRows = std::to_array<StringRow>({
     {"turkish", "Türkçe", "Türkçe"},
     {"english", "English", "English"},
     {"recordings", "Recordings", "Kayıtlar"},
+    {"openFolder", "Open folder", "Klasörü aç"},
     {"about", "About", "Hakkında"},
     {"aboutDetail", "Tavio Camera: PipeWire camera · AI: OpenCV DNN", "Tavio Camera: PipeWire kamerası · Yapay zekâ: OpenCV DNN"},
 
