@@ -5,7 +5,8 @@ xdg-open that writes down what it is asked to open. Started in the tray, a Chrom
 connecting gives one notification under the desktop entry's name and icon; a recording started
 and stopped from the tray menu gives "Recording saved" with the action that opens its folder, and
 the stand-in's click on it has that folder opened. Once the window is shown (a second start), a
-phone connecting shows the notice bar and no notification.
+phone connecting shows the notice bar and no notification. With the general panel's switch turned
+off, a phone connecting while the window is hidden again gives none either.
 
 notifications_test.py TAVIO PHONE_PAGE ARTIFACT_DIR"""
 import json
@@ -17,12 +18,14 @@ from pathlib import Path
 
 from gi.repository import GLib
 
-from window_session import (NOTICE_BOTTOM, Reports, Session, check, finish, menu_entries, stage_right, start_phone,
-                            wait_for, words_in)
+from window_session import (NOTICE_BOTTOM, PANEL_BOX, RAIL, RAIL_X, RAIL_Y, Reports, Session, check, finish,
+                            menu_entries, stage_right, start_phone, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 HERE = Path(__file__).resolve().parent
 PHONE_HELLO = HERE.parent / "phone_hello.py"
+# The switches' column in the side panel.
+SWITCH_X = 1108
 
 
 def calls(path):
@@ -106,8 +109,9 @@ def main():
             return
         s.place = found[1]
         ready = s.work / "hello-ready"
-        s.procs.append(subprocess.Popen(["/usr/bin/python3", str(PHONE_HELLO), port, pin, str(ready)], env=s.env,
-                                        stdout=subprocess.DEVNULL))
+        hello = subprocess.Popen(["/usr/bin/python3", str(PHONE_HELLO), port, pin, str(ready)], env=s.env,
+                                 stdout=subprocess.DEVNULL)
+        s.procs.append(hello)
         check(wait_for(ready.exists, 30), "a second phone connects")
         bar = (16, NOTICE_BOTTOM - 44, stage_right(), NOTICE_BOTTOM)
         shown = wait_for(lambda: "Connected" in [w for w, _ in words_in(s, s.shot("notice-bar", settle=0.2), bar)], 10)
@@ -115,6 +119,30 @@ def main():
         time.sleep(2)
         after = calls(recorded)[before:]
         check(after == [], f"and no notification goes to the desktop ({after})")
+
+        # The general panel's switch off, the window hidden again: the next phone is not notified.
+        s.click(RAIL_X, RAIL_Y[RAIL.index("general")])
+        words = words_in(s, s.shot("general"), PANEL_BOX)
+        row = next((box for word, box in words if word == "Notify"), None)
+        if check(row is not None, "the general panel has the notifications switch"):
+            s.click(SWITCH_X, (row[1] + row[3]) // 2)
+        check(wait_for(lambda: "desktopNotifications=false" in s.conf.read_text(), 10),
+              "the switch stores notifications off")
+        s.shot("general-notifications-off")
+        hello.terminate()
+        hello.wait(10)
+        time.sleep(1)
+        s.close_window(found[0])
+        check(wait_for(lambda: not s.tool("search", "--onlyvisible", "--name", "^Tavio$").split(), 10),
+              "the close button hides the window to the tray")
+        before = len(calls(recorded))
+        ready.unlink()
+        s.procs.append(subprocess.Popen(["/usr/bin/python3", str(PHONE_HELLO), port, pin, str(ready)], env=s.env,
+                                        stdout=subprocess.DEVNULL))
+        check(wait_for(ready.exists, 30), "a phone connects again")
+        time.sleep(3)
+        after = calls(recorded)[before:]
+        check(after == [], f"with the switch off, no notification goes to the desktop ({after})")
         check(proc.poll() is None, "the receiver still runs")
     finally:
         s.stop_all()
