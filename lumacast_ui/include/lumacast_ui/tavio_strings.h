@@ -19,7 +19,8 @@ using StringTable = QHash<QString, QString>;
 
 // The lookup rule on any two tables: Turkish only for the code "tr" exactly, English for a key
 // the chosen table lacks, the key itself for a key in neither; then every "{name}" of args, in
-// the map's order, replaced by the value's text. TavioStrings applies it to the app's tables.
+// the map's order, replaced by the value's text. TavioStrings follows the same rule, with its
+// language's catalogue in place of the Turkish table.
 QString lookUpText(const QString& language, const StringTable& english, const StringTable& turkish,
                    const QString& key, const QVariantMap& args);
 
