@@ -16,6 +16,7 @@
 #include "media_fakes.h"
 #include "receiver_controller.h"
 #include "test_phone.h"
+#include "test_ports.h"
 #include "toolkit/qt_messenger.h"
 
 using namespace std::chrono_literals;
@@ -46,8 +47,8 @@ class ControllerMediaTest : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     store = Store::open();
     lumacast::SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47979;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     options.closeGrace = 500ms;
     ReceiverMedia media;
     media.engine = &engine;

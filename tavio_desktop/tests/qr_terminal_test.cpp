@@ -22,6 +22,7 @@
 #include "receiver_controller.h"
 #include "single_instance.h"
 #include "terminal_interface.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using tavio::app::QrMatrix;
@@ -98,8 +99,8 @@ class TerminalTest : public ::testing::Test {
     store = tavio::app::Store::open();
     store->setLanguage("en");
     lumacast::SignalingOptions options;
-    options.firstPort = 47985;
-    options.lastPort = 47995;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     controller = std::make_unique<tavio::app::ReceiverController>(*store, options);
     out = std::tmpfile();
   }

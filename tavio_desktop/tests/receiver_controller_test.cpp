@@ -13,6 +13,7 @@
 #include "event_loop.h"
 #include "fake_adb.h"
 #include "test_phone.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using tavio::app::Notice;
@@ -38,8 +39,8 @@ class ReceiverControllerTest : public ::testing::Test {
     store = Store::open();
     store->setReceiverName("Studio");
     lumacast::SignalingOptions options;
-    options.firstPort = 47930;
-    options.lastPort = 47950;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     options.closeGrace = 500ms;
     controller = std::make_unique<ReceiverController>(*store, options);
     QObject::connect(controller.get(), &ReceiverController::notices, controller.get(),

@@ -9,6 +9,7 @@
 #include "event_loop.h"
 #include "fake_adb.h"
 #include "receiver_controller.h"
+#include "test_ports.h"
 
 using dnssd::Browsed;
 using tavio::app::ReceiverController;
@@ -31,8 +32,8 @@ class ReceiverControllerWithDaemon : public ::testing::Test {
     store = Store::open();
     store->setReceiverName("Studio");
     lumacast::SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47980;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     controller = std::make_unique<ReceiverController>(*store, options);
     await(controller->start());
   }

@@ -21,6 +21,7 @@
 #include "panel_rows_support.h"
 #include "receiver_controller.h"
 #include "test_phone.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using tavio::app::Notice;
@@ -92,8 +93,8 @@ class ShellModelTest : public ::testing::Test {
     store = Store::open();
     store->setLanguage("en");
     lumacast::SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47980;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     options.closeGrace = 500ms;
     controller = std::make_unique<ReceiverController>(*store, options);
     strings = std::make_unique<lumacast::UiStrings>(QStringLiteral("en"));
