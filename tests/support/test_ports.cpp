@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -71,10 +70,12 @@ PortRange serverPorts() {
 }
 
 PortRange ownPorts(int count) {
-  static std::atomic<int> handedOut = 0;
-  const int offset = handedOut.fetch_add(count);
-  if (1 + kServerPorts + offset + count > kBlockSize) throw std::runtime_error("this process's test ports are used up");
-  const int first = blockStart() + 1 + kServerPorts + offset;
+  constexpr int spare = kBlockSize - 1 - kServerPorts;
+  if (count > spare) throw std::runtime_error("a test process has only " + std::to_string(spare) + " ports of its own");
+  static int next = 0;
+  if (next + count > spare) next = 0;
+  const int first = blockStart() + 1 + kServerPorts + next;
+  next += count;
   return {first, first + count - 1};
 }
 

@@ -16,8 +16,9 @@ struct PortRange {
 // few servers with their media ports at once.
 PortRange serverPorts();
 
-// `count` ports no other call in this process got, for a test that must know which port a
-// server takes next.
+// `count` ports that no server of this process searches and no recent call got, for a test that
+// must know which port a server takes next. They come round again once the block's spare ports
+// are used up, long after the test that had them has ended. Main thread.
 PortRange ownPorts(int count);
 
 }  // namespace testsupport
