@@ -10,10 +10,12 @@
 namespace testsupport {
 namespace {
 
-// Below 32768, where Linux starts handing out ephemeral ports, so no client socket takes one.
+// Below the ports Linux hands out to client sockets (ip_local_port_range starts at 32768), so no
+// connection takes one.
 constexpr int kFirstPort = 20000;
+constexpr int kEndPort = 32768;
 constexpr int kBlockSize = 64;
-constexpr int kBlocks = (32768 - kFirstPort) / kBlockSize;
+constexpr int kBlocks = (kEndPort - kFirstPort) / kBlockSize;
 // In a block: the claim, then the servers' range, then the ranges handed out one by one.
 constexpr int kServerPorts = 32;
 
@@ -57,7 +59,8 @@ int blockStart() {
       if (free) return first;
       ::close(claim);
     }
-    throw std::runtime_error("no free block of test ports between " + std::to_string(kFirstPort) + " and 32767");
+    throw std::runtime_error("no free block of test ports from " + std::to_string(kFirstPort) + " to " +
+                             std::to_string(kEndPort - 1));
   }();
   return start;
 }
