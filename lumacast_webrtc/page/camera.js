@@ -219,7 +219,8 @@ function startPage() {
   // Out of the address bar, history and bookmarks; a trusted phone needs it no more.
   if (location.hash) history.replaceState(null, '', location.pathname);
   const secure = location.protocol === 'https:';
-  const viaUsb = ['localhost', '127.0.0.1', '[::1]'].includes(location.hostname);
+  // The USB link: adb reverse makes the receiver the phone's own localhost.
+  const viaUsb = location.hostname === 'localhost';
   const deviceId = localStorage.getItem('tavio.deviceId') || crypto.randomUUID();
   localStorage.setItem('tavio.deviceId', deviceId);
   const ua = navigator.userAgent;
