@@ -2,16 +2,17 @@
 // fake microphone: over https with the receiver's certificate pinned by its key and over
 // http://localhost, the way a phone's browser reaches it on Wi-Fi and on USB. The page goes
 // through the same server, session, peer, slot and pipeline as an app phone.
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cmath>
-#include <functional>
 #include <set>
 
 #include "camera_reading.h"
+#include "page_devtools.h"
 #include "receiver_harness.h"
 
 using namespace std::chrono_literals;
@@ -43,10 +44,27 @@ Means meansOf(const QImage& picture) {
   return {m.red / samples, m.green / samples, m.blue / samples};
 }
 
-// The first fake camera: dark green with a light-green wedge. The second one is a grey picture,
-// which reaches the receiver much darker.
+// Chromium's fake camera: dark green with a light-green wedge.
 bool greenPicture(const Means& m) { return m.green > 40 && m.green > 1.5 * m.red && m.green > 1.5 * m.blue; }
-bool farFrom(const Means& a, const Means& b) { return std::abs(a.green - b.green) > 0.3 * b.green; }
+
+// The fake camera's clock in its top left corner, read with OCR: seconds since that camera was opened.
+std::optional<double> fakeCameraClock(const QImage& picture, const QString& work) {
+  QImage clock = picture.scaled(1280, 720).copy(80, 20, 400, 60).convertToFormat(QImage::Format_RGB32);
+  // The light-green digits as black ink on white.
+  for (int y = 0; y < clock.height(); ++y) {
+    for (int x = 0; x < clock.width(); ++x) clock.setPixel(x, y, qGreen(clock.pixel(x, y)) > 180 ? 0xff000000 : 0xffffffff);
+  }
+  const QString path = work + QStringLiteral("/clock.png");
+  clock.scaled(800, 120).save(path);
+  QProcess tesseract;
+  tesseract.start(QStringLiteral("tesseract"), {path, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("7")});
+  if (!tesseract.waitForFinished(20000)) return std::nullopt;
+  const auto match = QRegularExpression(QStringLiteral(R"((\d+):(\d\d):(\d\d)[:.](\d{3}))"))
+                         .match(QString::fromUtf8(tesseract.readAllStandardOutput()));
+  if (!match.hasMatch()) return std::nullopt;
+  return match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt() +
+         match.captured(4).toInt() / 1000.0;
+}
 
 class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
  protected:
@@ -54,13 +72,15 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
 
   // Chromium on the page at `url`, its profile (and with it the page's stored device id) in
   // `profile`, its network log in `netLog`.
-  ChromiumPhone& browser(const QString& url, const QString& profile, const QString& netLog = {}) {
+  ChromiumPhone& browser(const QString& url, const QString& profile, const QString& netLog = {},
+                         const std::vector<std::string>& arguments = {}) {
     ChromiumPhoneOptions options;
     options.url = url.toStdString();
     options.arguments = {"--use-fake-device-for-media-stream=device-count=2,fps=30",
                          "--user-data-dir=" + profile.toStdString(),
                          "--ignore-certificate-errors-spki-list=" + controller()->certificateKeyHash().toStdString()};
     if (!netLog.isEmpty()) options.arguments.push_back("--log-net-log=" + netLog.toStdString());
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
     return *phones.back();
   }
@@ -73,9 +93,8 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
     return QStringLiteral("https://127.0.0.1:%1/%2").arg(controller()->port()).arg(fragment);
   }
 
-  // Snapshots until `wanted` holds of their colours; the last one's colours in `seenAs`.
-  bool snapshotsAs(const std::function<bool(const Means&)>& wanted, std::chrono::milliseconds limit,
-                   Means* seenAs = nullptr) {
+  // Snapshots until `wanted` holds of their colours.
+  bool snapshotsAs(bool (*wanted)(const Means&), std::chrono::milliseconds limit) {
     Means last;
     const bool seen = waitUntil(
         [&] {
@@ -86,7 +105,6 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
         },
         limit);
     if (!seen) ADD_FAILURE() << "snapshot means " << last.red << " " << last.green << " " << last.blue;
-    if (seenAs) *seenAs = last;
     return seen;
   }
 
@@ -103,9 +121,25 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
     if (!seen && onlySlot()) {
       const auto& s = onlySlot()->stats();
       ADD_FAILURE() << "receiving " << s.width.value_or(0) << "x" << s.height.value_or(0) << " "
-                    << s.codec.value_or("-") << ", wanted " << width << "x" << height << " " << codec;
+                    << s.codec.value_or("-") << " " << s.fps.value_or(-1) << " fps " << s.bitrateKbps.value_or(-1)
+                    << " kbit/s, wanted " << width << "x" << height << " " << codec << "; slots "
+                    << controller()->slots().size() << ", pipeline in " << nativeStats().inFps() << " fps";
     }
     return seen;
+  }
+
+  // The picture comes from a camera opened after `since` started: its clock reads less.
+  bool freshCamera(const QElapsedTimer& since) {
+    std::optional<double> clock;
+    const bool fresh = waitUntil(
+        [&] {
+          const QImage shot = snapshot();
+          clock = shot.isNull() ? std::nullopt : fakeCameraClock(shot, dir.path());
+          return clock && *clock < since.elapsed() / 1000.0;
+        },
+        30s);
+    if (!fresh) ADD_FAILURE() << "the camera's clock reads " << clock.value_or(-1) << " s, " << since.elapsed() << " ms after";
+    return fresh;
   }
 
   // The settings of the page's last state message, which it builds from its tracks' own settings.
@@ -142,8 +176,7 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
 
   // The picture reaches the pipeline, the snapshot and the system camera.
   ASSERT_TRUE(showing(slot));
-  Means firstPicture;
-  EXPECT_TRUE(snapshotsAs(greenPicture, 30s, &firstPicture));
+  EXPECT_TRUE(snapshotsAs(greenPicture, 30s));
   EXPECT_TRUE(cameracolour::readFromCamera(1280, 720, cameracolour::isGreen, 60s));
   ASSERT_TRUE(receiving(1280, 720, "H264", 60s));
   ASSERT_TRUE(waitUntil([&] { return stated() && stated()->lensId; }, 10s));
@@ -164,16 +197,20 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
   slot->control({{"resolution", "p720"}, {"fps", 30}});
   EXPECT_TRUE(receiving(1280, 720, "VP8"));
 
-  // The next lens is the other fake camera, with another picture; the one after it the first.
-  slot->action("nextLens");
-  EXPECT_TRUE(waitUntil([&] { return stated() && stated()->lensId && *stated()->lensId != firstLens; }, 20s));
-  EXPECT_TRUE(receiving(1280, 720, "VP8"));
-  Means secondPicture;
-  EXPECT_TRUE(snapshotsAs([&](const Means& m) { return farFrom(m, firstPicture); }, 30s, &secondPicture));
-  slot->action("nextLens");
-  EXPECT_TRUE(waitUntil([&] { return stated() && stated()->lensId == firstLens; }, 20s));
-  EXPECT_TRUE(receiving(1280, 720, "VP8"));
-  EXPECT_TRUE(snapshotsAs([&](const Means& m) { return greenPicture(m) && farFrom(m, secondPicture); }, 30s));
+  // The next lens is the other fake camera, the one after it the first again; each shows a
+  // picture from a camera opened after the action (a fresh clock in the fake camera's corner).
+  testsupport::pump(3s);
+  for (const bool backToTheFirst : {false, true}) {
+    QElapsedTimer since;
+    since.start();
+    slot->action("nextLens");
+    EXPECT_TRUE(waitUntil(
+        [&] { return stated() && stated()->lensId && (*stated()->lensId == firstLens) == backToTheFirst; }, 20s));
+    EXPECT_TRUE(freshCamera(since));
+    EXPECT_TRUE(waitUntil(
+        [&] { return controller()->stats().sourceWidth() == 1280 && controller()->stats().sourceHeight() == 720; }, 20s));
+    testsupport::pump(3s);
+  }
 
   // Closing the page frees the slot at once, well before the keepalive would give up on it.
   page.kill();
@@ -206,21 +243,39 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
   EXPECT_TRUE(showing(onlySlot()));
 }
 
-TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedThenTheLocalhostLinkConnects) {
-  const QString profile = dir.filePath("wrong-pin");
+TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenTheLocalhostLinkConnects) {
   const QString wrong = controller()->pin() == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+  const QString profile = dir.filePath("wrong-pin");
   std::optional<lumacast::RejectReason> refused;
   QObject::connect(controller()->server(), &lumacast::SignalingServer::onReject,
                    [&](const lumacast::HelloMessage&, lumacast::RejectReason reason) { refused = reason; });
-  browser(httpsUrl("#pin=" + wrong), profile);
+  browser(httpsUrl("#pin=" + wrong), profile, {}, {PageDevTools::kArgument});
   ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }, 30s));
   EXPECT_EQ(*refused, lumacast::RejectReason::badPin);
-  // Refused for its PIN, the page stops trying and waits for the right one.
+  // Refused for its PIN, the page stops trying and asks for the right one.
+  PageDevTools page;
+  ASSERT_TRUE(page.connect(profile));
+  const QString shown = QStringLiteral(
+      "!document.getElementById('pin-form').hidden && document.activeElement === document.getElementById('pin')");
+  EXPECT_TRUE(waitUntil([&] { return page.evaluate(shown).value_or(false).toBool(); }, 10s));
+  EXPECT_EQ(page.evaluate(QStringLiteral("document.getElementById('status').textContent"))->toString(),
+            QStringLiteral("Refused: wrong PIN"));
   refused.reset();
-  testsupport::pump(4s);
+  testsupport::pump(3s);
   EXPECT_FALSE(refused.has_value());
   EXPECT_TRUE(controller()->slots().empty());
+  ASSERT_TRUE(page.evaluate(QStringLiteral("document.getElementById('pin').value = '%1';"
+                                           "document.getElementById('pin-form').requestSubmit(); true")
+                                .arg(controller()->pin())));
+  ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
+  EXPECT_FALSE(refused.has_value());
+  EXPECT_TRUE(waitUntil([&] { return page.evaluate(QStringLiteral("document.getElementById('pin-form').hidden")).value_or(false).toBool(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] {
+    return page.evaluate(QStringLiteral("document.getElementById('status').textContent")).value_or(QString()).toString() ==
+           QStringLiteral("Connected as slot 1");
+  }, 10s));
   phones.clear();
+  ASSERT_TRUE(waitUntil([&] { return controller()->slots().empty(); }, 10s));
 
   // The USB link: http://localhost is a secure context with no certificate at all.
   ChromiumPhoneOptions options;

@@ -86,6 +86,8 @@ export function capsFrom({video = {}, devices = [], supported = {}, codecs = [],
   return caps;
 }
 
+const modeAllowed = (mode, canLock, canSetByHand) =>
+  mode === 'auto' || (mode === 'locked' && canLock) || (mode === 'manual' && canSetByHand);
 const point = (p) => (Array.isArray(p) && p.length === 2 ? [{x: p[0], y: p[1]}] : undefined);
 
 // Each image-capture key of a patch as the one advanced constraint set that does it, given the
@@ -93,10 +95,10 @@ const point = (p) => (Array.isArray(p) && p.length === 2 ? [{x: p[0], y: p[1]}] 
 const IMAGE_KEYS = {
   zoom: (v, caps) => (caps.zoom && typeof v === 'number' ? {zoom: v} : undefined),
   torch: (v, caps) => (caps.torch ? {torch: v === true} : undefined),
-  focusMode: (v, caps) => (MODES[v] && (v === 'auto' || caps.focusLock || caps.manualFocus) ? {focusMode: MODES[v]} : undefined),
+  focusMode: (v, caps) => (modeAllowed(v, caps.focusLock, caps.manualFocus) ? {focusMode: MODES[v]} : undefined),
   focusDistance: (v, caps) => (caps.manualFocus && typeof v === 'number' ? {focusMode: 'manual', focusDistance: v} : undefined),
   focusPoint: (v, caps) => (caps.focusPoint && point(v) ? {pointsOfInterest: point(v)} : undefined),
-  exposureMode: (v, caps) => (MODES[v] && (v === 'auto' || caps.exposureLock || caps.shutter || caps.iso)
+  exposureMode: (v, caps) => (modeAllowed(v, caps.exposureLock, caps.shutter || !!caps.iso)
     ? {exposureMode: MODES[v]} : undefined),
   exposurePoint: (v, caps) => (caps.exposurePoint && point(v) ? {pointsOfInterest: point(v)} : undefined),
   exposureBias: (v, caps) => (caps.exposureBias && typeof v === 'number' ? {exposureCompensation: v} : undefined),
@@ -104,7 +106,7 @@ const IMAGE_KEYS = {
   // Image Capture counts exposure time in units of 100 microseconds.
   shutterSeconds: (v, caps) => (caps.shutter && typeof v === 'number'
     ? {exposureMode: 'manual', exposureTime: v * 10000} : undefined),
-  whiteBalanceMode: (v, caps) => (MODES[v] && (v === 'auto' || caps.whiteBalanceLock || caps.whiteBalanceKelvin)
+  whiteBalanceMode: (v, caps) => (modeAllowed(v, caps.whiteBalanceLock, !!caps.whiteBalanceKelvin)
     ? {whiteBalanceMode: MODES[v]} : undefined),
   kelvin: (v, caps) => (caps.whiteBalanceKelvin && typeof v === 'number'
     ? {whiteBalanceMode: 'manual', colorTemperature: v} : undefined),
