@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CPU cost of receiving a phone: the real tavio receiving a 1280 x 720, 30 fps stream from headless
 # Chromium with the fake camera (decode, frame tap, default pipeline), against headless Chromium
-# receiving and playing the same stream. Prints ms of CPU per second of wall time for both and their
-# ratio. Everything runs in a private network namespace with only loopback and is stopped afterwards.
+# receiving and playing the same stream; and tavio receiving the same camera from Chromium on the
+# receiver's own browser camera page (over the localhost link; the page sends H.264, so compare it
+# with CODEC=H264). Prints ms of CPU per second of wall time for each and the ratios. Everything runs in a private network namespace with only loopback and is stopped afterwards.
 # Usage: bench/receiver_cpu_bench.sh [RUNS (default 1)] [WINDOW_SECONDS (default 20)]
 # Environment: TAVIO (default build/bin/tavio), CODEC (VP8, VP9 or H264; default VP8),
 #              KEEP=1 keeps the run directories (logs, JSON readings).
@@ -47,8 +48,8 @@ for run in $(seq "$runs"); do
   out=$work/run-$run
   mkdir -p "$out"
   # Alternate which side goes first, so load that drifts during a run favours neither.
-  order="tavio reference"
-  [ $((run % 2)) = 0 ] && order="reference tavio"
+  order="tavio browser reference"
+  [ $((run % 2)) = 0 ] && order="reference browser tavio"
   echo "run $run of $runs ($codec, ${window} s window, $order): $(uptime)" >&2
   env "$tag" unshare -n "$here/receiver_cpu/inner.sh" "$tavio" "$out" "$window" "$codec" "$order" &
   inner=$!

@@ -1,5 +1,7 @@
-"""Reads the video statistics of the page's peer connection (its global `pc`) through Chromium's
-DevTools port and prints them as one JSON line.
+"""Reads the video statistics of the page's peer connection (its global `pc`, or for a page that
+keeps its connection to itself, such as the receiver's own browser camera page, the newest open
+RTCPeerConnection found on the page's heap) through Chromium's DevTools port and prints them as one
+JSON line.
 
   cdp_stats.py PORT                       one reading
   cdp_stats.py PORT --wait in|out [...]   waits until that direction carries 1280 x 720, then
@@ -45,14 +47,31 @@ def page_socket(port):
     return next(t["webSocketDebuggerUrl"] for t in targets if t.get("type") == "page")
 
 
+# Leaves the newest connection that is not closed in `pc`, for SUMMARY.
+FIND_CONNECTION = "function() { globalThis.pc = this.filter((c) => c.connectionState !== 'closed').pop(); }"
+
+
+async def call(devtools, ident, method, params):
+    await devtools.send(json.dumps({"id": ident, "method": method, "params": params}))
+    while True:
+        message = json.loads(await asyncio.wait_for(devtools.recv(), 10))
+        if message.get("id") == ident:
+            return message.get("result", {})
+
+
 async def read(port):
     async with websockets.connect(page_socket(port), max_size=None, open_timeout=5) as devtools:
-        await devtools.send(json.dumps({"id": 1, "method": "Runtime.evaluate", "params": {
-            "expression": SUMMARY, "awaitPromise": True, "returnByValue": True}}))
-        while True:
-            message = json.loads(await asyncio.wait_for(devtools.recv(), 10))
-            if message.get("id") == 1:
-                return message["result"]["result"].get("value", {})
+        own = await call(devtools, 1, "Runtime.evaluate", {"expression": "typeof pc !== 'undefined' && !!pc",
+                                                           "returnByValue": True})
+        if not own["result"].get("value"):
+            prototype = await call(devtools, 2, "Runtime.evaluate", {"expression": "RTCPeerConnection.prototype"})
+            found = await call(devtools, 3, "Runtime.queryObjects",
+                               {"prototypeObjectId": prototype["result"]["objectId"]})
+            await call(devtools, 4, "Runtime.callFunctionOn", {"objectId": found["objects"]["objectId"],
+                                                              "functionDeclaration": FIND_CONNECTION})
+        reading = await call(devtools, 5, "Runtime.evaluate", {"expression": SUMMARY, "awaitPromise": True,
+                                                               "returnByValue": True})
+        return reading["result"].get("value", {})
 
 
 def at_720p(reading, side):

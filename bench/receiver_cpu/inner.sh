@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # One run of the receiver CPU benchmark, inside a private network namespace where only loopback is
-# up: tavio receiving the fake camera from a Chromium phone, and the reference (a Chromium page
-# receiving the same stream from a Chromium sender), one after the other in the order given.
-# Results go to OUT as JSON files.
+# up: tavio receiving the fake camera from a Chromium phone on the test phone page ("tavio"), tavio
+# receiving it from Chromium on the receiver's own browser camera page ("browser"), and the
+# reference (a Chromium page receiving the same stream from a Chromium sender), one after the other
+# in the order given. Results go to OUT as JSON files.
 # Usage (from receiver_cpu_bench.sh): unshare -n inner.sh TAVIO OUT WINDOW_SECONDS CODEC ORDER
-# where ORDER is "tavio reference" or "reference tavio".
+# where ORDER names the phases, for example "tavio browser reference".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tavio=$1 out=$2 window=$3 codec=$4 order=$5
@@ -58,9 +59,13 @@ measure() {  # measure PREFIX DEVTOOLS_PORT CPU_TARGETS...
   waited "$python" "$here/cdp_stats.py" "$port" >"$out/$prefix-after.json"
 }
 
-# tavio as a new user runs it: fresh settings, no display, no adb, no system bus.
+# tavio as a new user runs it: fresh settings, no display, no adb, no system bus; the phone on the
+# test phone page, or with "browser" on the receiver's own page over the localhost link (which
+# sends H.264, the page's default codec).
+# Results are named after PREFIX (tavio or browser).
 tavio_phase() {
-  local home=$out/tavio-home port= pin tavio_pid phone_pid
+  local prefix=${1:-tavio}
+  local home=$out/$prefix-home port= pin tavio_pid phone_pid
   mkdir -p "$home/config" "$home/run" "$home/home" "$home/sdk/platform-tools"
   chmod 700 "$home/run"
   printf '#!/bin/sh\nexit 1\n' >"$home/sdk/platform-tools/adb"
@@ -72,32 +77,40 @@ tavio_phase() {
     unset DISPLAY WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=offscreen
     exec "$tavio"
-  ) >"$out/tavio.log" 2>&1 &
+  ) >"$out/$prefix.log" 2>&1 &
   tavio_pid=$!
   started+=("$tavio_pid")
 
   for _ in $(seq 200); do
-    port=$(sed -n 's/.*tavio.controller: signalling server listening on port \([0-9]*\).*/\1/p' "$out/tavio.log")
-    [ -n "$port" ] && curl -sf "http://127.0.0.1:$port/info" >"$out/tavio-info.json" && break
+    port=$(sed -n 's/.*tavio.controller: signalling server listening on port \([0-9]*\).*/\1/p' "$out/$prefix.log")
+    [ -n "$port" ] && curl -sf "http://127.0.0.1:$port/info" >"$out/$prefix-info.json" && break
     port=
     sleep 0.1
   done
-  [ -n "$port" ] || { echo "tavio did not start:" >&2; cat "$out/tavio.log" >&2; exit 1; }
+  [ -n "$port" ] || { echo "tavio did not start:" >&2; cat "$out/$prefix.log" >&2; exit 1; }
   pin=$(sed -n 's/^pin=\([0-9]\{6\}\)$/\1/p' "$home/config/Tavio/Tavio.conf")
   [ -n "$pin" ] || { echo "no PIN in the settings file" >&2; exit 1; }
 
-  echo "tavio (pid $tavio_pid) on port $port; phone connecting" >&2
-  # Served over HTTP: the receiver refuses the origin of a file:// page.
-  coproc pages { exec "$python" -u "$here/../../tests/support/page_server.py" "$(dirname "$phone_page")"; }
-  started+=("$pages_PID")
-  read -r page_port <&"${pages[0]}"
-  chromium phone 9301 "http://127.0.0.1:$page_port/phone.html?port=$port&pin=$pin&device=bench&name=Bench&width=1280&height=720&codec=$codec"
+  echo "tavio (pid $tavio_pid) on port $port; $prefix phone connecting" >&2
+  if [ "$prefix" = browser ]; then
+    chromium browser 9304 "http://localhost:$port/#pin=$pin"
+  else
+    # Served over HTTP: the receiver refuses the origin of a file:// page.
+    coproc pages { exec "$python" -u "$here/../../tests/support/page_server.py" "$(dirname "$phone_page")"; }
+    started+=("$pages_PID")
+    read -r page_port <&"${pages[0]}"
+    chromium phone 9301 "http://127.0.0.1:$page_port/phone.html?port=$port&pin=$pin&device=bench&name=Bench&width=1280&height=720&codec=$codec"
+  fi
   phone_pid=$chromium_pid
-  waited "$python" "$here/cdp_stats.py" 9301 --wait out >"$out/tavio-warm.json"
-  uptime >"$out/tavio-uptime.txt"
-  measure tavio 9301 tavio="$tavio_pid" tavio_tree="$tavio_pid+" phone="$phone_pid+"
+  local devtools=9301
+  [ "$prefix" = browser ] && devtools=9304
+  waited "$python" "$here/cdp_stats.py" $devtools --wait out >"$out/$prefix-warm.json"
+  uptime >"$out/$prefix-uptime.txt"
+  measure "$prefix" $devtools tavio="$tavio_pid" tavio_tree="$tavio_pid+" phone="$phone_pid+"
   stop_all
 }
+
+browser_phase() { tavio_phase browser; }
 
 # The reference: Chromium receiving from Chromium through a relay.
 reference_phase() {

@@ -31,20 +31,22 @@ def parts(figure, count=6):
 
 
 def run(directory):
-    t_before, t_after = load(directory, "tavio-before.json"), load(directory, "tavio-after.json")
     r_before, r_after = load(directory, "reference-before.json"), load(directory, "reference-after.json")
-    t_cpu, r_cpu = load(directory, "tavio-cpu.json"), load(directory, "reference-cpu.json")
-    t_warm, r_warm = load(directory, "tavio-warm.json"), load(directory, "reference-warm.json")
+    r_cpu, r_warm = load(directory, "reference-cpu.json"), load(directory, "reference-warm.json")
     figures = {}
     print(f"{directory.name}")
 
-    if t_cpu:
+    for prefix, label in (("tavio", "test phone page"), ("browser", "browser camera page")):
+        t_before, t_after = load(directory, f"{prefix}-before.json"), load(directory, f"{prefix}-after.json")
+        t_cpu, t_warm = load(directory, f"{prefix}-cpu.json"), load(directory, f"{prefix}-warm.json")
+        if not t_cpu:
+            continue
         fps, kbits = rates(t_before, t_after, "out")
         out = t_after.get("out") or {}
-        print(f"  load before tavio:     {(directory / 'tavio-uptime.txt').read_text().strip()}")
+        print(f"  load before tavio ({label}): {(directory / f'{prefix}-uptime.txt').read_text().strip()}")
         requests = (out.get("keyRequests") or 0) - ((t_before.get("out") or {}).get("keyRequests") or 0)
         nacks = (out.get("nacks") or 0) - ((t_before.get("out") or {}).get("nacks") or 0)
-        print(f"  into tavio:   {video(t_after, 'out')}, {fps:.1f} fps sent, {kbits:.0f} kbit/s"
+        print(f"  into tavio from the {label}: {video(t_after, 'out')}, {fps:.1f} fps sent, {kbits:.0f} kbit/s"
               f" (as the phone reports it: encoder {out.get('impl')}, quality limit {out.get('limit')},"
               f" {requests} key-frame requests and {nacks} NACKs from tavio in the window);"
               f" warm-up {t_warm.get('warmup')} s{'' if t_warm.get('ramped') else ', NOT at 720p'}")
@@ -53,7 +55,7 @@ def run(directory):
               f"   (with child processes: {tree['ms_per_s']:.1f}, {tree['processes'] - 1} of them;"
               f" phone Chromium {t_cpu['phone']['ms_per_s']:.1f})")
         print(f"    busiest of its {t_cpu['tavio']['threads']} threads, ms/s: {parts(t_cpu['tavio'])}")
-        figures["tavio"] = t_cpu["tavio"]["ms_per_s"]
+        figures[prefix] = t_cpu["tavio"]["ms_per_s"]
 
     if r_cpu:
         fps, kbits = rates(r_before, r_after, "in")
@@ -77,6 +79,9 @@ def run(directory):
     if "tavio" in figures and figures.get("chromium"):
         figures["ratio"] = figures["tavio"] / figures["chromium"]
         print(f"  ratio tavio / Chromium receiver: {figures['ratio']:.2f}")
+    if "browser" in figures and figures.get("tavio"):
+        figures["browser_ratio"] = figures["browser"] / figures["tavio"]
+        print(f"  ratio tavio with the browser camera page / with the test phone page: {figures['browser_ratio']:.2f}")
     return figures
 
 
@@ -84,8 +89,9 @@ def main():
     results = [run(Path(d)) for d in sys.argv[1:]]
     if len(results) > 1:
         print(f"over {len(results)} runs (min / median):")
-        for key, label, unit in (("tavio", "tavio", " ms CPU/s"), ("chromium", "Chromium receiver", " ms CPU/s"),
-                                 ("ratio", "ratio", "")):
+        for key, label, unit in (("tavio", "tavio", " ms CPU/s"), ("browser", "tavio, browser page", " ms CPU/s"),
+                                 ("chromium", "Chromium receiver", " ms CPU/s"), ("ratio", "ratio", ""),
+                                 ("browser_ratio", "browser/test page", "")):
             values = [r[key] for r in results if key in r]
             if values:
                 print(f"  {label:18} {min(values):7.2f} / {statistics.median(values):7.2f}{unit}")

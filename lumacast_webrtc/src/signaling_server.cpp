@@ -13,6 +13,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include "camera_page.h"
 #include "first_bytes.h"
 #include "lumacast_protocol/pairing.h"
 #include "lumacast_webrtc/net.h"
@@ -95,13 +96,6 @@ struct RequestHead {
   bool websocketUpgrade = false;
   std::vector<QByteArray> origins;  // every Origin header (browsers send one)
 };
-
-// Until the browser camera page exists, "/" says where the link has led.
-constexpr char kPlaceholderPage[] =
-    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>Tavio</title></head>"
-    "<body style=\"font-family: sans-serif; text-align: center; margin-top: 20vh\"><h1>Tavio</h1>"
-    "<p>This is the Tavio receiver. The camera page for browsers is not here yet.</p></body></html>";
 
 std::optional<RequestHead> parseHead(const QByteArray& head) {
   const QList<QByteArray> lines = head.split('\n');
@@ -358,10 +352,8 @@ void SignalingServer::onHttpData(QTcpSocket* socket) {
   socket->read(end + 4);
   if (head && head->method == "GET" && head->path == "/info") {
     respond(socket, "200 OK", "application/json; charset=utf-8", QByteArray::fromStdString(infoDocument()));
-  } else if (head && head->method == "GET" && head->path == "/") {
-    respond(socket, "200 OK", "text/html; charset=utf-8", kPlaceholderPage,
-            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
-            "Referrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\n");
+  } else if (const auto asset = head && head->method == "GET" ? cameraPageAsset(head->path) : std::nullopt) {
+    respond(socket, "200 OK", asset->contentType, asset->body, kCameraPageHeaders);
   } else {
     respond(socket, "404 Not Found", {}, {});
   }

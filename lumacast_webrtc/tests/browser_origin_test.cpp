@@ -1,6 +1,6 @@
 // The signalling server against real headless Chromium: a page from a foreign name (mapped to
 // this computer, as in DNS rebinding) cannot open the WebSocket while the same page from a port of
-// this computer can; and the placeholder page loads over TLS when the receiver's certificate is
+// this computer can; and the camera page loads over TLS when the receiver's certificate is
 // pinned by its public key, not when certificate errors are left to the browser.
 #include <QProcess>
 #include <QTcpServer>
@@ -148,7 +148,7 @@ TEST_F(BrowserOriginTest, HttpsPageWithTheCertificatePinnedByItsKey) {
   ASSERT_TRUE(facts);
   const QString pinned =
       dumpDom({QStringLiteral("--ignore-certificate-errors-spki-list=") + QString::fromStdString(facts->spkiSha256Base64)});
-  EXPECT_TRUE(pinned.contains("This is the Tavio receiver.")) << pinned.toStdString();
+  EXPECT_TRUE(pinned.contains("<body class=\"camera-page\">")) << pinned.toStdString();
 
   // Another key's hash does not let the page through.
   const auto other = lumacast::readCertificate(lumacast::makeSelfSignedCertificatePem(
@@ -156,7 +156,7 @@ TEST_F(BrowserOriginTest, HttpsPageWithTheCertificatePinnedByItsKey) {
   ASSERT_TRUE(other);
   const QString refused =
       dumpDom({QStringLiteral("--ignore-certificate-errors-spki-list=") + QString::fromStdString(other->spkiSha256Base64)});
-  EXPECT_FALSE(refused.contains("This is the Tavio receiver."));
+  EXPECT_FALSE(refused.contains("<body class=\"camera-page\">"));
 }
 
 }  // namespace

@@ -227,13 +227,43 @@ TEST_F(SignalingServerTest, OriginsOfThisComputerOnlyForUpgradeAndInfo) {
   EXPECT_TRUE(sessions.empty());
 }
 
-TEST_F(SignalingServerTest, PlaceholderPageOverPlainAndTls) {
-  for (const auto& reply : {http(port, "GET / HTTP/1.1\r\n\r\n"), https(port, "GET /?x=1 HTTP/1.1\r\n\r\n")}) {
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_TRUE(reply.headers.contains("Content-Type: text/html; charset=utf-8"));
-    EXPECT_TRUE(reply.headers.contains("Referrer-Policy: no-referrer"));
-    EXPECT_TRUE(reply.body.contains("<title>Tavio</title>"));
+TEST_F(SignalingServerTest, CameraPageAndItsAssetsWithTheirHeaders) {
+  const std::vector<std::pair<QByteArray, QByteArray>> assets{
+      {"/", "text/html; charset=utf-8"},
+      {"/camera.js", "text/javascript; charset=utf-8"},
+      {"/camera.css", "text/css; charset=utf-8"},
+      {"/icon.svg", "image/svg+xml"},
+      {"/manifest.webmanifest", "application/manifest+json"}};
+  qsizetype total = 0;
+  for (const auto& [path, type] : assets) {
+    for (const auto& reply : {http(port, "GET " + path + " HTTP/1.1\r\n\r\n"),
+                              https(port, "GET " + path + "?x=1 HTTP/1.1\r\n\r\n")}) {
+      EXPECT_EQ(reply.status, 200) << path.toStdString();
+      EXPECT_TRUE(reply.headers.contains("Content-Type: " + type + "\r\n")) << path.toStdString();
+      EXPECT_TRUE(reply.headers.contains(
+          "Content-Security-Policy: default-src 'self'; img-src 'self' blob: data:; media-src 'self' blob:; "
+          "connect-src 'self'\r\n"));
+      EXPECT_TRUE(reply.headers.contains("X-Content-Type-Options: nosniff\r\n"));
+      EXPECT_TRUE(reply.headers.contains("Referrer-Policy: no-referrer\r\n"));
+      EXPECT_TRUE(reply.headers.contains("Cache-Control: no-store\r\n"));
+      EXPECT_FALSE(reply.body.isEmpty());
+    }
+    total += http(port, "GET " + path + " HTTP/1.1\r\n\r\n").body.size();
   }
+  EXPECT_LT(total, 60 * 1024);
+  const QByteArray page = http(port, "GET / HTTP/1.1\r\n\r\n").body;
+  EXPECT_TRUE(page.contains(R"(<script type="module" src="/camera.js"></script>)"));
+  // Nothing inline for the policy to refuse, nothing from elsewhere.
+  EXPECT_FALSE(page.contains("<style"));
+  EXPECT_FALSE(page.contains("style="));
+  EXPECT_FALSE(page.contains("<script>"));
+  EXPECT_FALSE(page.contains("//http") || page.contains("http://") || page.contains("https://"));
+  for (const QByteArray path : {"/index.html", "/camera.js/", "/page/camera.js", "/CAMERA.JS", "/favicon.ico"}) {
+    const auto reply = http(port, "GET " + path + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(reply.status, 404) << path.toStdString();
+    EXPECT_TRUE(reply.body.isEmpty());
+  }
+  EXPECT_EQ(http(port, "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n").status, 404);
 }
 
 TEST_F(SignalingServerTest, PlainAndTlsShareOnePort) {

@@ -43,23 +43,26 @@ ChromiumPhoneOptions withCodec(const std::string& codec) {
 ChromiumPhone::ChromiumPhone(int port, const std::string& codec) : ChromiumPhone(port, withCodec(codec)) {}
 
 ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("port"), QString::number(port));
-  query.addQueryItem(QStringLiteral("codec"), QString::fromStdString(options.codec));
-  query.addQueryItem(QStringLiteral("device"), QString::fromStdString(options.deviceId));
-  query.addQueryItem(QStringLiteral("name"), QString::fromStdString(options.name));
-  query.addQueryItem(QStringLiteral("pin"), QString::fromStdString(options.pin));
-  query.addQueryItem(QStringLiteral("width"), QString::number(options.width));
-  query.addQueryItem(QStringLiteral("height"), QString::number(options.height));
-  if (options.reportStats) query.addQueryItem(QStringLiteral("stats"), QStringLiteral("1"));
-  // Served over HTTP on loopback: the receiver refuses the origin of a file:// page.
-  const QFileInfo page(QStringLiteral(TAVIO_PHONE_PAGE));
-  pages_.setStandardErrorFile(QProcess::nullDevice());
-  pages_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral(TAVIO_PAGE_SERVER), page.absolutePath()});
-  int pagePort = 0;
-  if (pages_.waitForStarted() && pages_.waitForReadyRead(10000)) pagePort = pages_.readLine().trimmed().toInt();
-  QUrl url(QStringLiteral("http://127.0.0.1:%1/%2").arg(pagePort).arg(page.fileName()));
-  url.setQuery(query);
+  QUrl url(QString::fromStdString(options.url));
+  if (options.url.empty()) {
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("port"), QString::number(port));
+    query.addQueryItem(QStringLiteral("codec"), QString::fromStdString(options.codec));
+    query.addQueryItem(QStringLiteral("device"), QString::fromStdString(options.deviceId));
+    query.addQueryItem(QStringLiteral("name"), QString::fromStdString(options.name));
+    query.addQueryItem(QStringLiteral("pin"), QString::fromStdString(options.pin));
+    query.addQueryItem(QStringLiteral("width"), QString::number(options.width));
+    query.addQueryItem(QStringLiteral("height"), QString::number(options.height));
+    if (options.reportStats) query.addQueryItem(QStringLiteral("stats"), QStringLiteral("1"));
+    // Served over HTTP on loopback: the receiver refuses the origin of a file:// page.
+    const QFileInfo page(QStringLiteral(TAVIO_PHONE_PAGE));
+    pages_.setStandardErrorFile(QProcess::nullDevice());
+    pages_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral(TAVIO_PAGE_SERVER), page.absolutePath()});
+    int pagePort = 0;
+    if (pages_.waitForStarted() && pages_.waitForReadyRead(10000)) pagePort = pages_.readLine().trimmed().toInt();
+    url = QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(pagePort).arg(page.fileName()));
+    url.setQuery(query);
+  }
   process_.setStandardOutputFile(QProcess::nullDevice());
   process_.setStandardErrorFile(QProcess::nullDevice());
   // Without --allow-loopback-in-peer-connection Chromium gathers no loopback candidates.
@@ -73,6 +76,7 @@ ChromiumPhone::ChromiumPhone(int port, const ChromiumPhoneOptions& options) {
   if (!options.videoFile.empty()) {
     arguments << QStringLiteral("--use-file-for-fake-video-capture=") + QString::fromStdString(options.videoFile);
   }
+  for (const std::string& argument : options.arguments) arguments << QString::fromStdString(argument);
   arguments << url.toString(QUrl::FullyEncoded);
   process_.start(QStringLiteral("chromium"), arguments);
   process_.waitForStarted();

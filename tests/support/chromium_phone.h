@@ -1,5 +1,6 @@
-// Headless Chromium playing the phone: loads the test phone page (served over HTTP on loopback)
-// with a fake camera and microphone. Runs inside the test's private network namespace.
+// Headless Chromium playing the phone: loads the test phone page (served over HTTP on loopback),
+// or any other address given, with a fake camera and microphone. Runs inside the test's private
+// network namespace.
 #pragma once
 
 #include <QProcess>
@@ -19,6 +20,10 @@ struct ChromiumPhoneOptions {
   std::string videoFile;
   // Reports the sender's figures and the transport in use once a second ("outbound").
   bool reportStats = false;
+  // An address to load in place of the test phone page (which the fields above configure), and
+  // further command-line arguments.
+  std::string url;
+  std::vector<std::string> arguments;
 };
 
 class ChromiumPhone {
