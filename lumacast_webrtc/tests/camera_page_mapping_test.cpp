@@ -12,6 +12,7 @@
 #include "lumacast_protocol/caps.h"
 #include "lumacast_webrtc/signaling_server.h"
 #include "page_devtools.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -93,8 +94,8 @@ constexpr char kExpectedCaps[] = R"({
 
 TEST(CameraPageMappingTest, CapabilitiesAndConstraintsFromAStubTrack) {
   lumacast::SignalingOptions options;
-  options.firstPort = 48030;
-  options.lastPort = 48049;
+  options.firstPort = testsupport::serverPorts().first;
+  options.lastPort = testsupport::serverPorts().last;
   lumacast::SignalingServer server([](const lumacast::HelloMessage&) { return lumacast::SignalingServer::Admission::refused; },
                                    [](const lumacast::HelloMessage&) { return nlohmann::ordered_json::object(); },
                                    "r-page", "Desk", options);
