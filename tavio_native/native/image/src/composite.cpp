@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "mask_sampling.h"
+#include "scaled_rows.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
 #include "vector_clones.h"
@@ -39,6 +40,34 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
       // Weight 255 on alpha keeps it.
       SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
       CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
+    }
+  });
+}
+
+void CompositeEnlarged(const Image& small, const Gray& mask, Image& image) {
+  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
+  if (small.width <= 0 || small.height <= 0 || image.pixels.empty()) return;
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  thread_local ScaledRows scaled_rows;
+  MaskColumns& columns = column_taps;
+  std::vector<MaskTap>& rows = row_taps;
+  ScaledRows& scaled = scaled_rows;
+  MaskColumnTaps(mask.width, image.width, columns);
+  MaskTaps(mask.height, image.height, rows);
+  PrepareScaledRows(small, image.width, image.height, scaled);
+  ParallelFor(image.height, [&](int begin, int end) {
+    thread_local std::vector<uint32_t> blended, keep;
+    thread_local std::vector<uint8_t> background;
+    thread_local ScaledRowCache cache;
+    blended.resize(static_cast<size_t>(mask.width) + 1);
+    keep.resize(static_cast<size_t>(image.width));
+    background.resize(static_cast<size_t>(image.width) * 4);
+    cache.Reset();
+    for (int y = begin; y < end; ++y) {
+      ScaledRow(scaled, y, cache, background.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
+      CompositeRow(background.data(), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
     }
   });
 }

@@ -110,7 +110,7 @@ void BoxColumns(const Image& in, Image& out, int x0, int x1, int r) {
 
 }  // namespace
 
-void FastBlur(const Image& src, int32_t factor, int32_t radius, Image& small, Image& tmp, Image& dst) {
+void BlurSmall(const Image& src, int32_t factor, int32_t radius, Image& small, Image& tmp) {
   if (src.width <= 0 || src.height <= 0) return;
   const int f = std::max(factor, 1);
   const int sw = std::max(src.width / f, 1), sh = std::max(src.height / f, 1);
@@ -128,9 +128,14 @@ void FastBlur(const Image& src, int32_t factor, int32_t radius, Image& small, Im
     // Split by columns: each task slides down all rows of its own strip.
     ParallelFor(sw, [&](int begin, int end) { BoxColumns(tmp, small, begin, end, r); });
   }
+}
 
+void FastBlur(const Image& src, int32_t factor, int32_t radius, Image& small, Image& tmp, Image& dst) {
+  if (src.width <= 0 || src.height <= 0) return;
+  BlurSmall(src, factor, radius, small, tmp);
   dst.Resize(src.width, src.height);
-  Resample(small, 0, 0, static_cast<float>(sw), static_cast<float>(sh), dst, 0, 0, src.width, src.height);
+  Resample(small, 0, 0, static_cast<float>(small.width), static_cast<float>(small.height), dst, 0, 0, src.width,
+           src.height);
 }
 
 }  // namespace tavio

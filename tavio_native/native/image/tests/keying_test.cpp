@@ -327,6 +327,65 @@ TEST(BlendMaskedTest, NothingForNoAmountEmptyMaskOrOtherSizes) {
   EXPECT_EQ(d.pixels, in.pixels);
 }
 
+// Noise pictures and masks, so that every tap and weight shows in the bytes.
+Image NoisePicture(int w, int h, uint32_t seed) {
+  return testing::MakeImage(w, h, [&](int x, int y) {
+    const uint32_t v = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ seed;
+    return Px{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+              static_cast<uint8_t>(v >> 24)};
+  });
+}
+
+Gray NoiseMask(int w, int h) {
+  Gray mask;
+  mask.Resize(w, h);
+  for (size_t i = 0; i < mask.pixels.size(); ++i) mask.pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  return mask;
+}
+
+// The enlarged variants give the bytes of the full-size blur used whole, over the pool and on
+// one thread, enlarging by the blur factors and by odd ratios.
+TEST(EnlargedTest, SameBytesAsTheFullSizeBlur) {
+  testing::WorkersGuard guard;
+  struct Case {
+    int width, height, factor, workers;
+  };
+  for (const Case& c : {Case{160, 90, 4, 3}, Case{161, 93, 2, 0}, Case{97, 130, 3, 2}, Case{5, 70, 8, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " factor " << c.factor);
+    SetParallelWorkers(c.workers);
+    const Image picture = NoisePicture(c.width, c.height, 7);
+    Image small, tmp, full;
+    FastBlur(picture, c.factor, 2, small, tmp, full);
+    const Gray mask = NoiseMask(c.width / 2 + 1, c.height / 3 + 1);
+
+    Image expected = NoisePicture(c.width, c.height, 99);
+    Image image = expected;
+    Composite(full, mask, expected);
+    CompositeEnlarged(small, mask, image);
+    EXPECT_EQ(image.pixels, expected.pixels);
+
+    expected = NoisePicture(c.width, c.height, 5);
+    image = expected;
+    BlendMasked(full, mask, 0.7f, expected);
+    BlendMaskedEnlarged(small, mask, 0.7f, image);
+    EXPECT_EQ(image.pixels, expected.pixels);
+  }
+}
+
+TEST(EnlargedTest, NothingForAnEmptyMaskOrPicture) {
+  const Image in = NoisePicture(8, 8, 1);
+  Image small, tmp;
+  BlurSmall(in, 2, 1, small, tmp);
+  Gray mask = NoiseMask(4, 4);
+  Image image = in;
+  CompositeEnlarged(small, Gray{}, image);
+  CompositeEnlarged(Image{}, mask, image);
+  BlendMaskedEnlarged(small, Gray{}, 1, image);
+  BlendMaskedEnlarged(Image{}, mask, 1, image);
+  BlendMaskedEnlarged(small, mask, 0, image);
+  EXPECT_EQ(image.pixels, in.pixels);
+}
+
 TEST(MaskBoundsTest, EmptyZeroOnePixelAndABox) {
   NormRect rect{0.1f, 0.2f, 0.3f, 0.4f};
   const NormRect untouched = rect;
