@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "tavio/image/geometry.h"
@@ -8,6 +9,9 @@
 
 namespace tavio {
 namespace {
+
+// Up to this radius a box window is cheaper summed directly than through prefix sums.
+constexpr int kDirectBoxRadius = 12;
 
 // Adds a row's bytes into 32-bit sums; a plain loop the vectoriser widens.
 TAVIO_VECTOR_CLONES
@@ -38,8 +42,27 @@ void Differences(const uint32_t* hi, const uint32_t* lo, uint32_t* out, int coun
   for (int i = 0; i < count; ++i) out[i] = hi[i] - lo[i];
 }
 
+// The blocks of the pipeline's two factors, with the block size fixed so that they vectorise.
+TAVIO_VECTOR_CLONES
+void SumBlocksOf2(const uint32_t* columns, uint32_t* out, int small_width) {
+  for (int x = 0; x < small_width; ++x) {
+    for (int c = 0; c < 4; ++c) out[x * 4 + c] = columns[x * 8 + c] + columns[x * 8 + 4 + c];
+  }
+}
+
+TAVIO_VECTOR_CLONES
+void SumBlocksOf4(const uint32_t* columns, uint32_t* out, int small_width) {
+  for (int x = 0; x < small_width; ++x) {
+    for (int c = 0; c < 4; ++c) {
+      out[x * 4 + c] = columns[x * 16 + c] + columns[x * 16 + 4 + c] + columns[x * 16 + 8 + c] + columns[x * 16 + 12 + c];
+    }
+  }
+}
+
 // Each small pixel's sums: the sums of its block's columns, `block` columns from every f-th.
 void SumBlocks(const uint32_t* columns, int f, int block, uint32_t* out, int small_width) {
+  if (block == f && f == 2) return SumBlocksOf2(columns, out, small_width);
+  if (block == f && f == 4) return SumBlocksOf4(columns, out, small_width);
   for (int x = 0; x < small_width; ++x) {
     const uint32_t* in = columns + static_cast<size_t>(x) * f * 4;
     uint32_t* o = out + static_cast<size_t>(x) * 4;
@@ -71,14 +94,29 @@ void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width)
   MakeOpaque(out, small_width);
 }
 
-// A horizontal box blur of one row of n pixels, edge pixels repeated: prefix sums over the row
-// with r copies of each edge pixel on its side, then each window's sum is one difference. Alpha
-// needs no case of its own in either pass: every alpha byte summed is 255, so it divides back to 255.
+// A horizontal box blur of one row of n pixels, edge pixels repeated. Alpha needs no case of its
+// own in either way: every alpha byte summed is 255, so it divides back to 255. A narrow window
+// is summed directly, one vector pass over the row padded with r copies of each edge pixel per
+// window position; a wide one by prefix sums over that padded row, each window's sum then one
+// difference. Both give the same sums.
 void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
   const int window = 2 * r + 1;
-  thread_local std::vector<uint32_t> prefix, sums;
-  prefix.resize(static_cast<size_t>(n + 2 * r + 1) * 4);
+  thread_local std::vector<uint32_t> sums;
   sums.resize(static_cast<size_t>(n) * 4);
+  if (r <= kDirectBoxRadius) {
+    thread_local std::vector<uint8_t> padded;
+    padded.resize(static_cast<size_t>(n + 2 * r) * 4);
+    uint8_t* p = padded.data();
+    for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(j) * 4, in, 4);
+    std::memcpy(p + static_cast<size_t>(r) * 4, in, static_cast<size_t>(n) * 4);
+    for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(r + n + j) * 4, in + static_cast<size_t>(n - 1) * 4, 4);
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int k = 0; k < window; ++k) AddRow(p + static_cast<size_t>(k) * 4, sums.data(), n * 4);
+    DivideRow(sums.data(), static_cast<uint32_t>(window), out, n * 4);
+    return;
+  }
+  thread_local std::vector<uint32_t> prefix;
+  prefix.resize(static_cast<size_t>(n + 2 * r + 1) * 4);
   uint32_t running[4] = {0, 0, 0, 0};
   uint32_t* p = prefix.data();
   for (int c = 0; c < 4; ++c) p[c] = 0;
