@@ -38,12 +38,13 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
   MaskColumnTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
   ParallelFor(destination.height, [&](int begin, int end) {
-    thread_local std::vector<uint32_t> blended, amounts;
-    blended.resize(static_cast<size_t>(mask.width) + 1);
+    thread_local std::vector<uint32_t> amounts;
+    thread_local MaskRowCache mask_rows;
+    mask_rows.Reset();
     amounts.resize(static_cast<size_t>(destination.width));
     for (int y = begin; y < end; ++y) {
       // Amount 0 on alpha keeps it.
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, blended.data(), amounts.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, mask_rows, amounts.data());
       BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
                destination.width * 4);
     }
@@ -64,16 +65,17 @@ void BlendMaskedEnlarged(const Image& small, const Gray& mask, float amount, Ima
   MaskTaps(mask.height, destination.height, rows);
   PrepareScaledRows(small, destination.width, destination.height, scaled);
   ParallelFor(destination.height, [&](int begin, int end) {
-    thread_local std::vector<uint32_t> blended, amounts;
+    thread_local std::vector<uint32_t> amounts;
+    thread_local MaskRowCache mask_rows;
     thread_local std::vector<uint8_t> source;
     thread_local ScaledRowCache cache;
-    blended.resize(static_cast<size_t>(mask.width) + 1);
+    mask_rows.Reset();
     amounts.resize(static_cast<size_t>(destination.width));
     source.resize(static_cast<size_t>(destination.width) * 4);
     cache.Reset();
     for (int y = begin; y < end; ++y) {
       ScaledRow(scaled, y, cache, source.data());
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, blended.data(), amounts.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, mask_rows, amounts.data());
       BlendRow(source.data(), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
                destination.width * 4);
     }

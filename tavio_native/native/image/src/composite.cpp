@@ -33,12 +33,13 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
   MaskColumnTaps(mask.width, image.width, columns);
   MaskTaps(mask.height, image.height, rows);
   ParallelFor(image.height, [&](int begin, int end) {
-    thread_local std::vector<uint32_t> blended, keep;
-    blended.resize(static_cast<size_t>(mask.width) + 1);
+    thread_local std::vector<uint32_t> keep;
+    thread_local MaskRowCache mask_rows;
+    mask_rows.Reset();
     keep.resize(static_cast<size_t>(image.width));
     for (int y = begin; y < end; ++y) {
       // Weight 255 on alpha keeps it.
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, mask_rows, keep.data());
       CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
     }
   });
@@ -57,16 +58,17 @@ void CompositeEnlarged(const Image& small, const Gray& mask, Image& image) {
   MaskTaps(mask.height, image.height, rows);
   PrepareScaledRows(small, image.width, image.height, scaled);
   ParallelFor(image.height, [&](int begin, int end) {
-    thread_local std::vector<uint32_t> blended, keep;
+    thread_local std::vector<uint32_t> keep;
+    thread_local MaskRowCache mask_rows;
     thread_local std::vector<uint8_t> background;
     thread_local ScaledRowCache cache;
-    blended.resize(static_cast<size_t>(mask.width) + 1);
+    mask_rows.Reset();
     keep.resize(static_cast<size_t>(image.width));
     background.resize(static_cast<size_t>(image.width) * 4);
     cache.Reset();
     for (int y = begin; y < end; ++y) {
       ScaledRow(scaled, y, cache, background.data());
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, mask_rows, keep.data());
       CompositeRow(background.data(), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
     }
   });
