@@ -10,7 +10,8 @@
 namespace tavio {
 namespace {
 
-// Up to this radius a box window is cheaper summed directly than through prefix sums.
+// Up to this radius a box window is cheaper summed directly than through prefix sums (and its
+// sums fit 16 bits).
 constexpr int kDirectBoxRadius = 12;
 
 // Adds a row's bytes into 32-bit sums; a plain loop the vectoriser widens.
@@ -30,6 +31,18 @@ void DivideRow(const uint32_t* sums, uint32_t d, uint8_t* out, int bytes) {
   } else {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(sums[i] / d);
   }
+}
+
+// The same for a narrow window's sums, which fit 16 bits (at most 255 * 25): twice the lanes.
+TAVIO_VECTOR_CLONES
+void AddRow16(const uint8_t* row, uint16_t* sums, int bytes) {
+  for (int i = 0; i < bytes; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);
+}
+
+TAVIO_VECTOR_CLONES
+void DivideRow16(const uint16_t* sums, uint32_t d, uint8_t* out, int bytes) {
+  const uint32_t multiplier = static_cast<uint32_t>((uint64_t{1} << 32) / d + 1);
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((uint64_t{sums[i]} * multiplier) >> 32);
 }
 
 TAVIO_VECTOR_CLONES
@@ -101,8 +114,6 @@ void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width)
 // difference. Both give the same sums.
 void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
   const int window = 2 * r + 1;
-  thread_local std::vector<uint32_t> sums;
-  sums.resize(static_cast<size_t>(n) * 4);
   if (r <= kDirectBoxRadius) {
     thread_local std::vector<uint8_t> padded;
     padded.resize(static_cast<size_t>(n + 2 * r) * 4);
@@ -110,12 +121,14 @@ void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
     for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(j) * 4, in, 4);
     std::memcpy(p + static_cast<size_t>(r) * 4, in, static_cast<size_t>(n) * 4);
     for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(r + n + j) * 4, in + static_cast<size_t>(n - 1) * 4, 4);
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int k = 0; k < window; ++k) AddRow(p + static_cast<size_t>(k) * 4, sums.data(), n * 4);
-    DivideRow(sums.data(), static_cast<uint32_t>(window), out, n * 4);
+    thread_local std::vector<uint16_t> narrow;
+    narrow.assign(static_cast<size_t>(n) * 4, 0);
+    for (int k = 0; k < window; ++k) AddRow16(p + static_cast<size_t>(k) * 4, narrow.data(), n * 4);
+    DivideRow16(narrow.data(), static_cast<uint32_t>(window), out, n * 4);
     return;
   }
-  thread_local std::vector<uint32_t> prefix;
+  thread_local std::vector<uint32_t> prefix, sums;
+  sums.resize(static_cast<size_t>(n) * 4);
   prefix.resize(static_cast<size_t>(n + 2 * r + 1) * 4);
   uint32_t running[4] = {0, 0, 0, 0};
   uint32_t* p = prefix.data();
