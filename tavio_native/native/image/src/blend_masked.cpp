@@ -37,12 +37,17 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
   std::vector<MaskTap>& rows = row_taps;
   MaskColumnTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
+  thread_local std::vector<uint8_t> row_kinds;
+  std::vector<uint8_t>& kinds = row_kinds;
+  ClassifyMaskRows(mask, kinds);
   ParallelFor(destination.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> amounts;
     thread_local MaskRowCache mask_rows;
     mask_rows.Reset();
     amounts.resize(static_cast<size_t>(destination.width));
     for (int y = begin; y < end; ++y) {
+      // A clear mask leaves the row as it is.
+      if (KindBetween(kinds, rows[static_cast<size_t>(y)]) == kClearMaskRow) continue;
       // Amount 0 on alpha keeps it.
       SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, mask_rows, amounts.data());
       BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
@@ -64,6 +69,9 @@ void BlendMaskedEnlarged(const Image& small, const Gray& mask, float amount, Ima
   MaskColumnTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
   PrepareScaledRows(small, destination.width, destination.height, scaled);
+  thread_local std::vector<uint8_t> row_kinds;
+  std::vector<uint8_t>& kinds = row_kinds;
+  ClassifyMaskRows(mask, kinds);
   ParallelFor(destination.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> amounts;
     thread_local MaskRowCache mask_rows;
@@ -74,6 +82,7 @@ void BlendMaskedEnlarged(const Image& small, const Gray& mask, float amount, Ima
     source.resize(static_cast<size_t>(destination.width) * 4);
     cache.Reset();
     for (int y = begin; y < end; ++y) {
+      if (KindBetween(kinds, rows[static_cast<size_t>(y)]) == kClearMaskRow) continue;
       ScaledRow(scaled, y, cache, source.data());
       SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, mask_rows, amounts.data());
       BlendRow(source.data(), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),

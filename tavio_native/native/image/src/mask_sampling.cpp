@@ -33,7 +33,24 @@ void BlendMaskRows(const uint16_t* top, const uint16_t* bottom, uint32_t wy, uin
   }
 }
 
+TAVIO_VECTOR_CLONES
+uint8_t KindOfRow(const uint8_t* row, int n) {
+  uint8_t any = 0, all = 255;
+  for (int x = 0; x < n; ++x) {
+    any |= row[x];
+    all &= row[x];
+  }
+  return any == 0 ? kClearMaskRow : all == 255 ? kFullMaskRow : kMixedMaskRow;
+}
+
 }  // namespace
+
+void ClassifyMaskRows(const Gray& mask, std::vector<uint8_t>& kinds) {
+  kinds.resize(static_cast<size_t>(mask.height));
+  for (int y = 0; y < mask.height; ++y) {
+    kinds[static_cast<size_t>(y)] = KindOfRow(mask.pixels.data() + static_cast<size_t>(y) * mask.width, mask.width);
+  }
+}
 
 void SampleMaskRow(const Gray& mask, const MaskTap& row, const MaskColumns& columns, uint32_t scale,
                    uint32_t alpha, MaskRowCache& cache, uint32_t* out) {

@@ -46,6 +46,17 @@ inline void MaskColumnTaps(int32_t mask_size, int32_t image_size, MaskColumns& c
   }
 }
 
+// Whether every value of a mask row is 0, 255, or neither: an image row between two clear rows
+// (or two full ones) takes the same value everywhere and needs no sampling.
+enum MaskRowKind : uint8_t { kMixedMaskRow, kClearMaskRow, kFullMaskRow };
+
+void ClassifyMaskRows(const Gray& mask, std::vector<uint8_t>& kinds);
+
+inline uint8_t KindBetween(const std::vector<uint8_t>& kinds, const MaskTap& row) {
+  const uint8_t k = kinds[static_cast<size_t>(row.i0)];
+  return k == kinds[static_cast<size_t>(row.i1)] ? k : static_cast<uint8_t>(kMixedMaskRow);
+}
+
 // One worker's two latest mask rows with their columns blended, one 16-bit sum an image column
 // (at most 255 * 256): neighbouring image rows mostly read the same two mask rows. Reset before
 // each range of rows, as its rows belong to one call.

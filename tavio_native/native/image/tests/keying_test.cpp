@@ -372,6 +372,54 @@ TEST(EnlargedTest, SameBytesAsTheFullSizeBlur) {
   }
 }
 
+// Image rows between two clear mask rows take the background (alpha kept), rows between two full
+// ones stay as they are; for blending, clear rows stay as they are. Also enlarged.
+TEST(EnlargedTest, RowsUnderClearAndFullMaskRows) {
+  const int w = 40, h = 48;
+  Gray mask = NoiseMask(20, 12);
+  for (int x = 0; x < 20; ++x) {
+    for (int y = 0; y < 4; ++y) mask.pixels[y * 20 + x] = 0;
+    for (int y = 8; y < 12; ++y) mask.pixels[y * 20 + x] = 255;
+  }
+  const Image picture = NoisePicture(w, h, 3);
+  Image small, tmp, full;
+  FastBlur(picture, 4, 2, small, tmp, full);
+  const Image background = NoisePicture(w, h, 11);
+  const Image in = NoisePicture(w, h, 12);
+  // Mask rows 0..3 cover image rows up to 4 * 3.5 - 0.5 = 13.5, rows 8..11 those from 4 * 8.5 - 0.5.
+  auto check = [&](const Image& out, const Image& bg, bool blending) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Px got = At(out, x, y), was = At(in, x, y), b = At(bg, x, y);
+        if (y <= 13) {
+          const Px want = blending ? was : Px{b[0], b[1], b[2], was[3]};
+          ASSERT_EQ(got, want) << x << "," << y;
+        } else if (y >= 34 && !blending) {
+          ASSERT_EQ(got, was) << x << "," << y;
+        }
+      }
+    }
+  };
+  Image image = in;
+  Composite(background, mask, image);
+  check(image, background, false);
+  image = in;
+  CompositeEnlarged(small, mask, image);
+  check(image, full, false);
+  Image expected = in;
+  Composite(full, mask, expected);
+  EXPECT_EQ(image.pixels, expected.pixels);
+  image = in;
+  BlendMasked(background, mask, 1, image);
+  check(image, background, true);
+  image = in;
+  BlendMaskedEnlarged(small, mask, 1, image);
+  check(image, full, true);
+  expected = in;
+  BlendMasked(full, mask, 1, expected);
+  EXPECT_EQ(image.pixels, expected.pixels);
+}
+
 TEST(EnlargedTest, NothingForAnEmptyMaskOrPicture) {
   const Image in = NoisePicture(8, 8, 1);
   Image small, tmp;
