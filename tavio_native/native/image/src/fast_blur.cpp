@@ -13,6 +13,8 @@ namespace {
 // Up to this radius a box window is cheaper summed directly than through prefix sums (and its
 // sums fit 16 bits).
 constexpr int kDirectBoxRadius = 12;
+// Up to this factor a block's sums fit 16 bits.
+constexpr int kNarrowBlockFactor = 16;
 
 // Adds a row's bytes into 32-bit sums; a plain loop the vectoriser widens.
 TAVIO_VECTOR_CLONES
@@ -33,7 +35,8 @@ void DivideRow(const uint32_t* sums, uint32_t d, uint8_t* out, int bytes) {
   }
 }
 
-// The same for a narrow window's sums, which fit 16 bits (at most 255 * 25): twice the lanes.
+// The same for sums that fit 16 bits (a narrow window's or a small block's): twice the lanes.
+// DivideRow16 takes 2 <= d <= 256.
 TAVIO_VECTOR_CLONES
 void AddRow16(const uint8_t* row, uint16_t* sums, int bytes) {
   for (int i = 0; i < bytes; ++i) sums[i] = static_cast<uint16_t>(sums[i] + row[i]);
@@ -55,33 +58,38 @@ void Differences(const uint32_t* hi, const uint32_t* lo, uint32_t* out, int coun
   for (int i = 0; i < count; ++i) out[i] = hi[i] - lo[i];
 }
 
-// The blocks of the pipeline's two factors, with the block size fixed so that they vectorise.
+// The blocks of the pipeline's two factors in 16-bit sums, with the block size fixed so that
+// they vectorise.
 TAVIO_VECTOR_CLONES
-void SumBlocksOf2(const uint32_t* columns, uint32_t* out, int small_width) {
+void SumBlocksOf2(const uint16_t* columns, uint16_t* out, int small_width) {
   for (int x = 0; x < small_width; ++x) {
-    for (int c = 0; c < 4; ++c) out[x * 4 + c] = columns[x * 8 + c] + columns[x * 8 + 4 + c];
+    for (int c = 0; c < 4; ++c) out[x * 4 + c] = static_cast<uint16_t>(columns[x * 8 + c] + columns[x * 8 + 4 + c]);
   }
 }
 
 TAVIO_VECTOR_CLONES
-void SumBlocksOf4(const uint32_t* columns, uint32_t* out, int small_width) {
+void SumBlocksOf4(const uint16_t* columns, uint16_t* out, int small_width) {
   for (int x = 0; x < small_width; ++x) {
     for (int c = 0; c < 4; ++c) {
-      out[x * 4 + c] = columns[x * 16 + c] + columns[x * 16 + 4 + c] + columns[x * 16 + 8 + c] + columns[x * 16 + 12 + c];
+      out[x * 4 + c] = static_cast<uint16_t>(columns[x * 16 + c] + columns[x * 16 + 4 + c] + columns[x * 16 + 8 + c] +
+                                             columns[x * 16 + 12 + c]);
     }
   }
 }
 
 // Each small pixel's sums: the sums of its block's columns, `block` columns from every f-th.
-void SumBlocks(const uint32_t* columns, int f, int block, uint32_t* out, int small_width) {
-  if (block == f && f == 2) return SumBlocksOf2(columns, out, small_width);
-  if (block == f && f == 4) return SumBlocksOf4(columns, out, small_width);
+template <class Sum>
+void SumBlocks(const Sum* columns, int f, int block, Sum* out, int small_width) {
+  if constexpr (sizeof(Sum) == 2) {
+    if (block == f && f == 2) return SumBlocksOf2(columns, out, small_width);
+    if (block == f && f == 4) return SumBlocksOf4(columns, out, small_width);
+  }
   for (int x = 0; x < small_width; ++x) {
-    const uint32_t* in = columns + static_cast<size_t>(x) * f * 4;
-    uint32_t* o = out + static_cast<size_t>(x) * 4;
+    const Sum* in = columns + static_cast<size_t>(x) * f * 4;
+    Sum* o = out + static_cast<size_t>(x) * 4;
     for (int c = 0; c < 4; ++c) o[c] = in[c];
     for (int k = 1; k < block; ++k) {
-      for (int c = 0; c < 4; ++c) o[c] += in[k * 4 + c];
+      for (int c = 0; c < 4; ++c) o[c] = static_cast<Sum>(o[c] + in[k * 4 + c]);
     }
   }
 }
@@ -98,12 +106,23 @@ void DownscaleRow(const Image& src, int f, int y, uint8_t* out, int small_width)
   const int y0 = y * f, y1 = std::min(y0 + f, src.height);
   const int block = std::min(f, src.width);
   const int columns = std::min(small_width * f, src.width);
-  thread_local std::vector<uint32_t> sums, blocks;
-  sums.assign(static_cast<size_t>(columns) * 4, 0);
-  blocks.resize(static_cast<size_t>(small_width) * 4);
-  for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
-  SumBlocks(sums.data(), f, block, blocks.data(), small_width);
-  DivideRow(blocks.data(), static_cast<uint32_t>(block * (y1 - y0)), out, small_width * 4);
+  const uint32_t d = static_cast<uint32_t>(block * (y1 - y0));
+  if (f <= kNarrowBlockFactor && d >= 2) {
+    // A block of at most 16 x 16 sums to at most 255 * 256: 16-bit lanes, twice as many.
+    thread_local std::vector<uint16_t> sums, blocks;
+    sums.assign(static_cast<size_t>(columns) * 4, 0);
+    blocks.resize(static_cast<size_t>(small_width) * 4);
+    for (int sy = y0; sy < y1; ++sy) AddRow16(src.row(sy), sums.data(), columns * 4);
+    SumBlocks(sums.data(), f, block, blocks.data(), small_width);
+    DivideRow16(blocks.data(), d, out, small_width * 4);
+  } else {
+    thread_local std::vector<uint32_t> sums, blocks;
+    sums.assign(static_cast<size_t>(columns) * 4, 0);
+    blocks.resize(static_cast<size_t>(small_width) * 4);
+    for (int sy = y0; sy < y1; ++sy) AddRow(src.row(sy), sums.data(), columns * 4);
+    SumBlocks(sums.data(), f, block, blocks.data(), small_width);
+    DivideRow(blocks.data(), d, out, small_width * 4);
+  }
   MakeOpaque(out, small_width);
 }
 
