@@ -148,9 +148,10 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
   bool beautified = false;
   if (config.chroma.enabled) {
     const PipelineConfig::Chroma& c = config.chroma;
-    if (config.backgroundMode == 1) BlurBackground(config);
     ChromaKeyMask(output_, ChromaKey{c.color.r, c.color.g, c.color.b, c.threshold, c.smoothness, c.spill},
                   key_mask_);
+    // The blur is of the picture with the key colour's spill taken off.
+    if (config.backgroundMode == 1) BlurBackground(config);
     CompositeBackground(config);
   } else if (config.backgroundMode != 0 && (segmenting || segmented)) {
     // While the segmenter works: the blurred background (of the picture before beautify, as it
