@@ -61,8 +61,10 @@ void RunPipeline(benchmark::State& state, bool every_option) {
   }
 }
 
-// Milliseconds of every segmented frame run, for its percentiles.
+// Milliseconds of every segmented frame run, for its percentiles; a new pipeline's first frame
+// (its buffers and the segmenter's thread made, the network's first run) apart.
 std::vector<double> segmented_frames;
+std::vector<double> first_segmented_frames;
 
 // A whole 1080p output frame with person segmentation, the background blurred and beautify on.
 void BM_Pipeline_Segmented1080p(benchmark::State& state) {
@@ -80,11 +82,14 @@ void BM_Pipeline_Segmented1080p(benchmark::State& state) {
   const tavio::PipelineConfig config = pipeline.config();
   const uint64_t version = pipeline.config_version();
   const tavio::Image& frame = Frame();
+  bool first = true;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     tavio::PipelineProbe::ProcessAndEmit(pipeline, frame, config, version);
     benchmark::ClobberMemory();
-    segmented_frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    (first ? first_segmented_frames : segmented_frames).push_back(ms);
+    first = false;
   }
 }
 
@@ -178,6 +183,9 @@ int main(int argc, char** argv) {
     const auto at = [&](double q) { return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))]; };
     std::printf("Segmented1080p frames: %zu, median %.2f ms, p99 %.2f ms, max %.2f ms\n", t.size(), at(0.5), at(0.99),
                 t.back());
+    const std::vector<double>& f = first_segmented_frames;
+    std::printf("Segmented1080p first frames of a pipeline: %zu, longest %.2f ms\n", f.size(),
+                f.empty() ? 0.0 : *std::max_element(f.begin(), f.end()));
   }
   benchmark::Shutdown();
   return 0;
