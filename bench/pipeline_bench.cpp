@@ -1,8 +1,9 @@
 // One output frame of the pipeline (Process, ComposePip and Emit) at 1920 x 1080 in and
-// 1280 x 720 out, on the default work pool, beside the sum of the libyuv routines that do the
-// same steps. Prints each median and the ratio of ours to the libyuv sum, and for the segmented
-// frame the median and 99th percentile of single frames over all repetitions. The work pool gets
-// one worker fewer than the CPUs the process may run on, as on a machine of that many cores.
+// 1280 x 720 out, beside the sum of the libyuv routines that do the same steps. Prints each
+// median and the ratio of ours to the libyuv sum, and for the segmented frame the median and 99th
+// percentile of single frames over all repetitions (a new pipeline's first frame apart). The work
+// pool gets one worker fewer than the CPUs the process may run on, as on a machine of that many
+// cores (run it under taskset to stand for a smaller machine).
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <sched.h>
@@ -180,7 +181,9 @@ int main(int argc, char** argv) {
   if (!segmented_frames.empty()) {
     std::vector<double>& t = segmented_frames;
     std::sort(t.begin(), t.end());
-    const auto at = [&](double q) { return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))]; };
+    const auto at = [&](double q) {
+      return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))];
+    };
     std::printf("Segmented1080p frames: %zu, median %.2f ms, p99 %.2f ms, max %.2f ms\n", t.size(), at(0.5), at(0.99),
                 t.back());
     const std::vector<double>& f = first_segmented_frames;

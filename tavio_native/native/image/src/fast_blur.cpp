@@ -139,7 +139,8 @@ void BoxRow(const uint8_t* in, uint8_t* out, int n, int r) {
     uint8_t* p = padded.data();
     for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(j) * 4, in, 4);
     std::memcpy(p + static_cast<size_t>(r) * 4, in, static_cast<size_t>(n) * 4);
-    for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(r + n + j) * 4, in + static_cast<size_t>(n - 1) * 4, 4);
+    const uint8_t* last = in + static_cast<size_t>(n - 1) * 4;
+    for (int j = 0; j < r; ++j) std::memcpy(p + static_cast<size_t>(r + n + j) * 4, last, 4);
     thread_local std::vector<uint16_t> narrow;
     narrow.assign(static_cast<size_t>(n) * 4, 0);
     for (int k = 0; k < window; ++k) AddRow16(p + static_cast<size_t>(k) * 4, narrow.data(), n * 4);

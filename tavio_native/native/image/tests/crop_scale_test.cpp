@@ -271,7 +271,9 @@ TEST(CropScaleGrayTest, RowsOverThePoolFollowTheFormula) {
   CropScaleGray(mask, m, 640, 480, 1280, 720, 256, 144, dst);
   ASSERT_EQ(dst.height, 144);
   for (int y = 0; y < 144; ++y) {
-    for (int x = 0; x < 256; ++x) ASSERT_EQ(dst.pixels[y * 256 + x], ExpectedMask(mask, m, 640, 480, 144, 256, y, x)) << x << "," << y;
+    for (int x = 0; x < 256; ++x) {
+      ASSERT_EQ(dst.pixels[y * 256 + x], ExpectedMask(mask, m, 640, 480, 144, 256, y, x)) << x << "," << y;
+    }
   }
 }
 

@@ -24,7 +24,7 @@ struct ChromaKey {
 
 // Blurred copy of `src` into `dst` (the source size): block average down by `factor`, two box
 // blurs of `radius` there, bilinear enlargement. `small` and `tmp` are scratch images. The cost
-// does not depend on the radius.
+// grows with the radius up to 12 (windows summed directly), not beyond.
 void FastBlur(const Image& src, int32_t factor, int32_t radius, Image& small, Image& tmp, Image& dst);
 
 // FastBlur without its enlargement: the blurred picture at 1 / factor of the size (at least
