@@ -1,9 +1,15 @@
 // One output frame of the pipeline (Process, ComposePip and Emit) at 1920 x 1080 in and
-// 1280 x 720 out, on the default work pool, beside the sum of the libyuv routines that do the
-// same steps. Prints each median and the ratio of ours to the libyuv sum.
+// 1280 x 720 out, beside the sum of the libyuv routines that do the same steps. Prints each
+// median and the ratio of ours to the libyuv sum, and for the segmented frame the median and 99th
+// percentile of single frames over all repetitions (a new pipeline's first frame apart). The work
+// pool gets one worker fewer than the CPUs the process may run on, as on a machine of that many
+// cores (run it under taskset to stand for a smaller machine).
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -56,6 +62,11 @@ void RunPipeline(benchmark::State& state, bool every_option) {
   }
 }
 
+// Milliseconds of every segmented frame run, for its percentiles; a new pipeline's first frame
+// (its buffers and the segmenter's thread made, the network's first run) apart.
+std::vector<double> segmented_frames;
+std::vector<double> first_segmented_frames;
+
 // A whole 1080p output frame with person segmentation, the background blurred and beautify on.
 void BM_Pipeline_Segmented1080p(benchmark::State& state) {
   tavio::Pipeline pipeline;
@@ -72,9 +83,14 @@ void BM_Pipeline_Segmented1080p(benchmark::State& state) {
   const tavio::PipelineConfig config = pipeline.config();
   const uint64_t version = pipeline.config_version();
   const tavio::Image& frame = Frame();
+  bool first = true;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     tavio::PipelineProbe::ProcessAndEmit(pipeline, frame, config, version);
     benchmark::ClobberMemory();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    (first ? first_segmented_frames : segmented_frames).push_back(ms);
+    first = false;
   }
 }
 
@@ -150,6 +166,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof(cpus), &cpus) == 0) tavio::SetParallelWorkers(CPU_COUNT(&cpus) - 1);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("pool: %d worker(s) besides the calling thread\n", tavio::ParallelWorkers());
@@ -159,6 +177,18 @@ int main(int argc, char** argv) {
     if (ours > 0 && libyuv > 0) {
       std::printf("%-12s median %.3f ms, libyuv sum %.3f ms, ratio %.2f\n", name, ours, libyuv, ours / libyuv);
     }
+  }
+  if (!segmented_frames.empty()) {
+    std::vector<double>& t = segmented_frames;
+    std::sort(t.begin(), t.end());
+    const auto at = [&](double q) {
+      return t[std::min(t.size() - 1, static_cast<size_t>(q * static_cast<double>(t.size())))];
+    };
+    std::printf("Segmented1080p frames: %zu, median %.2f ms, p99 %.2f ms, max %.2f ms\n", t.size(), at(0.5), at(0.99),
+                t.back());
+    const std::vector<double>& f = first_segmented_frames;
+    std::printf("Segmented1080p first frames of a pipeline: %zu, longest %.2f ms\n", f.size(),
+                f.empty() ? 0.0 : *std::max_element(f.begin(), f.end()));
   }
   benchmark::Shutdown();
   return 0;

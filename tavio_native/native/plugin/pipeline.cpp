@@ -52,6 +52,7 @@ Pipeline::~Pipeline() {
   encode_wake_.notify_all();
   if (encoder_.joinable()) encoder_.join();
   StopWorker();
+  StopSegmenting();
   recorder_.Stop();
   std::lock_guard guard(vcam_lock_);
   vcam_.Stop();
@@ -352,7 +353,6 @@ bool Pipeline::LoadSegmenter(const std::string& path, std::string* error) {
   {
     std::lock_guard guard(segmenter_lock_);
     std::swap(segmenter_, loaded);
-    ++segmenter_version_;
   }
   return true;  // the previous segmenter is destroyed here, outside the lock
 }

@@ -153,6 +153,13 @@ class Pipeline {
   void Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void ComposePip(const PipelineConfig& config);
   void Emit();
+  // The blur background's small picture from output_, then output_ over the background through
+  // key_mask_.
+  void BlurBackground(const PipelineConfig& config);
+  void CompositeBackground(const PipelineConfig& config);
+  // Skin smoothing of output_.
+  void Beautify(float amount);
+  // The colour and replace backgrounds at the output size (the blur is blended in row by row).
   const Image& BackgroundFor(const PipelineConfig& config);
   void RenderPlaceholder(const PipelineConfig& config);
   void StopWorker();
@@ -189,30 +196,39 @@ class Pipeline {
   Image pip_oriented_;
   Image preview_scaled_;
   float gain_ = 1.0f;
-  // The background blur (factor 4) and beautify (factor 2) each keep their own scratch, so that
-  // neither resizes the other's every frame.
+  // The background blur (factor 4) and beautify (factor 2) each keep their own small picture,
+  // enlarged only row by row as it is blended in, so that neither resizes the other's every frame.
   Image background_small_;
   Image background_tmp_;
   Image beautify_small_;
   Image beautify_tmp_;
-  Image blurred_;
-  Gray person_mask_;
-  // The segmenter runs on every other frame that wants a person; the frame between takes the
-  // outcome of the one before (its mask, or its failure). Only a run of the same segmenter on a
-  // frame of the same size is taken over.
-  bool reuse_person_ = false;
-  bool person_found_ = false;
-  uint64_t person_version_ = 0;
-  int32_t person_frame_width_ = 0;
-  int32_t person_frame_height_ = 0;
   Gray key_mask_;
   Gray skin_mask_;
   NormRect auto_frame_;
 
-  // Run only under its lock; replaced by LoadSegmenter, which moves the version on.
+  // Run only under its lock; replaced by LoadSegmenter.
   mutable std::mutex segmenter_lock_;
   std::unique_ptr<Segmenter> segmenter_;
-  uint64_t segmenter_version_ = 0;
+
+  // The segmenter's own thread, started with the first frame that wants a person: the worker
+  // hands it every such frame, does the steps that need no mask meanwhile, then waits for that
+  // frame's mask, so the output depends on the frames only, never on timing. The frame stays
+  // unchanged and person_mask_ belongs to the segmenting thread from StartSegmenting until
+  // FinishSegmenting returns.
+  void Segment();
+  // False, with nothing started, when no segmenter is installed.
+  bool StartSegmenting(const Image& frame);
+  // Whether person_mask_ now holds the frame's mask.
+  bool FinishSegmenting();
+  void StopSegmenting();
+  std::mutex segment_lock_;
+  std::condition_variable segment_wake_;
+  std::condition_variable segment_done_;
+  const Image* segment_frame_ = nullptr;  // the frame being segmented; null once its mask is in
+  bool segment_found_ = false;
+  bool segment_quit_ = false;
+  Gray person_mask_;
+  std::thread segmenter_thread_;
 
   mutable std::mutex snapshot_lock_;
   Image last_emitted_;

@@ -79,7 +79,6 @@ void Pipeline::Loop() {
       last_active = active;
       last_sequence = 0;
       auto_frame_ = NormRect{};
-      reuse_person_ = false;  // another person
     }
     const std::shared_ptr<Source> source = FindSource(active);
 
@@ -120,30 +119,18 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
   const Image& oriented = upright ? frame : oriented_;
 
   const bool wants_person = (!config.chroma.enabled && config.backgroundMode != 0) || config.autoFrame;
+  bool segmenting = wants_person && StartSegmenting(oriented);
   bool segmented = false;
-  if (wants_person) {
-    std::lock_guard guard(segmenter_lock_);
-    if (!segmenter_) {
-      reuse_person_ = false;
-    } else if (reuse_person_ && person_version_ == segmenter_version_ && person_frame_width_ == oriented.width &&
-               person_frame_height_ == oriented.height) {
-      segmented = person_found_;
-      reuse_person_ = false;
-    } else {
-      segmented = person_found_ = segmenter_->Run(oriented, person_mask_);
-      reuse_person_ = true;
-      person_version_ = segmenter_version_;
-      person_frame_width_ = oriented.width;
-      person_frame_height_ = oriented.height;
-    }
-  } else {
-    reuse_person_ = false;
-  }
   NormRect crop = config.crop;
-  if (config.autoFrame && segmented) {
-    UpdateAutoFrame(person_mask_, config.autoFramePadding, config.width, config.height, oriented.width,
-                    oriented.height, auto_frame_);
-    crop = auto_frame_;
+  if (config.autoFrame && segmenting) {
+    // The crop follows this frame's person, so nothing can go ahead of the mask.
+    segmented = FinishSegmenting();
+    segmenting = false;
+    if (segmented) {
+      UpdateAutoFrame(person_mask_, config.autoFramePadding, config.width, config.height, oriented.width,
+                      oriented.height, auto_frame_);
+      crop = auto_frame_;
+    }
   }
 
   output_.Resize(config.width, config.height);
@@ -158,26 +145,38 @@ void Pipeline::Process(const Image& frame, int32_t frame_rotation, const Pipelin
     gain_ = 1.0f;
   }
 
+  bool beautified = false;
   if (config.chroma.enabled) {
     const PipelineConfig::Chroma& c = config.chroma;
     ChromaKeyMask(output_, ChromaKey{c.color.r, c.color.g, c.color.b, c.threshold, c.smoothness, c.spill},
                   key_mask_);
-    Composite(BackgroundFor(config), key_mask_, output_);
-  } else if (config.backgroundMode != 0 && segmented) {
-    // The person mask covers the whole oriented frame; it is taken through the same crop and fit
-    // as the picture, at half the output size (Composite enlarges it on the fly).
-    const Mapping mapping =
-        ComputeMapping(oriented.width, oriented.height, crop, config.fit, config.width, config.height);
-    CropScaleGray(person_mask_, mapping, oriented.width, oriented.height, config.width, config.height,
-                  std::max(1, config.width / 2), std::max(1, config.height / 2), key_mask_);
-    Composite(BackgroundFor(config), key_mask_, output_);
+    // The blur is of the picture with the key colour's spill taken off.
+    if (config.backgroundMode == 1) BlurBackground(config);
+    CompositeBackground(config);
+  } else if (config.backgroundMode != 0 && (segmenting || segmented)) {
+    // While the segmenter works: the blurred background (of the picture before beautify, as it
+    // shows it) and beautify, which smooths the person's skin and never a background put in.
+    if (config.backgroundMode == 1) BlurBackground(config);
+    if (config.beautify > 0) {
+      Beautify(config.beautify);
+      beautified = true;
+    }
+    if (segmenting) {
+      segmented = FinishSegmenting();
+      segmenting = false;
+    }
+    if (segmented) {
+      // The person mask covers the whole oriented frame; it is taken through the same crop and
+      // fit as the picture, at half the output size (the composite enlarges it on the fly).
+      const Mapping mapping =
+          ComputeMapping(oriented.width, oriented.height, crop, config.fit, config.width, config.height);
+      CropScaleGray(person_mask_, mapping, oriented.width, oriented.height, config.width, config.height,
+                    std::max(1, config.width / 2), std::max(1, config.height / 2), key_mask_);
+      CompositeBackground(config);
+    }
   }
 
-  if (config.beautify > 0) {
-    SkinMask(output_, skin_mask_);
-    FastBlur(output_, 2, 3, beautify_small_, beautify_tmp_, blurred_);
-    BlendMasked(blurred_, skin_mask_, config.beautify * 0.85f, output_);
-  }
+  if (config.beautify > 0 && !beautified) Beautify(config.beautify);
 
   color_.Apply(output_);
   if (config.adjust.sharpness > 0) Sharpen(output_, config.adjust.sharpness, sharpen_scratch_);
@@ -261,6 +260,72 @@ void Pipeline::Emit() {
   }
 }
 
+void Pipeline::BlurBackground(const PipelineConfig& config) {
+  BlurSmall(output_, 4, std::max(config.backgroundBlur, 1), background_small_, background_tmp_);
+}
+
+void Pipeline::CompositeBackground(const PipelineConfig& config) {
+  if (config.backgroundMode == 1) {
+    CompositeEnlarged(background_small_, key_mask_, output_);
+  } else {
+    Composite(BackgroundFor(config), key_mask_, output_);
+  }
+}
+
+void Pipeline::Beautify(float amount) {
+  SkinMask(output_, skin_mask_);
+  BlurSmall(output_, 2, 3, beautify_small_, beautify_tmp_);
+  BlendMaskedEnlarged(beautify_small_, skin_mask_, amount * 0.85f, output_);
+}
+
+bool Pipeline::StartSegmenting(const Image& frame) {
+  {
+    std::lock_guard guard(segmenter_lock_);
+    if (!segmenter_) return false;
+  }
+  if (!segmenter_thread_.joinable()) segmenter_thread_ = std::thread([this] { Segment(); });
+  {
+    std::lock_guard guard(segment_lock_);
+    segment_frame_ = &frame;
+  }
+  segment_wake_.notify_one();
+  return true;
+}
+
+bool Pipeline::FinishSegmenting() {
+  std::unique_lock guard(segment_lock_);
+  segment_done_.wait(guard, [this] { return segment_frame_ == nullptr; });
+  return segment_found_;
+}
+
+void Pipeline::Segment() {
+  std::unique_lock guard(segment_lock_);
+  for (;;) {
+    segment_wake_.wait(guard, [this] { return segment_frame_ != nullptr || segment_quit_; });
+    if (segment_quit_) return;
+    const Image& frame = *segment_frame_;
+    guard.unlock();
+    bool found = false;
+    {
+      std::lock_guard segmenter_guard(segmenter_lock_);
+      found = segmenter_ && segmenter_->Run(frame, person_mask_);
+    }
+    guard.lock();
+    segment_found_ = found;
+    segment_frame_ = nullptr;
+    segment_done_.notify_all();
+  }
+}
+
+void Pipeline::StopSegmenting() {
+  {
+    std::lock_guard guard(segment_lock_);
+    segment_quit_ = true;
+  }
+  segment_wake_.notify_all();
+  if (segmenter_thread_.joinable()) segmenter_thread_.join();
+}
+
 const Image& Pipeline::BackgroundFor(const PipelineConfig& config) {
   if (config.backgroundMode == 2) {
     bool has_image = false;
@@ -277,10 +342,6 @@ const Image& Pipeline::BackgroundFor(const PipelineConfig& config) {
       }
     }
     if (has_image) return background_cache_;
-  }
-  if (config.backgroundMode == 1) {
-    FastBlur(output_, 4, std::max(config.backgroundBlur, 1), background_small_, background_tmp_, blurred_);
-    return blurred_;
   }
   // Colour, none, and replace without an image.
   background_cache_.Resize(config.width, config.height);

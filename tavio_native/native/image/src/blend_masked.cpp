@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "mask_sampling.h"
+#include "scaled_rows.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
 #include "vector_clones.h"
@@ -36,14 +37,55 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
   std::vector<MaskTap>& rows = row_taps;
   MaskColumnTaps(mask.width, destination.width, columns);
   MaskTaps(mask.height, destination.height, rows);
+  thread_local std::vector<uint8_t> row_kinds;
+  std::vector<uint8_t>& kinds = row_kinds;
+  ClassifyMaskRows(mask, kinds);
   ParallelFor(destination.height, [&](int begin, int end) {
-    thread_local std::vector<uint32_t> blended, amounts;
-    blended.resize(static_cast<size_t>(mask.width) + 1);
+    thread_local std::vector<uint32_t> amounts;
+    thread_local MaskRowCache mask_rows;
+    mask_rows.Reset();
     amounts.resize(static_cast<size_t>(destination.width));
     for (int y = begin; y < end; ++y) {
+      // A clear mask leaves the row as it is.
+      if (KindBetween(kinds, rows[static_cast<size_t>(y)]) == kClearMaskRow) continue;
       // Amount 0 on alpha keeps it.
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, blended.data(), amounts.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, mask_rows, amounts.data());
       BlendRow(source.row(y), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
+               destination.width * 4);
+    }
+  });
+}
+
+void BlendMaskedEnlarged(const Image& small, const Gray& mask, float amount, Image& destination) {
+  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || !(amount > 0)) return;
+  if (small.width <= 0 || small.height <= 0 || destination.pixels.empty()) return;
+  const uint32_t k = static_cast<uint32_t>(std::trunc(std::min(amount, 1.0f) * 256));
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  thread_local ScaledRows scaled_rows;
+  MaskColumns& columns = column_taps;
+  std::vector<MaskTap>& rows = row_taps;
+  ScaledRows& scaled = scaled_rows;
+  MaskColumnTaps(mask.width, destination.width, columns);
+  MaskTaps(mask.height, destination.height, rows);
+  PrepareScaledRows(small, destination.width, destination.height, scaled);
+  thread_local std::vector<uint8_t> row_kinds;
+  std::vector<uint8_t>& kinds = row_kinds;
+  ClassifyMaskRows(mask, kinds);
+  ParallelFor(destination.height, [&](int begin, int end) {
+    thread_local std::vector<uint32_t> amounts;
+    thread_local MaskRowCache mask_rows;
+    thread_local std::vector<uint8_t> source;
+    thread_local ScaledRowCache cache;
+    mask_rows.Reset();
+    amounts.resize(static_cast<size_t>(destination.width));
+    source.resize(static_cast<size_t>(destination.width) * 4);
+    cache.Reset();
+    for (int y = begin; y < end; ++y) {
+      if (KindBetween(kinds, rows[static_cast<size_t>(y)]) == kClearMaskRow) continue;
+      ScaledRow(scaled, y, cache, source.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, k, 0, mask_rows, amounts.data());
+      BlendRow(source.data(), reinterpret_cast<const uint8_t*>(amounts.data()), destination.row(y),
                destination.width * 4);
     }
   });

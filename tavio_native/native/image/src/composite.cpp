@@ -1,6 +1,8 @@
+#include <cstring>
 #include <vector>
 
 #include "mask_sampling.h"
+#include "scaled_rows.h"
 #include "tavio/image/keying.h"
 #include "tavio/image/parallel_for.h"
 #include "vector_clones.h"
@@ -19,6 +21,19 @@ void CompositeRow(const uint8_t* bg, const uint8_t* keep, uint8_t* px, int bytes
   }
 }
 
+// A row under a clear mask: the background's B, G and R, the image's alpha, as CompositeRow gives
+// for keep 0.
+TAVIO_VECTOR_CLONES
+void TakeBackgroundRow(const uint8_t* bg, uint8_t* px, int pixels) {
+  for (int x = 0; x < pixels; ++x) {
+    uint32_t b, p;
+    std::memcpy(&b, bg + static_cast<size_t>(x) * 4, 4);
+    std::memcpy(&p, px + static_cast<size_t>(x) * 4, 4);
+    p = (b & 0x00ffffffu) | (p & 0xff000000u);
+    std::memcpy(px + static_cast<size_t>(x) * 4, &p, 4);
+  }
+}
+
 }  // namespace
 
 void Composite(const Image& background, const Gray& mask, Image& image) {
@@ -31,14 +46,63 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
   std::vector<MaskTap>& rows = row_taps;
   MaskColumnTaps(mask.width, image.width, columns);
   MaskTaps(mask.height, image.height, rows);
+  thread_local std::vector<uint8_t> row_kinds;
+  std::vector<uint8_t>& kinds = row_kinds;
+  ClassifyMaskRows(mask, kinds);
   ParallelFor(image.height, [&](int begin, int end) {
-    thread_local std::vector<uint32_t> blended, keep;
-    blended.resize(static_cast<size_t>(mask.width) + 1);
+    thread_local std::vector<uint32_t> keep;
+    thread_local MaskRowCache mask_rows;
+    mask_rows.Reset();
     keep.resize(static_cast<size_t>(image.width));
     for (int y = begin; y < end; ++y) {
+      // A full mask keeps the row as it is.
+      const uint8_t kind = KindBetween(kinds, rows[static_cast<size_t>(y)]);
+      if (kind == kFullMaskRow) continue;
+      if (kind == kClearMaskRow) {
+        TakeBackgroundRow(background.row(y), image.row(y), image.width);
+        continue;
+      }
       // Weight 255 on alpha keeps it.
-      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, blended.data(), keep.data());
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, mask_rows, keep.data());
       CompositeRow(background.row(y), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
+    }
+  });
+}
+
+void CompositeEnlarged(const Image& small, const Gray& mask, Image& image) {
+  if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
+  if (small.width <= 0 || small.height <= 0 || image.pixels.empty()) return;
+  thread_local MaskColumns column_taps;
+  thread_local std::vector<MaskTap> row_taps;
+  thread_local ScaledRows scaled_rows;
+  MaskColumns& columns = column_taps;
+  std::vector<MaskTap>& rows = row_taps;
+  ScaledRows& scaled = scaled_rows;
+  MaskColumnTaps(mask.width, image.width, columns);
+  MaskTaps(mask.height, image.height, rows);
+  PrepareScaledRows(small, image.width, image.height, scaled);
+  thread_local std::vector<uint8_t> row_kinds;
+  std::vector<uint8_t>& kinds = row_kinds;
+  ClassifyMaskRows(mask, kinds);
+  ParallelFor(image.height, [&](int begin, int end) {
+    thread_local std::vector<uint32_t> keep;
+    thread_local MaskRowCache mask_rows;
+    thread_local std::vector<uint8_t> background;
+    thread_local ScaledRowCache cache;
+    mask_rows.Reset();
+    keep.resize(static_cast<size_t>(image.width));
+    background.resize(static_cast<size_t>(image.width) * 4);
+    cache.Reset();
+    for (int y = begin; y < end; ++y) {
+      const uint8_t kind = KindBetween(kinds, rows[static_cast<size_t>(y)]);
+      if (kind == kFullMaskRow) continue;
+      ScaledRow(scaled, y, cache, background.data());
+      if (kind == kClearMaskRow) {
+        TakeBackgroundRow(background.data(), image.row(y), image.width);
+        continue;
+      }
+      SampleMaskRow(mask, rows[static_cast<size_t>(y)], columns, 256, 0xff000000u, mask_rows, keep.data());
+      CompositeRow(background.data(), reinterpret_cast<const uint8_t*>(keep.data()), image.row(y), image.width * 4);
     }
   });
 }

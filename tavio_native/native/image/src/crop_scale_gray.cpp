@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tavio/image/geometry.h"
+#include "tavio/image/parallel_for.h"
 #include "vector_clones.h"
 
 namespace tavio {
@@ -76,31 +77,41 @@ void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, 
     taps.x1[static_cast<size_t>(j)] = std::min(x0 + 1, mask.width - 1);
     taps.s[static_cast<size_t>(j)] = fx - static_cast<float>(x0);
   }
-  thread_local std::vector<uint8_t> values;
-  values.resize(static_cast<size_t>(cols) * 4);
-  uint8_t* a0 = values.data();
-  uint8_t* a1 = a0 + cols;
-  uint8_t* b0 = a1 + cols;
-  uint8_t* b1 = b0 + cols;
+  const GrayColumns& columns = taps;  // this thread's; the workers see it through this reference
   const uint8_t* m = mask.pixels.data();
-  for (int i = 0; i < rows; ++i) {
-    const float fy = std::clamp(
-        ky * mapping.sh * (static_cast<float>(i) + 0.5f) / static_cast<float>(rows) +
-            mapping.sy * ky - 0.5f,
-        0.0f, max_y);
-    const int y0 = static_cast<int>(fy);
-    const int y1 = std::min(y0 + 1, mask.height - 1);
-    const uint8_t* r0 = m + static_cast<size_t>(y0) * mask.width;
-    const uint8_t* r1 = m + static_cast<size_t>(y1) * mask.width;
-    for (int j = 0; j < cols; ++j) {
-      const int x0 = taps.x0[static_cast<size_t>(j)], x1 = taps.x1[static_cast<size_t>(j)];
-      a0[j] = r0[x0];
-      a1[j] = r0[x1];
-      b0[j] = r1[x0];
-      b1[j] = r1[x1];
+  ParallelFor(rows, [&](int begin, int end) {
+    // Each source row's values at the columns' two taps, gathered once for the output rows that
+    // read it: the last two rows gathered, by source row.
+    thread_local std::vector<uint8_t> values[2];
+    int gathered[2] = {-1, -1};
+    auto taps_of = [&](int y, int keep) -> const uint8_t* {
+      for (int s = 0; s < 2; ++s) {
+        if (gathered[s] == y) return values[s].data();
+      }
+      const int s = gathered[0] == keep ? 1 : 0;
+      values[s].resize(static_cast<size_t>(cols) * 2);
+      uint8_t* left = values[s].data();
+      uint8_t* right = left + cols;
+      const uint8_t* r = m + static_cast<size_t>(y) * mask.width;
+      for (int j = 0; j < cols; ++j) {
+        left[j] = r[columns.x0[static_cast<size_t>(j)]];
+        right[j] = r[columns.x1[static_cast<size_t>(j)]];
+      }
+      gathered[s] = y;
+      return left;
+    };
+    for (int i = begin; i < end; ++i) {
+      const float fy = std::clamp(
+          ky * mapping.sh * (static_cast<float>(i) + 0.5f) / static_cast<float>(rows) + mapping.sy * ky - 0.5f, 0.0f,
+          max_y);
+      const int y0 = static_cast<int>(fy);
+      const int y1 = std::min(y0 + 1, mask.height - 1);
+      const uint8_t* a = taps_of(y0, y1);
+      const uint8_t* b = taps_of(y1, y0);
+      GrayRow(a, a + cols, b, b + cols, columns.s.data(), fy - static_cast<float>(y0), out + (oy + i) * pitch + ox,
+              cols);
     }
-    GrayRow(a0, a1, b0, b1, taps.s.data(), fy - static_cast<float>(y0), out + (oy + i) * pitch + ox, cols);
-  }
+  });
 }
 
 }  // namespace tavio

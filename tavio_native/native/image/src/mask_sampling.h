@@ -46,12 +46,35 @@ inline void MaskColumnTaps(int32_t mask_size, int32_t image_size, MaskColumns& c
   }
 }
 
+// Whether every value of a mask row is 0, 255, or neither: an image row between two clear rows
+// (or two full ones) takes the same value everywhere and needs no sampling.
+enum MaskRowKind : uint8_t { kMixedMaskRow, kClearMaskRow, kFullMaskRow };
+
+void ClassifyMaskRows(const Gray& mask, std::vector<uint8_t>& kinds);
+
+inline uint8_t KindBetween(const std::vector<uint8_t>& kinds, const MaskTap& row) {
+  const uint8_t k = kinds[static_cast<size_t>(row.i0)];
+  return k == kinds[static_cast<size_t>(row.i1)] ? k : static_cast<uint8_t>(kMixedMaskRow);
+}
+
+// One worker's two latest mask rows with their columns blended, one 16-bit sum an image column
+// (at most 255 * 256): neighbouring image rows mostly read the same two mask rows. Reset before
+// each range of rows, as its rows belong to one call.
+struct MaskRowCache {
+  int32_t index[2] = {-1, -1};
+  std::vector<uint16_t> wide[2];
+  std::vector<uint8_t> padded;  // a mask row and a copy of its last value, for taps clamped there
+  std::vector<uint8_t> left;
+  std::vector<uint8_t> right;
+  void Reset() { index[0] = index[1] = -1; }
+};
+
 // One image row of mask values v, ((256 - wy) * (m(y0, x0) * (256 - wx) + m(y0, x1) * wx) +
-// wy * (m(y1, x0) * (256 - wx) + m(y1, x1) * wx)) >> 16, summed in the other order without loss:
-// the two mask rows are blended first into `blended` (mask width + 1 entries, at most 255 * 256
-// each), then the columns. Each image pixel gets the word ((v * scale) >> 8) * 0x010101 | alpha:
-// the same byte for B, G and R and `alpha` on top (bytes B, G, R, A on this little-endian target).
+// wy * (m(y1, x0) * (256 - wx) + m(y1, x1) * wx)) >> 16: each mask row's columns are blended once
+// into `cache`, then the two rows. Each image pixel gets the word ((v * scale) >> 8) * 0x010101 |
+// alpha: the same byte for B, G and R and `alpha` on top (bytes B, G, R, A on this little-endian
+// target).
 void SampleMaskRow(const Gray& mask, const MaskTap& row, const MaskColumns& columns, uint32_t scale,
-                   uint32_t alpha, uint32_t* blended, uint32_t* out);
+                   uint32_t alpha, MaskRowCache& cache, uint32_t* out);
 
 }  // namespace tavio

@@ -2,29 +2,24 @@
 #include <cstring>
 #include <vector>
 
+#include "scaled_rows.h"
 #include "tavio/image/geometry.h"
 #include "tavio/image/parallel_for.h"
 #include "vector_clones.h"
 
 namespace tavio {
-namespace {
 
-// Source position and 8-bit weight of one destination column or row.
-struct Tap {
-  int32_t i0;
-  int32_t i1;
-  uint32_t w;  // weight of i1, 0..255
-};
-
-Tap MakeTap(int k, float s0, float size, int dsize, int limit) {
+ResampleTap MakeResampleTap(int k, float s0, float size, int dsize, int limit) {
   float f = (static_cast<float>(k) + 0.5f) * size / static_cast<float>(dsize) + s0 - 0.5f;
   f = std::clamp(f, 0.0f, static_cast<float>(limit - 1));
-  Tap t;
+  ResampleTap t;
   t.i0 = static_cast<int32_t>(f);
   t.i1 = std::min(t.i0 + 1, limit - 1);
   t.w = static_cast<uint32_t>((f - static_cast<float>(t.i0)) * 256);
   return t;
 }
+
+namespace {
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
 // 16-bit sums (at most 255 * 256), then the columns. The rows are blended only at each column's
@@ -33,7 +28,7 @@ Tap MakeTap(int k, float s0, float size, int dsize, int limit) {
 // 255 * 256, which blends to 255. The right pixel is always i0 + 1: where the tap clamps to
 // i1 == i0 its weight is 0; the caller takes the columns whose i0 + 1 lies past the row's end.
 TAVIO_VECTOR_CLONES
-void BlendRowPairs(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, const Tap* __restrict taps,
+void BlendRowPairs(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, const ResampleTap* __restrict taps,
                    int count, uint16_t* __restrict pairs) {
   constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
   const uint16_t w1 = static_cast<uint16_t>(wy);
@@ -52,7 +47,7 @@ void BlendRowPairs(const uint8_t* __restrict r0, const uint8_t* __restrict r1, u
 }
 
 // The columns on the row's last pixel, whose weight is 0: the right sum repeats the left one.
-void BlendRowLastPairs(const uint8_t* r0, const uint8_t* r1, uint32_t wy, const Tap* taps, int begin, int end,
+void BlendRowLastPairs(const uint8_t* r0, const uint8_t* r1, uint32_t wy, const ResampleTap* taps, int begin, int end,
                        uint16_t* pairs) {
   for (int k = begin; k < end; ++k) {
     for (int c = 0; c < 4; ++c) {
@@ -105,7 +100,7 @@ void BlendPairs(const uint8_t* left, const uint8_t* right, const uint16_t* weigh
 // Enlarging, most source rows would be blended into several destination rows; there the order
 // turns round without loss, as for the rows above: each source row's columns are blended once
 // into 16-bit sums (alpha 255 * 256), and each destination row is one blend of two such rows.
-void BlendColumnsWide(const uint8_t* row, const Tap* taps, const uint16_t* weights, int count, uint8_t* left,
+void BlendColumnsWide(const uint8_t* row, const ResampleTap* taps, const uint16_t* weights, int count, uint8_t* left,
                       uint8_t* right, uint16_t* out) {
   constexpr uint32_t kOpaque = 0xff000000u;
   for (int k = 0; k < count; ++k) {
@@ -135,22 +130,58 @@ void BlendWideRows(const uint16_t* top, const uint16_t* bottom, uint32_t w, uint
 
 }  // namespace
 
+void PrepareScaledRows(const Image& src, int32_t width, int32_t height, ScaledRows& rows) {
+  rows.src = &src;
+  rows.width = width;
+  rows.height = height;
+  rows.columns.resize(static_cast<size_t>(std::max(width, 0)));
+  rows.weights.resize(rows.columns.size() * 4);
+  for (int k = 0; k < width; ++k) {
+    rows.columns[k] = MakeResampleTap(k, 0, static_cast<float>(src.width), width, src.width);
+    for (int c = 0; c < 4; ++c) rows.weights[k * 4 + c] = static_cast<uint16_t>(rows.columns[k].w);
+  }
+}
+
+// Columns first, then rows: the same sums as either order of Resample, so the same bytes.
+void ScaledRow(const ScaledRows& rows, int32_t y, ScaledRowCache& cache, uint8_t* out) {
+  const Image& src = *rows.src;
+  const size_t pitch = static_cast<size_t>(rows.width) * 4;
+  const ResampleTap t = MakeResampleTap(y, 0, static_cast<float>(src.height), rows.height, src.height);
+  // The source row's column blend, made into the slot that does not hold `keep`.
+  auto wide = [&](int32_t index, int32_t keep) -> const uint16_t* {
+    for (int s = 0; s < 2; ++s) {
+      if (cache.index[s] == index) return cache.wide[s].data();
+    }
+    const int s = cache.index[0] == keep ? 1 : 0;
+    cache.wide[s].resize(pitch);
+    cache.left.resize(pitch);
+    cache.right.resize(pitch);
+    BlendColumnsWide(src.row(index), rows.columns.data(), rows.weights.data(), rows.width, cache.left.data(),
+                     cache.right.data(), cache.wide[s].data());
+    cache.index[s] = index;
+    return cache.wide[s].data();
+  };
+  const uint16_t* top = wide(t.i0, t.i1);
+  const uint16_t* bottom = wide(t.i1, t.i0);
+  BlendWideRows(top, bottom, t.w, out, rows.width * 4);
+}
+
 void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& dst, int32_t dx,
               int32_t dy, int32_t dw, int32_t dh) {
   if (dw <= 0 || dh <= 0 || src.width <= 0 || src.height <= 0) return;
   if (dx < 0 || dy < 0 || dx > dst.width - dw || dy > dst.height - dh) return;
 
-  thread_local std::vector<Tap> columns;
+  thread_local std::vector<ResampleTap> columns;
   thread_local std::vector<uint16_t> weights;
   columns.resize(dw);
   weights.resize(static_cast<size_t>(dw) * 4);  // repeated for the four bytes of a pixel
   for (int k = 0; k < dw; ++k) {
-    columns[k] = MakeTap(k, sx, sw, dw, src.width);
+    columns[k] = MakeResampleTap(k, sx, sw, dw, src.width);
     for (int c = 0; c < 4; ++c) weights[k * 4 + c] = static_cast<uint16_t>(columns[k].w);
   }
   // Each row blends only the source columns some tap reads.
   int first = src.width, last = 0;
-  for (const Tap& t : columns) {
+  for (const ResampleTap& t : columns) {
     first = std::min(first, t.i0);
     last = std::max(last, t.i1);
   }
@@ -160,13 +191,13 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     unit_columns = unit_columns && columns[k].i0 == k && columns[k].w == 0;
   }
 
-  const Tap* taps = columns.data();
+  const ResampleTap* taps = columns.data();
   const uint16_t* column_weights = weights.data();
 
-  const int top = MakeTap(0, sy, sh, dh, src.height).i0;
-  const int rows = MakeTap(dh - 1, sy, sh, dh, src.height).i1 - top + 1;
+  const int top = MakeResampleTap(0, sy, sh, dh, src.height).i0;
+  const int rows = MakeResampleTap(dh - 1, sy, sh, dh, src.height).i1 - top + 1;
   if (!unit_columns && rows < dh) {
-    for (Tap& t : columns) t.i1 -= first;
+    for (ResampleTap& t : columns) t.i1 -= first;
     // This thread's; the workers' lambdas see it through this reference.
     thread_local std::vector<uint16_t> wide_rows;
     std::vector<uint16_t>& wide = wide_rows;
@@ -183,7 +214,7 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     });
     ParallelFor(dh, [&](int begin, int end) {
       for (int i = begin; i < end; ++i) {
-        const Tap row = MakeTap(i, sy, sh, dh, src.height);
+        const ResampleTap row = MakeResampleTap(i, sy, sh, dh, src.height);
         BlendWideRows(wide.data() + static_cast<size_t>(row.i0 - top) * pitch,
                       wide.data() + static_cast<size_t>(row.i1 - top) * pitch, row.w,
                       dst.row(dy + i) + static_cast<size_t>(dx) * 4, dw * 4);
@@ -199,7 +230,7 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     thread_local std::vector<uint16_t> pairs;
     pairs.resize(static_cast<size_t>(dw) * 8);
     for (int i = begin; i < end; ++i) {
-      const Tap row = MakeTap(i, sy, sh, dh, src.height);
+      const ResampleTap row = MakeResampleTap(i, sy, sh, dh, src.height);
       if (unit_columns && row.w == 0) {
         CopyOpaque(src.row(row.i0) + static_cast<size_t>(first) * 4, dst.row(dy + i) + static_cast<size_t>(dx) * 4,
                    dw);

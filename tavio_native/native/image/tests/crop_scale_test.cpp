@@ -260,6 +260,23 @@ TEST(CropScaleGrayTest, MapsTheMaskLikeThePicture) {
   }
 }
 
+TEST(CropScaleGrayTest, RowsOverThePoolFollowTheFormula) {
+  testing::WorkersGuard guard;
+  SetParallelWorkers(3);
+  Gray mask;
+  mask.Resize(16, 12);
+  for (size_t p = 0; p < mask.pixels.size(); ++p) mask.pixels[p] = static_cast<uint8_t>(p * 53);
+  const Mapping m = ComputeMapping(640, 480, NormRect{0.1f, 0.2f, 0.7f, 0.6f}, FitMode::stretch, 1280, 720);
+  Gray dst;
+  CropScaleGray(mask, m, 640, 480, 1280, 720, 256, 144, dst);
+  ASSERT_EQ(dst.height, 144);
+  for (int y = 0; y < 144; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      ASSERT_EQ(dst.pixels[y * 256 + x], ExpectedMask(mask, m, 640, 480, 144, 256, y, x)) << x << "," << y;
+    }
+  }
+}
+
 TEST(CropScaleGrayTest, EmptyMaskGivesZeros) {
   Gray mask, dst;
   dst.Resize(3, 3);

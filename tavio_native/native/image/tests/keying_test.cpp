@@ -327,6 +327,113 @@ TEST(BlendMaskedTest, NothingForNoAmountEmptyMaskOrOtherSizes) {
   EXPECT_EQ(d.pixels, in.pixels);
 }
 
+// Noise pictures and masks, so that every tap and weight shows in the bytes.
+Image NoisePicture(int w, int h, uint32_t seed) {
+  return testing::MakeImage(w, h, [&](int x, int y) {
+    const uint32_t v = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ seed;
+    return Px{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+              static_cast<uint8_t>(v >> 24)};
+  });
+}
+
+Gray NoiseMask(int w, int h) {
+  Gray mask;
+  mask.Resize(w, h);
+  for (size_t i = 0; i < mask.pixels.size(); ++i) mask.pixels[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  return mask;
+}
+
+// The enlarged variants give the bytes of the full-size blur used whole, over the pool and on
+// one thread, enlarging by the blur factors and by odd ratios.
+TEST(EnlargedTest, SameBytesAsTheFullSizeBlur) {
+  testing::WorkersGuard guard;
+  struct Case {
+    int width, height, factor, workers;
+  };
+  for (const Case& c : {Case{160, 90, 4, 3}, Case{161, 93, 2, 0}, Case{97, 130, 3, 2}, Case{5, 70, 8, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " factor " << c.factor);
+    SetParallelWorkers(c.workers);
+    const Image picture = NoisePicture(c.width, c.height, 7);
+    Image small, tmp, full;
+    FastBlur(picture, c.factor, 2, small, tmp, full);
+    const Gray mask = NoiseMask(c.width / 2 + 1, c.height / 3 + 1);
+
+    Image expected = NoisePicture(c.width, c.height, 99);
+    Image image = expected;
+    Composite(full, mask, expected);
+    CompositeEnlarged(small, mask, image);
+    EXPECT_EQ(image.pixels, expected.pixels);
+
+    expected = NoisePicture(c.width, c.height, 5);
+    image = expected;
+    BlendMasked(full, mask, 0.7f, expected);
+    BlendMaskedEnlarged(small, mask, 0.7f, image);
+    EXPECT_EQ(image.pixels, expected.pixels);
+  }
+}
+
+// Image rows between two clear mask rows take the background (alpha kept), rows between two full
+// ones stay as they are; for blending, clear rows stay as they are. Also enlarged.
+TEST(EnlargedTest, RowsUnderClearAndFullMaskRows) {
+  const int w = 40, h = 48;
+  Gray mask = NoiseMask(20, 12);
+  for (int x = 0; x < 20; ++x) {
+    for (int y = 0; y < 4; ++y) mask.pixels[y * 20 + x] = 0;
+    for (int y = 8; y < 12; ++y) mask.pixels[y * 20 + x] = 255;
+  }
+  const Image picture = NoisePicture(w, h, 3);
+  Image small, tmp, full;
+  FastBlur(picture, 4, 2, small, tmp, full);
+  const Image background = NoisePicture(w, h, 11);
+  const Image in = NoisePicture(w, h, 12);
+  // Mask rows 0..3 cover image rows up to 4 * 3.5 - 0.5 = 13.5, rows 8..11 those from 4 * 8.5 - 0.5.
+  auto check = [&](const Image& out, const Image& bg, bool blending) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Px got = At(out, x, y), was = At(in, x, y), b = At(bg, x, y);
+        if (y <= 13) {
+          const Px want = blending ? was : Px{b[0], b[1], b[2], was[3]};
+          ASSERT_EQ(got, want) << x << "," << y;
+        } else if (y >= 34 && !blending) {
+          ASSERT_EQ(got, was) << x << "," << y;
+        }
+      }
+    }
+  };
+  Image image = in;
+  Composite(background, mask, image);
+  check(image, background, false);
+  image = in;
+  CompositeEnlarged(small, mask, image);
+  check(image, full, false);
+  Image expected = in;
+  Composite(full, mask, expected);
+  EXPECT_EQ(image.pixels, expected.pixels);
+  image = in;
+  BlendMasked(background, mask, 1, image);
+  check(image, background, true);
+  image = in;
+  BlendMaskedEnlarged(small, mask, 1, image);
+  check(image, full, true);
+  expected = in;
+  BlendMasked(full, mask, 1, expected);
+  EXPECT_EQ(image.pixels, expected.pixels);
+}
+
+TEST(EnlargedTest, NothingForAnEmptyMaskOrPicture) {
+  const Image in = NoisePicture(8, 8, 1);
+  Image small, tmp;
+  BlurSmall(in, 2, 1, small, tmp);
+  Gray mask = NoiseMask(4, 4);
+  Image image = in;
+  CompositeEnlarged(small, Gray{}, image);
+  CompositeEnlarged(Image{}, mask, image);
+  BlendMaskedEnlarged(small, Gray{}, 1, image);
+  BlendMaskedEnlarged(Image{}, mask, 1, image);
+  BlendMaskedEnlarged(small, mask, 0, image);
+  EXPECT_EQ(image.pixels, in.pixels);
+}
+
 TEST(MaskBoundsTest, EmptyZeroOnePixelAndABox) {
   NormRect rect{0.1f, 0.2f, 0.3f, 0.4f};
   const NormRect untouched = rect;

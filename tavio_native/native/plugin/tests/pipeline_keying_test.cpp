@@ -251,7 +251,7 @@ Image Plain(int width, int height, Bgra colour) {
   return f;
 }
 
-TEST(PipelineKeyingTest, SegmenterRunsOnEveryOtherFrameAndEveryFrameIsEmitted) {
+TEST(PipelineKeyingTest, SegmenterRunsOnEveryFrameAndEveryFrameIsEmitted) {
   const Bgra grey{90, 100, 110, 255};
   const Bgra magenta{250, 0, 250, 255};
   struct Case {
@@ -259,8 +259,8 @@ TEST(PipelineKeyingTest, SegmenterRunsOnEveryOtherFrameAndEveryFrameIsEmitted) {
     bool succeed;
     Bgra expected;  // every output pixel
   };
-  // A mask of 0 everywhere shows the background colour everywhere, also on the frames that take
-  // the mask over; a failing segmenter leaves the picture as it is, and its frames still come out.
+  // A mask of 0 everywhere shows the background colour everywhere; a failing segmenter leaves the
+  // picture as it is, and its frames still come out.
   const Case cases[] = {{"background everywhere", true, magenta}, {"failing", false, grey}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,18 +273,16 @@ TEST(PipelineKeyingTest, SegmenterRunsOnEveryOtherFrameAndEveryFrameIsEmitted) {
     for (int n = 1; n <= 6; ++n) {
       const Image out = rig.Render(frame);
       EXPECT_EQ(CountColour(out, 0, 0, 64, 64, c.expected, 0), 64 * 64) << n;
-      EXPECT_EQ(runs, (n + 1) / 2) << n;
+      EXPECT_EQ(runs, n) << n;
     }
-    // A frame of another size is segmented afresh, even where it would have taken the mask over.
-    rig.Render(frame);
-    EXPECT_EQ(runs, 4);
     rig.Render(Plain(64, 32, grey));
-    EXPECT_EQ(runs, 5);
-    // So is the first frame of a newly installed segmenter.
+    EXPECT_EQ(runs, 7);
+    // A newly installed segmenter takes over from the next frame.
     int other_runs = 0;
     PipelineProbe::InstallSegmenter(rig.pipeline, std::make_unique<StubSegmenter>(other_runs, c.succeed, 0));
     rig.Render(Plain(64, 32, grey));
     EXPECT_EQ(other_runs, 1);
+    EXPECT_EQ(runs, 7);
   }
 }
 

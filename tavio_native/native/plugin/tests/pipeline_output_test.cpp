@@ -2,7 +2,10 @@
 // the preview buffer and the snapshot slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "pipeline_probe.h"
@@ -32,6 +35,23 @@ bool AllPixels(const Image& image, Bgra colour) {
   }
   return true;
 }
+
+// A stand-in segmenter that finds one mask value everywhere, counting its runs.
+class OneValueSegmenter final : public tavio::Segmenter {
+ public:
+  OneValueSegmenter(std::atomic<int>& runs, uint8_t value) : runs_(runs), value_(value) {}
+  bool Run(const Image&, tavio::Gray& mask) override {
+    mask.Resize(16, 9);
+    std::fill(mask.pixels.begin(), mask.pixels.end(), value_);
+    ++runs_;
+    return true;
+  }
+  std::string name() const override { return "one value"; }
+
+ private:
+  std::atomic<int>& runs_;
+  uint8_t value_;
+};
 
 }  // namespace
 
@@ -205,6 +225,38 @@ TEST(PipelineOutputTest, OutputRateAndProcessingTimeAreMeasured) {
   EXPECT_EQ(stats.source_width, 64);
   EXPECT_EQ(stats.active_source, 9);
   Engine::Get().Detach(pipeline, 9);
+}
+
+// The worker and the segmenter's thread together, the stats read meanwhile: every frame is
+// segmented, and its own mask is what takes the background in.
+TEST(PipelineOutputTest, SegmentedFramesFromTheWorker) {
+  Pipeline pipeline;
+  PreviewWatch watch(pipeline);
+  std::atomic<int> runs{0};
+  tavio::PipelineProbe::InstallSegmenter(pipeline, std::make_unique<OneValueSegmenter>(runs, 0));
+  pipeline.Update([](PipelineConfig& config) {
+    config.width = 160;
+    config.height = 90;
+    config.backgroundMode = 3;
+    config.backgroundColor = {250, 0, 250};
+    config.beautify = 0.5f;
+  });
+  Engine::Get().Attach(pipeline, 5);
+  const Bgra magenta{250, 0, 250, 255};
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_TRUE(Engine::Get().Send(5, 320, 180, kLeafGreen));
+    EXPECT_TRUE(pipeline.stats().segmenter);
+  }
+  ASSERT_TRUE(watch.WaitUntil([&](const Image& image) { return PixelAt(image, 0, 0) == magenta; }));
+  EXPECT_TRUE(AllPixels(watch.Latest(), magenta));
+  EXPECT_GE(runs.load(), 1);
+  // A blurred background under a mask that keeps everything: the picture itself.
+  pipeline.Update([](PipelineConfig& config) { config.backgroundMode = 1; });
+  tavio::PipelineProbe::InstallSegmenter(pipeline, std::make_unique<OneValueSegmenter>(runs, 255));
+  ASSERT_TRUE(Engine::Get().Send(5, 320, 180, kDeepBlue));
+  ASSERT_TRUE(watch.WaitUntil([&](const Image& image) { return PixelAt(image, 80, 45) == kDeepBlue; }));
+  EXPECT_TRUE(AllPixels(watch.Latest(), kDeepBlue));
+  Engine::Get().Detach(pipeline, 5);
 }
 
 TEST(PipelineOutputTest, BackgroundForColourAndReplace) {

@@ -44,7 +44,6 @@ struct PipelineProbe {
   static void InstallSegmenter(Pipeline& pipeline, std::unique_ptr<Segmenter> segmenter) {
     std::lock_guard guard(pipeline.segmenter_lock_);
     std::swap(pipeline.segmenter_, segmenter);
-    ++pipeline.segmenter_version_;
   }
 
   static const Image& BackgroundFor(Pipeline& pipeline, const PipelineConfig& config) {

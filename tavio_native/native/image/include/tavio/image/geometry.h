@@ -24,7 +24,7 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
               int32_t dy, int32_t dw, int32_t dh);
 
 // Maps a mask made on the source frame (at the mask's own size) into output geometry at
-// mask_width x mask_height, using the mapping CropScale used. Runs on the calling thread.
+// mask_width x mask_height, using the mapping CropScale used. Rows are split over the work pool.
 void CropScaleGray(const Gray& mask, const Mapping& mapping, int32_t src_width, int32_t src_height,
                    int32_t out_width, int32_t out_height, int32_t mask_width, int32_t mask_height,
                    Gray& dst);

@@ -4,8 +4,9 @@
 // bytes; Gray: one byte a pixel), the row-parallel work pool (ParallelFor), geometry (Orient,
 // ComputeMapping, CropScale, Resample, CropScaleGray, ScaleInto), overlay blending and R, G, B, A
 // export (BlendRgba, ToRgba), colour work (Adjustments, ColorProcessor, MeanLuma, ApplyGain,
-// Sharpen, Vignette), and background and keying (ChromaKey, FastBlur, ChromaKeyMask, SkinMask,
-// Composite, BlendMasked, MaskBounds, UpdateAutoFrame). Pixel arithmetic is integer or fixed
+// Sharpen, Vignette), and background and keying (ChromaKey, FastBlur, BlurSmall, ChromaKeyMask,
+// SkinMask, Composite, CompositeEnlarged, BlendMasked, BlendMaskedEnlarged, MaskBounds,
+// UpdateAutoFrame). Pixel arithmetic is integer or fixed
 // point; every operation writes into caller-owned buffers that keep their allocation from frame
 // to frame.
 

@@ -24,8 +24,12 @@ struct ChromaKey {
 
 // Blurred copy of `src` into `dst` (the source size): block average down by `factor`, two box
 // blurs of `radius` there, bilinear enlargement. `small` and `tmp` are scratch images. The cost
-// does not depend on the radius.
+// grows with the radius up to 12 (windows summed directly), not beyond.
 void FastBlur(const Image& src, int32_t factor, int32_t radius, Image& small, Image& tmp, Image& dst);
+
+// FastBlur without its enlargement: the blurred picture at 1 / factor of the size (at least
+// 1 x 1) in `small`, for CompositeEnlarged and BlendMaskedEnlarged to enlarge row by row.
+void BlurSmall(const Image& src, int32_t factor, int32_t radius, Image& small, Image& tmp);
 
 // Key mask at the image size by chroma distance from the key colour with a smoothstep edge; a
 // green or blue key also takes its spill off the kept pixels of `image`.
@@ -38,9 +42,17 @@ void SkinMask(const Image& image, Gray& mask);
 // nothing for an empty mask or a background of another size. Alpha is kept.
 void Composite(const Image& background, const Gray& mask, Image& image);
 
+// Composite over `small` enlarged bilinearly to the image's size as FastBlur enlarges it, a row
+// at a time: the same bytes without the full-size background. Nothing for an empty mask or `small`.
+void CompositeEnlarged(const Image& small, const Gray& mask, Image& image);
+
 // Blends `destination` towards `source` by amount (0..1) times the mask (enlarged on the fly);
 // nothing for an empty mask, amount <= 0 or images of different sizes. Alpha is kept.
 void BlendMasked(const Image& source, const Gray& mask, float amount, Image& destination);
+
+// BlendMasked towards `small` enlarged as in CompositeEnlarged; the same bytes as BlendMasked
+// from FastBlur's picture.
+void BlendMaskedEnlarged(const Image& small, const Gray& mask, float amount, Image& destination);
 
 // The normalised bounding box of mask values >= threshold; false (rect unchanged) when there are
 // none or the mask is empty.
