@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Recording while a 1080p30 Chromium phone is received (see record_load_bench.cpp), the receiver
+# pinned to two cores and the phone's browser to others (a phone is a device of its own), each run
+# in a private network namespace with only loopback. With REFERENCE set, every run measures that
+# build's benchmark too, the order alternating from run to run, and the summary gives both.
+# Usage: bench/record_load/record_load_bench.sh [RUNS (default 1)] [SECONDS per recording (default 60)]
+# Environment: BUILD (default build), REFERENCE (another record_load_bench to alternate with),
+#              CPUS (the receiver's cores, default 4,5), PHONE_CPUS (the browser's, default every other core).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+runs=${1:-1}
+seconds=${2:-60}
+bench=${BUILD:-$here/../../build}/bench/record_load_bench
+cpus=${CPUS:-4,5}
+phone_cpus=${PHONE_CPUS:-$(/usr/bin/python3 -c '
+import os, sys
+receiver = set()
+for part in sys.argv[1].split(","):
+    first, _, last = part.partition("-")
+    receiver.update(range(int(first), int(last or first) + 1))
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - receiver)))' "$cpus")}
+[ "$(id -u)" = 0 ] || { echo "needs root (unshare -n)" >&2; exit 1; }
+[ -x "$bench" ] || { echo "no benchmark at $bench" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/tavio-record-load.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# The phone's browser is started by name: this one moves it off the receiver's cores.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexec taskset -c %s /usr/bin/chromium "$@"\n' "$phone_cpus" >"$work/bin/chromium"
+chmod +x "$work/bin/chromium"
+# What the phone's camera plays: a second of moving detail with sensor noise, looped; a pattern
+# as plain as the fake camera's own costs the encoder next to nothing.
+ffmpeg -v error -f lavfi -i "testsrc2=s=1920x1080:r=30" -vf "noise=alls=10:allf=t+u" -frames:v 30 \
+  -pix_fmt yuv420p -f yuv4mpegpipe "$work/camera.y4m"
+
+sides="candidate"
+[ -n "${REFERENCE:-}" ] && sides="candidate reference"
+for run in $(seq "$runs"); do
+  order=$sides
+  [ -n "${REFERENCE:-}" ] && [ $((run % 2)) = 0 ] && order="reference candidate"
+  for side in $order; do
+    binary=$bench
+    [ "$side" = reference ] && binary=$REFERENCE
+    echo "run $run of $runs, $side: $(uptime)" >&2
+    PATH=$work/bin:$PATH QT_QPA_PLATFORM=offscreen taskset -c "$cpus" \
+      unshare -n sh -c 'ip link set lo up && exec "$0" "$@"' "$binary" "$seconds" "$work/camera.y4m" |
+      sed "s/^/$side /" | tee -a "$work/figures"
+  done
+done
+
+# Medians and ranges of the drops and the CPU, per side and height.
+/usr/bin/python3 - "$work/figures" <<'PY'
+import re, statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    m = re.match(r"(\w+) record (\d+)p: .*dropped ([\d.-]+)/min\s+cpu ([\d.]+) cores", line)
+    if m:
+        rows.setdefault((m[1], int(m[2])), []).append((float(m[3]), float(m[4])))
+for (side, height), values in sorted(rows.items()):
+    drops = [v[0] for v in values]
+    cores = [v[1] for v in values]
+    print(f"{side} {height}p, {len(values)} runs: dropped/min median {statistics.median(drops):.1f} "
+          f"(range {min(drops):.1f}-{max(drops):.1f}), cpu median {statistics.median(cores):.2f} cores "
+          f"(range {min(cores):.2f}-{max(cores):.2f})")
+PY
