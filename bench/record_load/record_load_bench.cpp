@@ -1,11 +1,11 @@
-// Recording while a phone is received: headless Chromium sends 1920 x 1080 at 30 fps (VP8) on
-// loopback, its fake camera playing the clip given (the script makes one like a camera's: detail,
-// motion and sensor noise) or else its own pattern; every decoded frame goes into the frame
-// pipeline with its default settings and the preview on, as in the application, and the pipeline
-// records its output for a window at 1280 x 720 and then at 1920 x 1080. Per recording it prints
-// what the phone sent, the frames delivered, the frames the pipeline emitted and the movie holds
-// (ffprobe), the emitted frames missing from the movie per minute, and the process's CPU use in
-// cores. Run by bench/record_load/record_load_bench.sh.
+// Recording while a phone is received: headless Chromium sends its fake camera at 1920 x 1080,
+// 30 fps (VP8) on loopback; every decoded frame goes into the frame pipeline with its default
+// settings and the preview on, as in the application, and the pipeline records its output for a
+// window at 1280 x 720 and then at 1920 x 1080. Per recording it prints what the phone sent, the
+// frames delivered, the frames the pipeline emitted and the movie holds (ffprobe), the emitted
+// frames missing from the movie per minute, and the process's CPU use in cores. (The fake camera's
+// plain picture is cheap to encode; a clip with detail and noise never got Chromium past a
+// smaller size or a few frames a second on loopback.) Run by bench/record_load/record_load_bench.sh.
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
@@ -169,7 +169,7 @@ bool record(testsupport::WholeLink& link, tavio::Pipeline& pipeline, const Feed&
 
 }  // namespace
 
-// Usage: record_load_bench [SECONDS per recording (default 60)] [Y4M clip the phone's camera plays]
+// Usage: record_load_bench [SECONDS per recording (default 60)]
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
@@ -185,7 +185,6 @@ int main(int argc, char** argv) {
     phoneOptions.width = 1920;
     phoneOptions.height = 1080;
     phoneOptions.reportStats = true;
-    if (argc > 2) phoneOptions.videoFile = argv[2];
     ChromiumPhone phone(port, phoneOptions);
     if (!waitUntil([&] { return link.peer && link.peer->remoteStream(); }, 60s)) {
       std::fprintf(stderr, "no stream from the phone\n");
