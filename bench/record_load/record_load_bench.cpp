@@ -128,22 +128,24 @@ bool record(testsupport::WholeLink& link, tavio::Pipeline& pipeline, const Feed&
   options.bitrate_kbps = height >= 1080 ? 9953 : 4424;  // the "quality" rates of the two sizes at 30 fps
   options.audio = false;
   std::string error;
+  if (!pipeline.StartRecording(options, &error)) {
+    std::fprintf(stderr, "recording failed: %s\n", error.c_str());
+    return false;
+  }
+  // Counted from after the start to before the stop: a frame at either edge can only be missing
+  // from the count, never from the movie, so a drop counted is a real one.
   link.reports.clear();
   const int64_t receivedBefore = feed.frames();
   const int64_t emittedBefore = emitted.load();
   const double cpuBefore = cpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  if (!pipeline.StartRecording(options, &error)) {
-    std::fprintf(stderr, "recording failed: %s\n", error.c_str());
-    return false;
-  }
   runFor(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)));
-  std::promise<void> finished;
-  pipeline.StopRecording([&] { finished.set_value(); });
   const int64_t emittedDuring = emitted.load() - emittedBefore;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = cpuSeconds() - cpuBefore;
   const int64_t received = feed.frames() - receivedBefore;
+  std::promise<void> finished;
+  pipeline.StopRecording([&] { finished.set_value(); });
   finished.get_future().wait();
   const int written = countFrames(path);
   std::filesystem::remove(path);

@@ -44,18 +44,32 @@ for run in $(seq "$runs"); do
   done
 done
 
-# Medians and ranges of the drops and the CPU, per side and height.
+# Medians and ranges of the drops and the CPU, per side and height, over the recordings during
+# which the phone sent 1920 x 1080 at 25 fps or more (a browser on a busy machine sometimes
+# scales itself down for a while; those recordings are counted apart).
 /usr/bin/python3 - "$work/figures" <<'PY'
 import re, statistics, sys
-rows = {}
+rows, apart = {}, {}
 for line in open(sys.argv[1]):
-    m = re.match(r"(\w+) record (\d+)p: .*dropped ([\d.-]+)/min\s+cpu ([\d.]+) cores", line)
-    if m:
-        rows.setdefault((m[1], int(m[2])), []).append((float(m[3]), float(m[4])))
-for (side, height), values in sorted(rows.items()):
-    drops = [v[0] for v in values]
-    cores = [v[1] for v in values]
-    print(f"{side} {height}p, {len(values)} runs: dropped/min median {statistics.median(drops):.1f} "
-          f"(range {min(drops):.1f}-{max(drops):.1f}), cpu median {statistics.median(cores):.2f} cores "
-          f"(range {min(cores):.2f}-{max(cores):.2f})")
+    m = re.match(r"(\w+) record (\d+)p: phone (\d+)x(\d+) at ([\d.]+) fps .*dropped ([\d.-]+)/min\s+cpu ([\d.]+) cores",
+                 line)
+    if not m:
+        continue
+    key = (m[1], int(m[2]))
+    if int(m[4]) < 1080 or float(m[5]) < 25:
+        apart[key] = apart.get(key, 0) + 1
+        continue
+    rows.setdefault(key, []).append((float(m[6]), float(m[7])))
+for key in sorted(set(rows) | set(apart)):
+    side, height = key
+    values = rows.get(key, [])
+    text = f"{side} {height}p, {len(values)} runs"
+    if values:
+        drops = [v[0] for v in values]
+        cores = [v[1] for v in values]
+        text += (f": dropped/min median {statistics.median(drops):.1f} (range {min(drops):.1f}-{max(drops):.1f}), "
+                 f"cpu median {statistics.median(cores):.2f} cores (range {min(cores):.2f}-{max(cores):.2f})")
+    if key in apart:
+        text += f"; {apart[key]} left out (phone below 1080p30)"
+    print(text)
 PY
