@@ -132,8 +132,8 @@ bool record(testsupport::WholeLink& link, tavio::Pipeline& pipeline, const Feed&
     std::fprintf(stderr, "recording failed: %s\n", error.c_str());
     return false;
   }
-  // Counted from after the start to before the stop: a frame at either edge can only be missing
-  // from the count, never from the movie, so a drop counted is a real one.
+  // Counted from after the start to before the stop; a frame being emitted just as the recorder
+  // starts or stops can be miscounted by one either way (the preview callback follows the write).
   link.reports.clear();
   const int64_t receivedBefore = feed.frames();
   const int64_t emittedBefore = emitted.load();

@@ -51,15 +51,16 @@ done
 import re, statistics, sys
 rows, apart = {}, {}
 for line in open(sys.argv[1]):
-    m = re.match(r"(\w+) record (\d+)p: phone (\d+)x(\d+) at ([\d.]+) fps .*dropped ([\d.-]+)/min\s+cpu ([\d.]+) cores",
-                 line)
+    m = re.match(r"(\w+) record (\d+)p: phone (\d+)x(\d+) at ([\d.]+) fps .*emitted (\d+)/min .*dropped ([\d.-]+)/min"
+                 r"\s+cpu ([\d.]+) cores", line)
     if not m:
         continue
     key = (m[1], int(m[2]))
     if int(m[4]) < 1080 or float(m[5]) < 25:
         apart[key] = apart.get(key, 0) + 1
         continue
-    rows.setdefault(key, []).append((float(m[6]), float(m[7])))
+    # CPU per emitted frame as well: the phone's rate differs from recording to recording.
+    rows.setdefault(key, []).append((float(m[7]), float(m[8]), float(m[8]) * 60000 / max(1.0, float(m[6]))))
 for key in sorted(set(rows) | set(apart)):
     side, height = key
     values = rows.get(key, [])
@@ -67,8 +68,10 @@ for key in sorted(set(rows) | set(apart)):
     if values:
         drops = [v[0] for v in values]
         cores = [v[1] for v in values]
+        per_frame = [v[2] for v in values]
         text += (f": dropped/min median {statistics.median(drops):.1f} (range {min(drops):.1f}-{max(drops):.1f}), "
-                 f"cpu median {statistics.median(cores):.2f} cores (range {min(cores):.2f}-{max(cores):.2f})")
+                 f"cpu median {statistics.median(cores):.2f} cores (range {min(cores):.2f}-{max(cores):.2f}), "
+                 f"{statistics.median(per_frame):.1f} ms a frame (range {min(per_frame):.1f}-{max(per_frame):.1f})")
     if key in apart:
         text += f"; {apart[key]} left out (phone below 1080p30)"
     print(text)
