@@ -40,9 +40,10 @@ bool EncoderTakesSize(int32_t width, int32_t height) {
 
 // The superfast preset, from the figures of bench/recorder_bench.cpp: on two cores shared with
 // other work, 720p30 through the whole pipeline drops no frame at about half a core and 1080p30
-// drops about one in twenty at about one core (veryfast encodes at about half that speed); it
+// none in three minutes at about two thirds of a core (veryfast encodes at about half that speed); it
 // still makes High profile streams (ultrafast drops CABAC and 8x8 transforms: Baseline). zerolatency: no
-// look-ahead, no B-frames, frames leave the encoder as they arrive. A fragment every quarter
+// look-ahead, no B-frames, frames leave the encoder as they arrive, each cut into slices encoded on
+// one thread per core the process may use (x264's own choice). A fragment every quarter
 // second, written straight through to the file (no stdio buffer), is what a killed writer loses;
 // the fragments cost a few hundred bytes each and are gone after the rewrite. (mp4mux's robust mode needs its
 // index space reserved up front and fails the recording once that is used up; its fragment mode
