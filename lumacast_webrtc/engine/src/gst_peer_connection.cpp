@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "audio_output.h"
+#include "bgra_converter.h"
 #include "engine_log.h"
 
 namespace lumacast {
@@ -178,14 +179,18 @@ GstPad* chain(GstElement* pipeline, std::initializer_list<GstElement*> elements)
   return gst_element_get_static_pad(*elements.begin(), "sink");
 }
 
-// Decoded video as BGRA, handed on by the connection on the streaming thread without waiting
-// for the clock: the frame sinks pace themselves.
-GstElement* bgraSink(GstFlowReturn (*newSample)(GstAppSink*, gpointer), gpointer data) {
+constexpr char kConverterKey[] = "lumacast-bgra-converter";
+
+// Decoded video as I420, turned into BGRA by the sink's converter and handed on by the connection
+// on the streaming thread without waiting for the clock: the frame sinks pace themselves.
+GstElement* videoSink(GstFlowReturn (*newSample)(GstAppSink*, gpointer), gpointer data) {
   GstElement* sink = make("appsink");
   if (!sink) return nullptr;
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", nullptr);
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr);
   g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
+  g_object_set_data_full(G_OBJECT(sink), kConverterKey, new BgraConverter,
+                         [](gpointer converter) { delete static_cast<BgraConverter*>(converter); });
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = newSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, data, nullptr);
@@ -400,10 +405,19 @@ GstFlowReturn GstPeerConnection::onNewSample(GstAppSink* appsink, gpointer data)
   auto* self = static_cast<GstPeerConnection*>(data);
   GstFlowReturn result = GST_FLOW_OK;
   self->guarded("handing on a decoded frame", [&] {
-    GstSample* sample = gst_app_sink_pull_sample(appsink);
-    if (!sample) return;
+    GstSample* decoded = gst_app_sink_pull_sample(appsink);
+    if (!decoded) return;
+    auto* converter = static_cast<BgraConverter*>(g_object_get_data(G_OBJECT(appsink), kConverterKey));
+    GstSample* sample = nullptr;
     GstVideoInfo info;
     GstVideoFrame frame;
+    if (gst_video_info_from_caps(&info, gst_sample_get_caps(decoded)) &&
+        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(decoded), GST_MAP_READ)) {
+      sample = converter->convert(frame);
+      gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(decoded);
+    if (!sample) return;
     if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
         gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
       try {
@@ -489,7 +503,7 @@ void GstPeerConnection::linkReceivedPad(GstPad* pad, GstPeerConnection* self) {
                      const std::string name = caps ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
                      if (caps) gst_caps_unref(caps);
                      if (name == "video/x-raw") {
-                       GstElement* sink = bgraSink(&GstPeerConnection::onNewSample, self);
+                       GstElement* sink = videoSink(&GstPeerConnection::onNewSample, self);
                        linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("videoconvert"), sink}));
                      } else if (name == "audio/x-raw") {
                        // The track was made from the offer; it brings the sink for its output.

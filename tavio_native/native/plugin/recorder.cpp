@@ -2,6 +2,8 @@
 
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/video/video-info.h>
+#include <libyuv/convert_from_argb.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,7 +21,7 @@ namespace tavio {
 
 namespace {
 
-// One frame being converted and two waiting: more would only delay frames the encoder cannot
+// One frame being encoded and two waiting: more would only delay frames the encoder cannot
 // keep up with anyway.
 constexpr int kPooledFrames = 3;
 constexpr GstClockTime kFinishLimit = 10 * GST_SECOND;
@@ -38,15 +40,20 @@ bool EncoderTakesSize(int32_t width, int32_t height) {
 
 // The superfast preset, from the figures of bench/recorder_bench.cpp: on two cores shared with
 // other work, 720p30 through the whole pipeline drops no frame at about half a core and 1080p30
-// drops about one in twenty at about one core (veryfast encodes at about half that speed); it
+// none in three minutes at about two thirds of a core (veryfast encodes at about half that speed); it
 // still makes High profile streams (ultrafast drops CABAC and 8x8 transforms: Baseline). zerolatency: no
-// look-ahead, no B-frames, frames leave the encoder as they arrive. A fragment every quarter
+// look-ahead, no B-frames, frames leave the encoder as they arrive, each cut into slices encoded on
+// one thread per core the process may use (x264's own choice). A fragment every quarter
 // second, written straight through to the file (no stdio buffer), is what a killed writer loses;
 // the fragments cost a few hundred bytes each and are gone after the rewrite. (mp4mux's robust mode needs its
 // index space reserved up front and fails the recording once that is used up; its fragment mode
 // that finalises in place writes fragments ffmpeg cannot read once there is a sound track.)
+// No videoconvert: with it, a third of the encoding thread's time at 1080p went to converting
+// B, G, R, A on one core in front of the encoder (perf, bench/record_load); libyuv does it in
+// WriteVideo's copy, which it replaces, in a fraction of that, and the pooled frames are 12 bits
+// a pixel instead of 32.
 constexpr char kVideoChain[] =
-    "appsrc name=video is-live=true format=time min-latency=0 ! videoconvert ! "
+    "appsrc name=video is-live=true format=time min-latency=0 ! "
     "x264enc name=encoder tune=zerolatency speed-preset=superfast ! video/x-h264,profile=high ! "
     "mp4mux name=mux fragment-duration=250 ! filesink name=file buffer-mode=unbuffered";
 constexpr char kAudioChain[] =
@@ -136,6 +143,7 @@ struct Movie {
   GstAppSrc* video = nullptr;
   GstElement* audio = nullptr;  // the capture source, or none
   GstBufferPool* pool = nullptr;
+  GstVideoInfo layout{};  // of the pooled frames
   GstClock* clock = nullptr;
   std::string path;       // where the finished movie goes
   std::string fragments;  // where it is written meanwhile, beside `path`
@@ -237,14 +245,20 @@ std::unique_ptr<Movie> OpenMovie(const RecordOptions& options, const std::string
   g_object_set(file, "location", movie->fragments.c_str(), nullptr);
   gst_object_unref(file);
 
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRA", "width", G_TYPE_INT,
-                                      options.width, "height", G_TYPE_INT, options.height, "framerate",
-                                      GST_TYPE_FRACTION, fps, 1, nullptr);
+  // Frames reach the encoder in its own format: WriteVideo converts them as it copies them in
+  // (libyuv's BT.601 studio range, as the camera's I420 is), and the caps say so, for the stream's
+  // colour description.
+  gst_video_info_set_format(&movie->layout, GST_VIDEO_FORMAT_I420, static_cast<guint>(options.width),
+                            static_cast<guint>(options.height));
+  movie->layout.fps_n = fps;
+  movie->layout.fps_d = 1;
+  gst_video_colorimetry_from_string(&movie->layout.colorimetry, GST_VIDEO_COLORIMETRY_BT601);
+  GstCaps* caps = gst_video_info_to_caps(&movie->layout);
   movie->video = GST_APP_SRC(gst_bin_get_by_name(bin, "video"));
   gst_app_src_set_caps(movie->video, caps);
   movie->pool = gst_buffer_pool_new();
   GstStructure* config = gst_buffer_pool_get_config(movie->pool);
-  gst_buffer_pool_config_set_params(config, caps, static_cast<guint>(options.width) * 4 * options.height,
+  gst_buffer_pool_config_set_params(config, caps, static_cast<guint>(GST_VIDEO_INFO_SIZE(&movie->layout)),
                                     kPooledFrames, kPooledFrames);
   gst_buffer_pool_set_config(movie->pool, config);
   gst_caps_unref(caps);
@@ -404,7 +418,17 @@ void Recorder::WriteVideo(const Image& frame) {
   GstBuffer* buffer = nullptr;
   // Every pooled buffer still waits for the encoder: this frame is dropped, never queued.
   if (gst_buffer_pool_acquire_buffer(movie->pool, &buffer, &params) != GST_FLOW_OK) return;
-  gst_buffer_fill(buffer, 0, frame.pixels.data(), frame.pixels.size());
+  GstMapInfo map{};
+  if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+    gst_buffer_unref(buffer);
+    return;
+  }
+  const GstVideoInfo& layout = movie->layout;
+  libyuv::ARGBToI420(frame.pixels.data(), frame.width * 4, map.data + GST_VIDEO_INFO_PLANE_OFFSET(&layout, 0),
+                     GST_VIDEO_INFO_PLANE_STRIDE(&layout, 0), map.data + GST_VIDEO_INFO_PLANE_OFFSET(&layout, 1),
+                     GST_VIDEO_INFO_PLANE_STRIDE(&layout, 1), map.data + GST_VIDEO_INFO_PLANE_OFFSET(&layout, 2),
+                     GST_VIDEO_INFO_PLANE_STRIDE(&layout, 2), frame.width, frame.height);
+  gst_buffer_unmap(buffer, &map);
 
   const int fps = std::max(1, options_.fps);
   const int64_t written = written_frames_.load();

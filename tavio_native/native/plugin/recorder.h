@@ -5,9 +5,10 @@
 // The movie is written fragmented (four fragments a second) under a temporary name beside its own
 // and, when the recording ends, rewritten as an ordinary MPEG-4 file that then takes the movie's
 // name: the name only ever holds a finished movie, and the fragments of a writer that is killed
-// still play up to their last one. Encoding and muxing run on GStreamer's threads; WriteVideo only copies the frame into
-// one of a few pooled buffers and drops it when none is free (the encoder is behind). Sound and
-// pictures are stamped by one clock; sound from before the first frame is left out.
+// still play up to their last one. Encoding and muxing run on GStreamer's threads; WriteVideo only
+// converts the frame to the encoder's I420 as it copies it into one of a few pooled buffers, and
+// drops it when none is free (the encoder is behind). Sound and pictures are stamped by one clock;
+// sound from before the first frame is left out.
 //
 // Threads: the pipeline calls Start, Stop, active and seconds on the main thread and WriteVideo on
 // its worker. A lock of the recorder's own is held only for a frame's copy and for handing a movie
