@@ -238,6 +238,21 @@ constexpr std::array kRows = std::to_array<StringRow>({
 
     // Caption of the system camera's placeholder picture.
     {"vcamWaiting", "Waiting for connection…", "Bağlantı bekleniyor…"},
+
+    // Keyboard shortcuts (the general panel's help line) and the names screen readers read for
+    // buttons whose picture says what the tooltip does not.
+    {"keyboardShortcuts", "Keyboard shortcuts", "Klavye kısayolları"},
+    {"shortcutPanels", "panels", "paneller"},
+    {"shortcutSnapshot", "snapshot", "fotoğraf"},
+    {"shortcutRecord", "start or stop recording", "kaydı başlat veya durdur"},
+    {"shortcutFullScreen", "full screen", "tam ekran"},
+    {"shortcutClose", "close the panel or dialog", "paneli veya pencereyi kapat"},
+    {"shortcutQuit", "quit", "çık"},
+    {"startRecording", "Start recording", "Kaydı başlat"},
+    {"recordingElapsed", "Recording, {time}", "Kaydediliyor, {time}"},
+    {"savingRecording", "Saving recording", "Video kaydediliyor"},
+    {"muteMicrophone", "Mute microphone", "Mikrofonu kapat"},
+    {"unmuteMicrophone", "Unmute microphone", "Mikrofonu aç"},
 });
 
 StringTable tableOf(const char* StringRow::*text) {
