@@ -3,10 +3,12 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QShortcut>
 
 #include "log.h"
 #include "lumacast_ui/ui_strings.h"
@@ -19,6 +21,7 @@
 #include "models/effects_panel_model.h"
 #include "models/general_panel_model.h"
 #include "models/image_panel_model.h"
+#include "models/shortcuts.h"
 #include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
@@ -82,6 +85,33 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   connect(window_, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
     shell_->setOnScreen(visibility != QWindow::Hidden && visibility != QWindow::Minimized);
   });
+  addShortcuts();
+}
+
+void DesktopWindow::addShortcuts() {
+  for (const Shortcut& shortcut : windowShortcuts()) {
+    // Escape is taken from the key press that reaches the window (see eventFilter): an open
+    // popup (a drop-down's list, a dialog) grabs Escape itself, and a second shortcut for the
+    // same key would leave Qt to pick between them.
+    if (shortcut.action == ShortcutAction::close) continue;
+    auto* key = new QShortcut(shortcut.keys, window_);  // the window owns it
+    connect(key, &QShortcut::activated, this, [this, shortcut] {
+      switch (shortcut.action) {
+        case ShortcutAction::openPanel: shell_->showPanel(shortcut.panel); break;
+        case ShortcutAction::snapshot: stage_->press(QStringLiteral("snapshot")); break;
+        case ShortcutAction::record: stage_->press(QStringLiteral("record")); break;
+        case ShortcutAction::fullScreen:
+          if (window_->visibility() == QWindow::FullScreen) {
+            window_->showNormal();
+          } else {
+            window_->showFullScreen();
+          }
+          break;
+        case ShortcutAction::close: break;
+        case ShortcutAction::quit: Q_EMIT quitRequested(); break;
+      }
+    });
+  }
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -127,6 +157,11 @@ bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     tray_->onWindowClose();
     return true;
+  }
+  // Reaches the window only when no popup took it.
+  if (watched == window_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    shell_->closePanel();
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,6 @@
 // The general panel's rows: the system camera (its switch with the status line, starting with
 // Tavio, and the one step it needs next), closing to the tray, starting at login, the preview mode, the language, the
-// folders of recordings and snapshots, and the version. Plain values; any thread.
+// keyboard shortcuts, the folders of recordings and snapshots, and the version. Plain values; any thread.
 #pragma once
 
 #include <QString>
@@ -35,6 +35,7 @@ inline constexpr char closeToTray[] = "closeToTray";
 inline constexpr char startAtLogin[] = "startAtLogin";
 inline constexpr char previewMode[] = "previewMode";
 inline constexpr char language[] = "language";
+inline constexpr char shortcuts[] = "shortcuts";
 inline constexpr char openRecordings[] = "openRecordings";
 inline constexpr char openSnapshots[] = "openSnapshots";
 inline constexpr char about[] = "about";
