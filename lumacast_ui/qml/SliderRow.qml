@@ -80,6 +80,9 @@ Item {
             onPressedChanged: pressed ? sliderState.beginDrag() : sliderState.endDrag()
             Keys.onPressed: event => event.accepted = sliderState.pressKey(event.key)
             Accessible.name: root.accessibleName
+            // Qt's accessibility reads a value's range from these names, not from and to.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
 
             TavioFocusRing {
                 shown: slider.visualFocus

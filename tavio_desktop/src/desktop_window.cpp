@@ -8,7 +8,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QShortcut>
 
 #include "log.h"
 #include "lumacast_ui/ui_strings.h"
@@ -85,32 +84,22 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   connect(window_, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
     shell_->setOnScreen(visibility != QWindow::Hidden && visibility != QWindow::Minimized);
   });
-  addShortcuts();
 }
 
-void DesktopWindow::addShortcuts() {
-  for (const Shortcut& shortcut : windowShortcuts()) {
-    // Escape is taken from the key press that reaches the window (see eventFilter): an open
-    // popup (a drop-down's list, a dialog) grabs Escape itself, and a second shortcut for the
-    // same key would leave Qt to pick between them.
-    if (shortcut.action == ShortcutAction::close) continue;
-    auto* key = new QShortcut(shortcut.keys, window_);  // the window owns it
-    connect(key, &QShortcut::activated, this, [this, shortcut] {
-      switch (shortcut.action) {
-        case ShortcutAction::openPanel: shell_->showPanel(shortcut.panel); break;
-        case ShortcutAction::snapshot: stage_->press(QStringLiteral("snapshot")); break;
-        case ShortcutAction::record: stage_->press(QStringLiteral("record")); break;
-        case ShortcutAction::fullScreen:
-          if (window_->visibility() == QWindow::FullScreen) {
-            window_->showNormal();
-          } else {
-            window_->showFullScreen();
-          }
-          break;
-        case ShortcutAction::close: break;
-        case ShortcutAction::quit: Q_EMIT quitRequested(); break;
+void DesktopWindow::runShortcut(const Shortcut& shortcut) {
+  switch (shortcut.action) {
+    case ShortcutAction::openPanel: shell_->showPanel(shortcut.panel); break;
+    case ShortcutAction::snapshot: stage_->press(QStringLiteral("snapshot")); break;
+    case ShortcutAction::record: stage_->press(QStringLiteral("record")); break;
+    case ShortcutAction::fullScreen:
+      if (window_->visibility() == QWindow::FullScreen) {
+        window_->showNormal();
+      } else {
+        window_->showFullScreen();
       }
-    });
+      break;
+    case ShortcutAction::close: shell_->closePanel(); break;
+    case ShortcutAction::quit: Q_EMIT quitRequested(); break;
   }
 }
 
@@ -158,10 +147,18 @@ bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
     tray_->onWindowClose();
     return true;
   }
-  // Reaches the window only when no popup took it.
-  if (watched == window_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    shell_->closePanel();
+  // The shortcuts are read from the key presses the window gets: QShortcut on a Qt Quick window
+  // never fires in a QApplication (its context matcher looks for a widget window), and a popup
+  // that is open (a drop-down's list, a dialog) takes its Escape before the window sees it.
+  if (watched == window_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (const Shortcut& shortcut : windowShortcuts()) {
+      if (shortcut.keys != pressed) continue;
+      // Held down, a key still toggles once.
+      if (!key->isAutoRepeat()) runShortcut(shortcut);
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }

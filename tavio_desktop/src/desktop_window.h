@@ -25,6 +25,7 @@ namespace tavio::app {
 class PhoneListModel;
 class ReceiverController;
 class ShellModel;
+struct Shortcut;
 class StageModel;
 class TavioTray;
 
@@ -57,7 +58,7 @@ class DesktopWindow : public QObject {
 
  private:
   QCoro::Task<> setPreview(bool on);
-  void addShortcuts();
+  void runShortcut(const Shortcut& shortcut);
 
   ReceiverController& controller_;
   std::unique_ptr<lumacast::UiStrings> strings_;

@@ -57,6 +57,8 @@ Column {
                             color: TavioTheme.secondaryText
                             wrapMode: Text.Wrap
                             opacity: enabled ? 1 : TavioTheme.disabledOpacity
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
 
