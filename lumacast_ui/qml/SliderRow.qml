@@ -84,11 +84,6 @@ Item {
             readonly property real minimumValue: from
             readonly property real maximumValue: to
 
-            TavioFocusRing {
-                shown: slider.visualFocus
-                parentRadius: height / 2
-            }
-
             background: Item {
                 x: slider.leftPadding
                 width: slider.availableWidth
@@ -121,6 +116,12 @@ Item {
                 color: slider.pressed ? "#E5E5EA" : "white"
                 border.width: 0.5
                 border.color: Qt.rgba(0, 0, 0, 0.25)
+
+                // Round the thumb: clear of the label above the track.
+                TavioFocusRing {
+                    shown: slider.visualFocus
+                    parentRadius: 8
+                }
             }
         }
     }

@@ -98,7 +98,7 @@ void DesktopWindow::runShortcut(const Shortcut& shortcut) {
         window_->showFullScreen();
       }
       break;
-    case ShortcutAction::close: shell_->closePanel(); break;
+    case ShortcutAction::close: break;  // the page takes Escape (see eventFilter)
     case ShortcutAction::quit: Q_EMIT quitRequested(); break;
   }
 }
@@ -147,14 +147,14 @@ bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
     tray_->onWindowClose();
     return true;
   }
-  // The shortcuts are read from the key presses the window gets: QShortcut on a Qt Quick window
-  // never fires in a QApplication (its context matcher looks for a widget window), and a popup
-  // that is open (a drop-down's list, a dialog) takes its Escape before the window sees it.
+  // The shortcuts are read from the key presses the window gets (QShortcut on a Qt Quick window
+  // never fires in a QApplication: its context matcher looks for a widget window). Escape is the
+  // page's (closeOnEscape): it must reach an open popup, a drop-down's list or a dialog, first.
   if (watched == window_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
     for (const Shortcut& shortcut : windowShortcuts()) {
-      if (shortcut.keys != pressed) continue;
+      if (shortcut.keys != pressed || shortcut.action == ShortcutAction::close) continue;
       // Held down, a key still toggles once.
       if (!key->isAutoRepeat()) runShortcut(shortcut);
       return true;

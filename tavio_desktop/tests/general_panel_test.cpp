@@ -111,7 +111,10 @@ TEST(GeneralPanelTest, TheShortcutsHelpLineListsEveryShortcut) {
     const PanelRow* row = findRow(sections, general_row::shortcuts);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->kind, RowKind::Text);
-    EXPECT_EQ(row->title, QString::fromUtf8(line)) << language.toStdString();
+    EXPECT_EQ(QString(row->title).replace(QChar(0x00A0), QLatin1Char(' ')), QString::fromUtf8(line))
+        << language.toStdString();
+    // Lines break between entries only.
+    EXPECT_EQ(row->title.count(QLatin1Char(' ')), 10) << language.toStdString();
   }
   // Every shortcut's keys appear in the line, the panels' run by its ends.
   const QString line = tavio::app::shortcutHelp(kEnglish);

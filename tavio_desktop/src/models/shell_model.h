@@ -53,8 +53,8 @@ class ShellModel : public QObject {
   Q_INVOKABLE void pressRail(const QString& key);
   // A panel's shortcut: opens it, or leaves it open.
   void showPanel(const QString& key);
-  // Escape: closes the open panel, if any.
-  void closePanel();
+  // Escape, when no popup took it: closes the open panel, if any.
+  Q_INVOKABLE void closePanel();
   // Whether the window is on screen; notices that arrive while it is not are dropped.
   void setOnScreen(bool onScreen) { onScreen_ = onScreen; }
   // Shows a notice bar at once, replacing one still shown.

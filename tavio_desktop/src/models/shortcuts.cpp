@@ -50,7 +50,9 @@ QString shortcutHelp(const lumacast::TavioStrings& strings) {
     while (end < shortcuts.size() && shortcuts[end].action == shortcuts[i].action) ++end;
     QString keys = shortcuts[i].keys.toString(QKeySequence::NativeText);
     if (end - i > 1) keys += QStringLiteral("…") + shortcuts[end - 1].keys.toString(QKeySequence::NativeText).right(1);
-    parts.append(keys + QLatin1Char(' ') + strings.t(QLatin1String(helpKey(shortcuts[i].action))));
+    QString entry = keys + QLatin1Char(' ') + strings.t(QLatin1String(helpKey(shortcuts[i].action)));
+    // Lines break between shortcuts only: no-break spaces inside one.
+    parts.append(entry.replace(QLatin1Char(' '), QChar(0x00A0)));
     i = end;
   }
   return parts.join(QStringLiteral(" · "));

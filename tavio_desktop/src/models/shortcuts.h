@@ -25,7 +25,7 @@ struct Shortcut {
 const std::vector<Shortcut>& windowShortcuts();
 
 // "Ctrl+1…6 panels · Ctrl+Shift+S snapshot · …": each action once after its keys, the panels'
-// run of keys written as its first and last.
+// run of keys written as its first and last; the spaces inside each entry do not break.
 QString shortcutHelp(const lumacast::TavioStrings& strings);
 
 }  // namespace tavio::app

@@ -172,6 +172,12 @@ def image_panel(s, keys, app):
         check(fps and focused(app) == ("combo box", f"Frame rate, {fps}"),
               f"keyboard: Space, Down and Enter choose another frame rate, stored and named ({shown} -> {fps}, "
               f"{focused(app)})")
+        # Escape closes the open list, not the panel, and chooses nothing.
+        keys.press("space", settle=0.6)
+        keys.press("Escape", settle=0.6)
+        check(checked_rail(app) == ["Image"] and output(s).get("fps") == fps
+              and focused(app) == ("combo box", f"Frame rate, {fps}"),
+              f"keyboard: Escape closes the open drop-down, the panel staying open ({checked_rail(app)}, {focused(app)})")
     walked = keys.tab_to(SWITCH, "Flip")
     if check(walked, f"keyboard: Tab reaches Flip ({focused(app)})"):
         switch = next(node for role, name, node in controls(app) if role == SWITCH and name == "Flip")
@@ -234,7 +240,7 @@ def turkish(s, keys, app):
     check(wait_for(lambda: checked_rail(app) == [] and "Genel" in [n for _, n, _ in controls(app)], 5),
           "keyboard: the language drop-down switches the window to Turkish")
     help_line = [node.name for node in visible(app) if node.getRoleName() == "label" and "Ctrl+1" in node.name]
-    check(help_line and "Ctrl+Shift+S" in help_line[0] and "F11" in help_line[0] and "Esc" in help_line[0],
+    check(help_line and all(key in help_line[0] for key in ("Ctrl+1…6", "Ctrl+Shift+S", "Ctrl+R", "F11", "Esc", "Ctrl+Q")),
           f"keyboard: the general panel's help line lists the shortcuts ({help_line})")
     s.shot("focus-language-tr")
     keys.tab()
