@@ -1,275 +1,496 @@
-// The two string tables, declared once as rows, and their lookup.
+// The interface's keys with their English texts, and the lookup in the compiled translations.
 #include "lumacast_ui/tavio_strings.h"
 
+#include <QDir>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QTranslator>
+#include <QtGlobal>
 
 #include <array>
+#include <map>
 
 namespace lumacast {
 
 namespace {
 
-struct StringRow {
-  const char* key;
-  const char* english;
-  const char* turkish;
-};
-
-// Grouped by the screen that shows them. "\u2011" is a non-breaking hyphen, so "Wi‑Fi" never
-// breaks across lines.
-constexpr std::array kRows = std::to_array<StringRow>({
+// Every key, grouped by the screen that shows it, each under its English text: lupdate reads the
+// "//%" line as the source text of the id, translators see it in translations/tavio_<code>.ts and
+// the build compiles it into the English catalogue. A new key is one entry here, then
+// `cmake --build build --target update_translations` gives it to every translation file. The
+// dash in "Wi‑Fi" is a non-breaking hyphen (U+2011), so it never breaks across lines.
+constexpr std::array kKeys = std::to_array<const char*>({
     // Rail and notices.
-    {"camera", "Camera", "Kamera"},
-    {"image", "Image", "Görüntü"},
-    {"effects", "Effects", "Efektler"},
-    {"audio", "Audio", "Ses"},
-    {"connection", "Connection", "Bağlantı"},
-    {"general", "General", "Genel"},
-    {"connectedTo", "Connected to {name}", "{name} bağlı"},
-    {"disconnected", "Disconnected", "Bağlantı kesildi"},
-    {"badPin", "Wrong PIN", "Yanlış PIN"},
-    {"versionMismatch", "Please update Tavio on both devices", "Lütfen iki cihazda da Tavio’yu güncelle"},
-    {"busy", "This computer is busy", "Bu bilgisayar meşgul"},
-    {"snapshotSaved", "Snapshot saved", "Fotoğraf kaydedildi"},
-    {"snapshotFailed", "Snapshot failed", "Fotoğraf alınamadı"},
-    {"recordingSaved", "Recording saved", "Video kaydedildi"},
-    {"recordFailed", "Recording could not start", "Kayıt başlatılamadı"},
-    {"vcamFailed", "Virtual camera could not start", "Sanal kamera başlatılamadı"},
-    {"segmenterFailed", "AI effects could not start", "Yapay zekâ efektleri başlatılamadı"},
-    {"audioOutputFailed", "Could not switch the audio device", "Ses cihazı değiştirilemedi"},
-    {"microphoneFailed", "Could not create Tavio Microphone", "Tavio Microphone oluşturulamadı"},
+    //% "Camera"
+    QT_TRID_NOOP("camera"),
+    //% "Image"
+    QT_TRID_NOOP("image"),
+    //% "Effects"
+    QT_TRID_NOOP("effects"),
+    //% "Audio"
+    QT_TRID_NOOP("audio"),
+    //% "Connection"
+    QT_TRID_NOOP("connection"),
+    //% "General"
+    QT_TRID_NOOP("general"),
+    //% "Connected to {name}"
+    QT_TRID_NOOP("connectedTo"),
+    //% "Disconnected"
+    QT_TRID_NOOP("disconnected"),
+    //% "Wrong PIN"
+    QT_TRID_NOOP("badPin"),
+    //% "Please update Tavio on both devices"
+    QT_TRID_NOOP("versionMismatch"),
+    //% "This computer is busy"
+    QT_TRID_NOOP("busy"),
+    //% "Snapshot saved"
+    QT_TRID_NOOP("snapshotSaved"),
+    //% "Snapshot failed"
+    QT_TRID_NOOP("snapshotFailed"),
+    //% "Recording saved"
+    QT_TRID_NOOP("recordingSaved"),
+    //% "Recording could not start"
+    QT_TRID_NOOP("recordFailed"),
+    //% "Virtual camera could not start"
+    QT_TRID_NOOP("vcamFailed"),
+    //% "AI effects could not start"
+    QT_TRID_NOOP("segmenterFailed"),
+    //% "Could not switch the audio device"
+    QT_TRID_NOOP("audioOutputFailed"),
+    //% "Could not create Tavio Microphone"
+    QT_TRID_NOOP("microphoneFailed"),
 
     // Stage: waiting card, control bar and status pill.
-    {"appTagline", "Your phone, your webcam.", "Telefonun, web kameran."},
-    {"waitingTitle", "Connect a phone", "Telefon bağla"},
-    {"waitingBody", "Open Tavio on your phone and scan this code, or pick this computer from the list.",
-     "Telefonda Tavio’yu açıp bu kodu okut veya listeden bu bilgisayarı seç."},
-    {"pin", "PIN", "PIN kodu"},
-    {"address", "Address", "Adres"},
-    {"usbHint", "USB: enable USB debugging (Android) and keep the cable connected.",
-     "USB: USB hata ayıklamayı aç (Android) ve kabloyu takılı tut."},
-    {"iosUsbHint", "iPhone over USB: turn on Personal Hotspot and connect the cable.",
-     "USB ile iPhone: Kişisel Erişim Noktası’nı aç ve kabloyu tak."},
-    {"frameTapMissing", "Frame tap unavailable – virtual camera receives no video.",
-     "Kare aktarımı yok – sanal kameraya görüntü gitmiyor."},
-    {"virtualCameraOn", "Virtual camera on", "Sanal kamera açık"},
-    {"virtualCameraOff", "Virtual camera off", "Sanal kamera kapalı"},
-    {"record", "Record", "Kaydet"},
-    {"stopRecording", "Stop recording", "Kaydı durdur"},
-    {"snapshot", "Snapshot", "Fotoğraf"},
-    {"mute", "Mute", "Sesi kapat"},
-    {"unmute", "Unmute", "Sesi aç"},
-    {"pause", "Pause", "Duraklat"},
-    {"resume", "Resume", "Sürdür"},
-    {"mirror", "Mirror", "Aynala"},
-    {"rotate", "Rotate", "Döndür"},
-    {"switchCamera", "Switch camera", "Kamerayı değiştir"},
-    {"torch", "Torch", "El feneri"},
-    {"latency", "Latency", "Gecikme"},
-    {"bitrate", "Bitrate", "Bit hızı"},
-    {"battery", "Battery", "Pil"},
-    {"wifi", "Wi\u2011Fi", "Wi\u2011Fi"},
-    {"usb", "USB", "USB kablosu"},
-    {"hotspot", "Hotspot", "Erişim noktası"},
-    {"unknown", "Unknown", "Bilinmiyor"},
+    //% "Your phone, your webcam."
+    QT_TRID_NOOP("appTagline"),
+    //% "Connect a phone"
+    QT_TRID_NOOP("waitingTitle"),
+    //% "Open Tavio on your phone and scan this code, or pick this computer from the list."
+    QT_TRID_NOOP("waitingBody"),
+    //% "PIN"
+    QT_TRID_NOOP("pin"),
+    //% "Address"
+    QT_TRID_NOOP("address"),
+    //% "USB: enable USB debugging (Android) and keep the cable connected."
+    QT_TRID_NOOP("usbHint"),
+    //% "iPhone over USB: turn on Personal Hotspot and connect the cable."
+    QT_TRID_NOOP("iosUsbHint"),
+    //% "Frame tap unavailable – virtual camera receives no video."
+    QT_TRID_NOOP("frameTapMissing"),
+    //% "Virtual camera on"
+    QT_TRID_NOOP("virtualCameraOn"),
+    //% "Virtual camera off"
+    QT_TRID_NOOP("virtualCameraOff"),
+    //% "Record"
+    QT_TRID_NOOP("record"),
+    //% "Stop recording"
+    QT_TRID_NOOP("stopRecording"),
+    //% "Snapshot"
+    QT_TRID_NOOP("snapshot"),
+    //% "Mute"
+    QT_TRID_NOOP("mute"),
+    //% "Unmute"
+    QT_TRID_NOOP("unmute"),
+    //% "Pause"
+    QT_TRID_NOOP("pause"),
+    //% "Resume"
+    QT_TRID_NOOP("resume"),
+    //% "Mirror"
+    QT_TRID_NOOP("mirror"),
+    //% "Rotate"
+    QT_TRID_NOOP("rotate"),
+    //% "Switch camera"
+    QT_TRID_NOOP("switchCamera"),
+    //% "Torch"
+    QT_TRID_NOOP("torch"),
+    //% "Latency"
+    QT_TRID_NOOP("latency"),
+    //% "Bitrate"
+    QT_TRID_NOOP("bitrate"),
+    //% "Battery"
+    QT_TRID_NOOP("battery"),
+    //% "Wi‑Fi"
+    QT_TRID_NOOP("wifi"),
+    //% "USB"
+    QT_TRID_NOOP("usb"),
+    //% "Hotspot"
+    QT_TRID_NOOP("hotspot"),
+    //% "Unknown"
+    QT_TRID_NOOP("unknown"),
 
     // Connection panel.
-    {"pinOff", "No PIN needed", "PIN gerekmiyor"},
-    {"pairPhoneApp", "Phone app", "Telefon uygulaması"},
-    {"pairBrowser", "Browser", "Tarayıcı"},
-    {"browserCertificate", "Your browser will warn about the receiver’s own certificate once. Its fingerprint: {fingerprint}",
-     "Tarayıcın, alıcının kendi sertifikası için bir kez uyarı verecek. Parmak izi: {fingerprint}"},
-    {"copyLink", "Copy link", "Bağlantıyı kopyala"},
-    {"browserLinkLine", "Browser: {link}", "Tarayıcı: {link}"},
-    {"usbBrowserLinkLine", "Browser over USB: {link}", "USB ile tarayıcı: {link}"},
-    {"fingerprintLine", "Certificate fingerprint (SHA-256): {fingerprint}", "Sertifika parmak izi (SHA-256): {fingerprint}"},
-    {"computerName", "Computer name", "Bilgisayar adı"},
-    {"refresh", "Refresh", "Yenile"},
-    {"requirePin", "Require PIN", "PIN iste"},
-    {"requirePinHint", "Off: any phone on this network can connect without a PIN.",
-     "Kapalıyken bu ağdaki her telefon PIN olmadan bağlanabilir."},
-    {"newPin", "New PIN", "Yeni PIN"},
-    {"hotspotHint",
-     "Phone not found on guest or office Wi\u2011Fi? Turn on the phone’s hotspot and connect this computer to it.",
-     "Misafir veya ofis Wi\u2011Fi ağında telefon bulunamıyor mu? Telefonun erişim noktasını açıp bu "
-     "bilgisayarı ona bağla."},
-    {"adbMissing", "adb not found – USB for Android needs Android platform-tools.",
-     "adb bulunamadı – Android’de USB için Android platform-tools gerekir."},
-    {"usbReady", "USB ready: {count} Android device(s)", "USB hazır: {count} Android cihaz"},
-    {"trustedDevices", "Saved phones", "Kayıtlı telefonlar"},
-    {"forget", "Forget", "Unut"},
-    {"stats", "Statistics", "İstatistikler"},
-    {"transport", "Link", "Bağlantı türü"},
-    {"codec", "Codec", "Kodek"},
-    {"inputFps", "Input FPS", "Giriş FPS"},
-    {"outputFps", "Output FPS", "Çıkış FPS"},
-    {"processing", "Processing", "İşleme süresi"},
-    {"resolution", "Resolution", "Çözünürlük"},
-    {"cancel", "Cancel", "İptal"},
-    {"save", "Save", "Kaydet"},
+    //% "No PIN needed"
+    QT_TRID_NOOP("pinOff"),
+    //% "Phone app"
+    QT_TRID_NOOP("pairPhoneApp"),
+    //% "Browser"
+    QT_TRID_NOOP("pairBrowser"),
+    //% "Your browser will warn about the receiver’s own certificate once. Its fingerprint: {fingerprint}"
+    QT_TRID_NOOP("browserCertificate"),
+    //% "Copy link"
+    QT_TRID_NOOP("copyLink"),
+    //% "Browser: {link}"
+    QT_TRID_NOOP("browserLinkLine"),
+    //% "Browser over USB: {link}"
+    QT_TRID_NOOP("usbBrowserLinkLine"),
+    //% "Certificate fingerprint (SHA-256): {fingerprint}"
+    QT_TRID_NOOP("fingerprintLine"),
+    //% "Computer name"
+    QT_TRID_NOOP("computerName"),
+    //% "Refresh"
+    QT_TRID_NOOP("refresh"),
+    //% "Require PIN"
+    QT_TRID_NOOP("requirePin"),
+    //% "Off: any phone on this network can connect without a PIN."
+    QT_TRID_NOOP("requirePinHint"),
+    //% "New PIN"
+    QT_TRID_NOOP("newPin"),
+    //% "Phone not found on guest or office Wi‑Fi? Turn on the phone’s hotspot and connect this computer to it."
+    QT_TRID_NOOP("hotspotHint"),
+    //% "adb not found – USB for Android needs Android platform-tools."
+    QT_TRID_NOOP("adbMissing"),
+    //% "USB ready: {count} Android device(s)"
+    QT_TRID_NOOP("usbReady"),
+    //% "Saved phones"
+    QT_TRID_NOOP("trustedDevices"),
+    //% "Forget"
+    QT_TRID_NOOP("forget"),
+    //% "Statistics"
+    QT_TRID_NOOP("stats"),
+    //% "Link"
+    QT_TRID_NOOP("transport"),
+    //% "Codec"
+    QT_TRID_NOOP("codec"),
+    //% "Input FPS"
+    QT_TRID_NOOP("inputFps"),
+    //% "Output FPS"
+    QT_TRID_NOOP("outputFps"),
+    //% "Processing"
+    QT_TRID_NOOP("processing"),
+    //% "Resolution"
+    QT_TRID_NOOP("resolution"),
+    //% "Cancel"
+    QT_TRID_NOOP("cancel"),
+    //% "Save"
+    QT_TRID_NOOP("save"),
 
     // Camera panel and phone controls.
-    {"devices", "Devices", "Cihazlar"},
-    {"noPhones", "No phone connected", "Bağlı telefon yok"},
-    {"activeSource", "Active source", "Etkin kaynak"},
-    {"disconnect", "Disconnect", "Bağlantıyı kes"},
-    {"pip", "Picture in picture", "Resim içinde resim"},
-    {"pipSource", "Second camera", "İkinci kamera"},
-    {"none", "None", "Yok"},
-    {"phoneCamera", "Phone camera", "Telefon kamerası"},
-    {"lens", "Lens", "Mercek"},
-    {"frameRate", "Frame rate", "Kare hızı"},
-    {"profile", "Stream profile", "Yayın profili"},
-    {"orientation", "Orientation", "Yön"},
-    {"landscape", "Landscape", "Yatay"},
-    {"portrait", "Portrait", "Dikey"},
-    {"dimScreen", "Dim screen", "Ekranı karart"},
-    {"zoom", "Zoom", "Yakınlaştırma"},
-    {"focus", "Focus", "Odak"},
-    {"exposure", "Exposure", "Pozlama"},
-    {"whiteBalance", "White balance", "Beyaz dengesi"},
-    {"iso", "ISO", "ISO değeri"},
-    {"shutter", "Shutter", "Enstantane"},
-    {"auto", "Auto", "Otomatik"},
-    {"locked", "Locked", "Kilitli"},
-    {"manual", "Manual", "Manuel"},
-    {"tapToFocus", "Click the preview to focus", "Odaklamak için önizlemeye tıkla"},
-    {"front", "Front", "Ön"},
-    {"back", "Back", "Arka"},
+    //% "Devices"
+    QT_TRID_NOOP("devices"),
+    //% "No phone connected"
+    QT_TRID_NOOP("noPhones"),
+    //% "Active source"
+    QT_TRID_NOOP("activeSource"),
+    //% "Disconnect"
+    QT_TRID_NOOP("disconnect"),
+    //% "Picture in picture"
+    QT_TRID_NOOP("pip"),
+    //% "Second camera"
+    QT_TRID_NOOP("pipSource"),
+    //% "None"
+    QT_TRID_NOOP("none"),
+    //% "Phone camera"
+    QT_TRID_NOOP("phoneCamera"),
+    //% "Lens"
+    QT_TRID_NOOP("lens"),
+    //% "Frame rate"
+    QT_TRID_NOOP("frameRate"),
+    //% "Stream profile"
+    QT_TRID_NOOP("profile"),
+    //% "Orientation"
+    QT_TRID_NOOP("orientation"),
+    //% "Landscape"
+    QT_TRID_NOOP("landscape"),
+    //% "Portrait"
+    QT_TRID_NOOP("portrait"),
+    //% "Dim screen"
+    QT_TRID_NOOP("dimScreen"),
+    //% "Zoom"
+    QT_TRID_NOOP("zoom"),
+    //% "Focus"
+    QT_TRID_NOOP("focus"),
+    //% "Exposure"
+    QT_TRID_NOOP("exposure"),
+    //% "White balance"
+    QT_TRID_NOOP("whiteBalance"),
+    //% "ISO"
+    QT_TRID_NOOP("iso"),
+    //% "Shutter"
+    QT_TRID_NOOP("shutter"),
+    //% "Auto"
+    QT_TRID_NOOP("auto"),
+    //% "Locked"
+    QT_TRID_NOOP("locked"),
+    //% "Manual"
+    QT_TRID_NOOP("manual"),
+    //% "Click the preview to focus"
+    QT_TRID_NOOP("tapToFocus"),
+    //% "Front"
+    QT_TRID_NOOP("front"),
+    //% "Back"
+    QT_TRID_NOOP("back"),
 
     // Image and effects panels.
-    {"output", "Output", "Çıkış"},
-    {"outputSize", "Output size", "Çıkış boyutu"},
-    {"fit", "Fit", "Sığdırma"},
-    {"fitFill", "Fill", "Doldur"},
-    {"fitFit", "Fit", "Sığdır"},
-    {"fitStretch", "Stretch", "Uzat"},
-    {"flip", "Flip", "Ters çevir"},
-    {"crop", "Crop", "Kırp"},
-    {"brightness", "Brightness", "Parlaklık"},
-    {"contrast", "Contrast", "Kontrast"},
-    {"saturation", "Saturation", "Doygunluk"},
-    {"gamma", "Gamma", "Gama"},
-    {"temperature", "Temperature", "Sıcaklık"},
-    {"tint", "Tint", "Ton"},
-    {"hue", "Hue", "Renk tonu"},
-    {"sharpness", "Sharpness", "Netlik"},
-    {"vignette", "Vignette", "Vinyet"},
-    {"lowLight", "Low-light boost", "Düşük ışık desteği"},
-    {"reset", "Reset", "Sıfırla"},
-    {"filter", "Filter", "Filtre"},
-    {"filterStrength", "Filter strength", "Filtre gücü"},
-    {"filter_none", "None", "Yok"},
-    {"filter_mono", "Mono", "Siyah beyaz"},
-    {"filter_sepia", "Sepia", "Sepya"},
-    {"filter_vivid", "Vivid", "Canlı"},
-    {"filter_warm", "Warm", "Sıcak"},
-    {"filter_cool", "Cool", "Soğuk"},
-    {"filter_fade", "Fade", "Soluk"},
-    {"filter_noir", "Noir", "Kara film"},
-    {"filter_chrome", "Chrome", "Krom"},
-    {"filter_invert", "Invert", "Negatif"},
-    {"presets", "Presets", "Hazır ayarlar"},
-    {"savePreset", "Save preset", "Hazır ayarı kaydet"},
-    {"presetName", "Preset name", "Hazır ayar adı"},
-    {"delete", "Delete", "Sil"},
-    {"background", "Background", "Arka plan"},
-    {"bgNone", "None", "Yok"},
-    {"bgBlur", "Blur", "Bulanıklık"},
-    {"bgReplace", "Replace", "Değiştir"},
-    {"bgColor", "Colour", "Renk"},
-    {"chooseImage", "Choose image…", "Görsel seç…"},
-    {"chromaKey", "Chroma key", "Yeşil perde"},
-    {"threshold", "Threshold", "Eşik"},
-    {"smoothness", "Smoothness", "Yumuşaklık"},
-    {"spill", "Spill suppression", "Renk taşmasını bastırma"},
-    {"beauty", "Beautify", "Güzelleştir"},
-    {"autoFrame", "Auto-framing", "Otomatik çerçeveleme"},
-    {"overlay", "Overlay", "Bindirme"},
-    {"remove", "Remove", "Kaldır"},
-    {"timeLapse", "Time-lapse", "Hızlandırılmış çekim"},
-    {"imageFiles", "images", "görseller"},
+    //% "Output"
+    QT_TRID_NOOP("output"),
+    //% "Output size"
+    QT_TRID_NOOP("outputSize"),
+    //% "Fit"
+    QT_TRID_NOOP("fit"),
+    //% "Fill"
+    QT_TRID_NOOP("fitFill"),
+    //% "Fit"
+    QT_TRID_NOOP("fitFit"),
+    //% "Stretch"
+    QT_TRID_NOOP("fitStretch"),
+    //% "Flip"
+    QT_TRID_NOOP("flip"),
+    //% "Crop"
+    QT_TRID_NOOP("crop"),
+    //% "Brightness"
+    QT_TRID_NOOP("brightness"),
+    //% "Contrast"
+    QT_TRID_NOOP("contrast"),
+    //% "Saturation"
+    QT_TRID_NOOP("saturation"),
+    //% "Gamma"
+    QT_TRID_NOOP("gamma"),
+    //% "Temperature"
+    QT_TRID_NOOP("temperature"),
+    //% "Tint"
+    QT_TRID_NOOP("tint"),
+    //% "Hue"
+    QT_TRID_NOOP("hue"),
+    //% "Sharpness"
+    QT_TRID_NOOP("sharpness"),
+    //% "Vignette"
+    QT_TRID_NOOP("vignette"),
+    //% "Low-light boost"
+    QT_TRID_NOOP("lowLight"),
+    //% "Reset"
+    QT_TRID_NOOP("reset"),
+    //% "Filter"
+    QT_TRID_NOOP("filter"),
+    //% "Filter strength"
+    QT_TRID_NOOP("filterStrength"),
+    //% "None"
+    QT_TRID_NOOP("filter_none"),
+    //% "Mono"
+    QT_TRID_NOOP("filter_mono"),
+    //% "Sepia"
+    QT_TRID_NOOP("filter_sepia"),
+    //% "Vivid"
+    QT_TRID_NOOP("filter_vivid"),
+    //% "Warm"
+    QT_TRID_NOOP("filter_warm"),
+    //% "Cool"
+    QT_TRID_NOOP("filter_cool"),
+    //% "Fade"
+    QT_TRID_NOOP("filter_fade"),
+    //% "Noir"
+    QT_TRID_NOOP("filter_noir"),
+    //% "Chrome"
+    QT_TRID_NOOP("filter_chrome"),
+    //% "Invert"
+    QT_TRID_NOOP("filter_invert"),
+    //% "Presets"
+    QT_TRID_NOOP("presets"),
+    //% "Save preset"
+    QT_TRID_NOOP("savePreset"),
+    //% "Preset name"
+    QT_TRID_NOOP("presetName"),
+    //% "Delete"
+    QT_TRID_NOOP("delete"),
+    //% "Background"
+    QT_TRID_NOOP("background"),
+    //% "None"
+    QT_TRID_NOOP("bgNone"),
+    //% "Blur"
+    QT_TRID_NOOP("bgBlur"),
+    //% "Replace"
+    QT_TRID_NOOP("bgReplace"),
+    //% "Colour"
+    QT_TRID_NOOP("bgColor"),
+    //% "Choose image…"
+    QT_TRID_NOOP("chooseImage"),
+    //% "Chroma key"
+    QT_TRID_NOOP("chromaKey"),
+    //% "Threshold"
+    QT_TRID_NOOP("threshold"),
+    //% "Smoothness"
+    QT_TRID_NOOP("smoothness"),
+    //% "Spill suppression"
+    QT_TRID_NOOP("spill"),
+    //% "Beautify"
+    QT_TRID_NOOP("beauty"),
+    //% "Auto-framing"
+    QT_TRID_NOOP("autoFrame"),
+    //% "Overlay"
+    QT_TRID_NOOP("overlay"),
+    //% "Remove"
+    QT_TRID_NOOP("remove"),
+    //% "Time-lapse"
+    QT_TRID_NOOP("timeLapse"),
+    //% "images"
+    QT_TRID_NOOP("imageFiles"),
 
     // Audio and general panels. On Linux the phone becomes a system microphone through a virtual
     // sound device named "Tavio Microphone", and the camera's approval step is the administrator
     // password asked for the v4l2loopback driver.
-    {"phone", "Phone", "Telefon"},
-    {"micMuted", "Phone microphone muted", "Telefon mikrofonu kapalı"},
-    {"stereo", "Stereo", "Stereo ses"},
-    {"sampleRate", "Sample rate", "Örnekleme hızı"},
-    {"monitorAudio", "Play phone audio", "Telefon sesini çal"},
-    {"micOutput", "Microphone output device", "Mikrofon çıkış cihazı"},
-    {"micOutputHint", "Pick \"Tavio Microphone\" to use the phone as a system microphone.",
-     "Telefonu sistem mikrofonu yapmak için \"Tavio Microphone\"u seç."},
-    {"systemDefault", "System default", "Sistem varsayılanı"},
-    {"apply", "Apply", "Uygula"},
-    {"installBlackHole", "Create Tavio Microphone", "Tavio Microphone’u oluştur"},
-    {"blackHoleMissing", "Tavio Microphone is not set up yet. Create it to use the phone as a system microphone.",
-     "Tavio Microphone henüz kurulmadı. Telefonu sistem mikrofonu yapmak için onu oluştur."},
-    {"virtualCamera", "Virtual camera", "Sanal kamera"},
-    {"tavioCamera", "Tavio Camera", "Tavio Camera"},
-    {"vcamInUse", "In use by an app", "Bir uygulama kullanıyor"},
-    {"vcamIdle", "Ready – pick \"Tavio Camera\" in your app", "Hazır – uygulamanda \"Tavio Camera\"yı seç"},
-    {"vcamNotInstalled", "Not installed", "Kurulu değil"},
-    {"vcamAwaitingApproval", "Waiting for the camera driver – enter the administrator password",
-     "Kamera sürücüsü bekleniyor – yönetici parolasını gir"},
-    {"openSystemSettings", "Approve in the password prompt", "Parola penceresinde onayla"},
-    {"vcamInstall", "Install Tavio Camera", "Tavio Camera’yı kur"},
-    {"vcamUninstall", "Uninstall Tavio Camera", "Tavio Camera’yı kaldır"},
-    {"vcamAutoStart", "Start virtual camera with Tavio", "Sanal kamerayı Tavio ile başlat"},
-    {"closeToTray", "Keep running in the tray when closed", "Kapatınca sistem tepsisinde çalışmaya devam et"},
-    {"startAtLogin", "Start Tavio when I log in", "Oturum açtığımda Tavio’yu başlat"},
-    {"previewMode", "Preview", "Önizleme"},
-    {"previewModeHint", "Only the in-app preview. Tavio Camera stays full quality.",
-     "Yalnızca uygulama içi önizleme. Tavio Camera tam kalitede kalır."},
-    {"previewQuality", "Lossless", "Kayıpsız"},
-    {"previewPerformance", "Performance", "Performans"},
-    {"language", "Language", "Dil"},
+    //% "Phone"
+    QT_TRID_NOOP("phone"),
+    //% "Phone microphone muted"
+    QT_TRID_NOOP("micMuted"),
+    //% "Stereo"
+    QT_TRID_NOOP("stereo"),
+    //% "Sample rate"
+    QT_TRID_NOOP("sampleRate"),
+    //% "Play phone audio"
+    QT_TRID_NOOP("monitorAudio"),
+    //% "Microphone output device"
+    QT_TRID_NOOP("micOutput"),
+    //% "Pick \"Tavio Microphone\" to use the phone as a system microphone."
+    QT_TRID_NOOP("micOutputHint"),
+    //% "System default"
+    QT_TRID_NOOP("systemDefault"),
+    //% "Apply"
+    QT_TRID_NOOP("apply"),
+    //% "Create Tavio Microphone"
+    QT_TRID_NOOP("installBlackHole"),
+    //% "Tavio Microphone is not set up yet. Create it to use the phone as a system microphone."
+    QT_TRID_NOOP("blackHoleMissing"),
+    //% "Virtual camera"
+    QT_TRID_NOOP("virtualCamera"),
+    //% "Tavio Camera"
+    QT_TRID_NOOP("tavioCamera"),
+    //% "In use by an app"
+    QT_TRID_NOOP("vcamInUse"),
+    //% "Ready – pick \"Tavio Camera\" in your app"
+    QT_TRID_NOOP("vcamIdle"),
+    //% "Not installed"
+    QT_TRID_NOOP("vcamNotInstalled"),
+    //% "Waiting for the camera driver – enter the administrator password"
+    QT_TRID_NOOP("vcamAwaitingApproval"),
+    //% "Approve in the password prompt"
+    QT_TRID_NOOP("openSystemSettings"),
+    //% "Install Tavio Camera"
+    QT_TRID_NOOP("vcamInstall"),
+    //% "Uninstall Tavio Camera"
+    QT_TRID_NOOP("vcamUninstall"),
+    //% "Start virtual camera with Tavio"
+    QT_TRID_NOOP("vcamAutoStart"),
+    //% "Keep running in the tray when closed"
+    QT_TRID_NOOP("closeToTray"),
+    //% "Notify me while the window is hidden"
+    QT_TRID_NOOP("desktopNotifications"),
+    //% "Start Tavio when I log in"
+    QT_TRID_NOOP("startAtLogin"),
+    //% "Preview"
+    QT_TRID_NOOP("previewMode"),
+    //% "Only the in-app preview. Tavio Camera stays full quality."
+    QT_TRID_NOOP("previewModeHint"),
+    //% "Lossless"
+    QT_TRID_NOOP("previewQuality"),
+    //% "Performance"
+    QT_TRID_NOOP("previewPerformance"),
+    //% "Language"
+    QT_TRID_NOOP("language"),
+
     // Each language by its own name, the same in every table.
-    {"turkish", "Türkçe", "Türkçe"},
-    {"english", "English", "English"},
-    {"recordings", "Recordings", "Kayıtlar"},
-    {"about", "About", "Hakkında"},
-    {"aboutDetail", "Tavio Camera: PipeWire camera · AI: OpenCV DNN", "Tavio Camera: PipeWire kamerası · Yapay zekâ: OpenCV DNN"},
+    //% "Türkçe"
+    QT_TRID_NOOP("turkish"),
+    //% "English"
+    QT_TRID_NOOP("english"),
+    //% "Recordings"
+    QT_TRID_NOOP("recordings"),
+    //% "Open folder"
+    QT_TRID_NOOP("openFolder"),
+    //% "About"
+    QT_TRID_NOOP("about"),
+    //% "Tavio Camera: PipeWire camera · AI: OpenCV DNN"
+    QT_TRID_NOOP("aboutDetail"),
 
     // Tray menu.
-    {"show", "Show Tavio", "Tavio’yu göster"},
-    {"quit", "Quit", "Çık"},
+    //% "Show Tavio"
+    QT_TRID_NOOP("show"),
+    //% "Quit"
+    QT_TRID_NOOP("quit"),
 
     // Caption of the system camera's placeholder picture.
-    {"vcamWaiting", "Waiting for connection…", "Bağlantı bekleniyor…"},
+    //% "Waiting for connection…"
+    QT_TRID_NOOP("vcamWaiting"),
 
     // Keyboard shortcuts (the general panel's help line) and the names screen readers read for
     // buttons whose picture says what the tooltip does not.
-    {"keyboardShortcuts", "Keyboard shortcuts", "Klavye kısayolları"},
-    {"shortcutPanels", "panels", "paneller"},
-    {"shortcutSnapshot", "snapshot", "fotoğraf"},
-    {"shortcutRecord", "start or stop recording", "kaydı başlat veya durdur"},
-    {"shortcutFullScreen", "full screen", "tam ekran"},
-    {"shortcutClose", "close the panel or dialog", "paneli veya pencereyi kapat"},
-    {"shortcutQuit", "quit", "çık"},
-    {"startRecording", "Start recording", "Kaydı başlat"},
-    {"recordingElapsed", "Recording, {time}", "Kaydediliyor, {time}"},
-    {"savingRecording", "Saving recording", "Video kaydediliyor"},
-    {"muteMicrophone", "Mute microphone", "Mikrofonu kapat"},
-    {"unmuteMicrophone", "Unmute microphone", "Mikrofonu aç"},
+    //% "Keyboard shortcuts"
+    QT_TRID_NOOP("keyboardShortcuts"),
+    //% "panels"
+    QT_TRID_NOOP("shortcutPanels"),
+    //% "snapshot"
+    QT_TRID_NOOP("shortcutSnapshot"),
+    //% "start or stop recording"
+    QT_TRID_NOOP("shortcutRecord"),
+    //% "full screen"
+    QT_TRID_NOOP("shortcutFullScreen"),
+    //% "close the panel or dialog"
+    QT_TRID_NOOP("shortcutClose"),
+    //% "quit"
+    QT_TRID_NOOP("shortcutQuit"),
+    //% "Start recording"
+    QT_TRID_NOOP("startRecording"),
+    //% "Recording, {time}"
+    QT_TRID_NOOP("recordingElapsed"),
+    //% "Saving recording"
+    QT_TRID_NOOP("savingRecording"),
+    //% "Mute microphone"
+    QT_TRID_NOOP("muteMicrophone"),
+    //% "Unmute microphone"
+    QT_TRID_NOOP("unmuteMicrophone"),
 });
 
-StringTable tableOf(const char* StringRow::*text) {
+// The codes of the embedded catalogues.
+const QStringList& languages() {
+  static const QStringList codes = [] {
+    QStringList list;
+    for (const QString& file : QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("tavio_*.qm")})) {
+      list.append(file.mid(6, file.size() - 9));
+    }
+    return list;
+  }();
+  return codes;
+}
+
+// One language's texts from its compiled catalogue, embedded under :/i18n; empty for a language
+// that has none (QTranslator would take "tavio_tr.qm" for "tr_TR": the code must match exactly).
+StringTable tableOf(const QString& language) {
   StringTable table;
-  table.reserve(kRows.size());
-  for (const StringRow& row : kRows) table.insert(QString::fromUtf8(row.key), QString::fromUtf8(row.*text));
+  QTranslator catalogue;
+  if (!languages().contains(language) || !catalogue.load(QStringLiteral(":/i18n/tavio_%1.qm").arg(language))) {
+    return table;
+  }
+  table.reserve(kKeys.size());
+  for (const char* key : kKeys) {
+    const QString text = catalogue.translate(nullptr, key);
+    if (!text.isEmpty()) table.insert(QString::fromUtf8(key), text);
+  }
   return table;
 }
 
-const StringTable& englishTable() {
-  static const StringTable table = tableOf(&StringRow::english);
-  return table;
+// Each language's table, read on its first use; entries are never removed, so references stay.
+const StringTable& tableFor(const QString& language) {
+  static QMutex mutex;
+  static std::map<QString, StringTable> tables;
+  const QMutexLocker lock(&mutex);
+  auto it = tables.find(language);
+  if (it == tables.end()) it = tables.emplace(language, tableOf(language)).first;
+  return it->second;
 }
 
-const StringTable& turkishTable() {
-  static const StringTable table = tableOf(&StringRow::turkish);
-  return table;
+QString withArgs(QString text, const QVariantMap& args) {
+  for (auto arg = args.cbegin(); arg != args.cend(); ++arg) {
+    text.replace(QLatin1Char('{') + arg.key() + QLatin1Char('}'), arg.value().toString());
+  }
+  return text;
 }
 
 }  // namespace
@@ -277,24 +498,21 @@ const StringTable& turkishTable() {
 QString lookUpText(const QString& language, const StringTable& english, const StringTable& turkish,
                    const QString& key, const QVariantMap& args) {
   const StringTable& table = language == QLatin1String("tr") && turkish.contains(key) ? turkish : english;
-  QString text = table.value(key, key);
-  for (auto arg = args.cbegin(); arg != args.cend(); ++arg) {
-    text.replace(QLatin1Char('{') + arg.key() + QLatin1Char('}'), arg.value().toString());
-  }
-  return text;
+  return withArgs(table.value(key, key), args);
 }
 
 TavioStrings::TavioStrings(QString language) : language_(std::move(language)) {}
 
 QString TavioStrings::t(const QString& key, const QVariantMap& args) const {
-  return lookUpText(language_, englishTable(), turkishTable(), key, args);
+  const StringTable& english = tableFor(QStringLiteral("en"));
+  return withArgs(tableFor(language_).value(key, english.value(key, key)), args);
 }
 
 const QStringList& TavioStrings::keys() {
   static const QStringList keys = [] {
     QStringList list;
-    list.reserve(kRows.size());
-    for (const StringRow& row : kRows) list.append(QString::fromUtf8(row.key));
+    list.reserve(kKeys.size());
+    for (const char* key : kKeys) list.append(QString::fromUtf8(key));
     return list;
   }();
   return keys;
@@ -303,10 +521,7 @@ const QStringList& TavioStrings::keys() {
 QString resolveLanguage(const std::optional<QString>& stored, const QString& systemLocaleName) {
   static const QRegularExpression separator(QStringLiteral("[_-]"));
   const QString code = stored.value_or(systemLocaleName).section(separator, 0, 0);
-  for (const char* supported : {"tr", "en"}) {
-    if (code == QLatin1String(supported)) return code;
-  }
-  return QStringLiteral("en");
+  return languages().contains(code) ? code : QStringLiteral("en");
 }
 
 }  // namespace lumacast

@@ -52,8 +52,8 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       "phone", "micMuted", "stereo", "sampleRate", "monitorAudio", "micOutput", "micOutputHint",
       "systemDefault", "apply", "installBlackHole", "blackHoleMissing", "virtualCamera", "tavioCamera",
       "vcamInUse", "vcamIdle", "vcamNotInstalled", "vcamAwaitingApproval", "openSystemSettings",
-      "vcamInstall", "vcamUninstall", "vcamAutoStart", "closeToTray", "startAtLogin", "previewMode", "previewModeHint",
-      "previewQuality", "previewPerformance", "language", "turkish", "english", "recordings", "about",
+      "vcamInstall", "vcamUninstall", "vcamAutoStart", "closeToTray", "desktopNotifications", "startAtLogin", "previewMode", "previewModeHint",
+      "previewQuality", "previewPerformance", "language", "turkish", "english", "recordings", "openFolder", "about",
       "aboutDetail",
       // Tray menu.
       "show", "quit",
@@ -64,8 +64,8 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       "shortcutClose", "shortcutQuit", "startRecording", "recordingElapsed", "savingRecording", "muteMicrophone",
       "unmuteMicrophone"};
   const QStringList& keys = TavioStrings::keys();
-  EXPECT_EQ(keys.size(), 200);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 200);
+  EXPECT_EQ(keys.size(), 202);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 202);
   EXPECT_EQ(keys, expected);
 }
 
@@ -213,7 +213,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
 
   // Read as QML reads it: through the properties.
   QVariantMap texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 200);
+  EXPECT_EQ(texts.size(), 202);
   EXPECT_EQ(texts.value("camera").toString(), "Camera");
   EXPECT_EQ(texts.value("vcamWaiting").toString(), english("vcamWaiting"));
 
@@ -221,7 +221,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(strings.language(), "tr");
   texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 200);
+  EXPECT_EQ(texts.size(), 202);
   for (const QString& key : TavioStrings::keys()) EXPECT_EQ(texts.value(key).toString(), turkish(key));
   EXPECT_EQ(strings.t("connectedTo", {{"name", "iPhone"}}), "iPhone bağlı");
 

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "event_loop.h"
+#include "test_ports.h"
 #include "lumacast_webrtc/signaling_server.h"
 
 using namespace std::chrono_literals;
@@ -80,8 +81,8 @@ class BrowserOriginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lumacast::SignalingOptions options;
-    options.firstPort = 48010;
-    options.lastPort = 48029;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     identity_.keyPem = lumacast::makeEcKeyPem();
     identity_.certificatePem = lumacast::makeSelfSignedCertificatePem(
         identity_.keyPem, {"Tavio Browser Test", {"127.0.0.1"}, {"localhost"}}, std::time(nullptr), 397);

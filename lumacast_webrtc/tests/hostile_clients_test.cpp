@@ -14,6 +14,7 @@
 #include "event_loop.h"
 #include "lumacast_webrtc/signaling_server.h"
 #include "test_phone.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using lumacast::SignalingServer;
@@ -33,8 +34,8 @@ int openSockets() {
 
 TEST(HostileClientsTest, ServerSurvivesThemAndStillWelcomesAPhone) {
   lumacast::SignalingOptions options;
-  options.firstPort = 47860;
-  options.lastPort = 47879;
+  options.firstPort = testsupport::serverPorts().first;
+  options.lastPort = testsupport::serverPorts().last;
   options.helloTimeout = 2000ms;
   options.closeGrace = 500ms;
   lumacast::TlsIdentity identity;

@@ -17,6 +17,7 @@
 #include "lumacast_webrtc/signaling_server.h"
 #include "stun_check.h"
 #include "test_phone.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using namespace lumacast;
@@ -115,8 +116,8 @@ json offer(const std::string& sdp) { return {{"t", "offer"}, {"sdp", sdp}}; }
 struct Rig {
   explicit Rig(IceTcpRelay* relay = nullptr) {
     SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47979;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     options.closeGrace = 1000ms;
     server = std::make_unique<SignalingServer>([](const HelloMessage&) { return SignalingServer::Admission::trusted; },
                                                [](const HelloMessage&) { return json::object(); }, "r-peer",

@@ -16,6 +16,7 @@
 #include "event_loop.h"
 #include "raw_websocket.h"
 #include "test_phone.h"
+#include "test_ports.h"
 
 using namespace std::chrono_literals;
 using lumacast::RejectReason;
@@ -47,8 +48,9 @@ QSslCertificate testCertificate() {
 
 SignalingOptions fastOptions() {
   SignalingOptions o;
-  o.firstPort = 47900;
-  o.lastPort = 47920;
+  const testsupport::PortRange ports = testsupport::serverPorts();
+  o.firstPort = ports.first;
+  o.lastPort = ports.last;
   // Short enough to keep the suite quick, long enough that a loaded machine does not trip them:
   // the protocol ping (twice 300 ms) must fire well before the keepalive gives up.
   o.helloTimeout = 1000ms;
@@ -486,28 +488,32 @@ TEST_F(SignalingServerTest, StopSaysShutdownAndFreesThePort) {
 }
 
 TEST_F(SignalingServerTest, PortSearchAndNoFreePort) {
-  // The fixture's server holds the first port of the range: a second server moves up.
+  // Three ports no other server of this process searches: the first server takes the first, a
+  // second moves up, and with the last one held too a third finds none.
+  const testsupport::PortRange range = testsupport::ownPorts(3);
   auto options = fastOptions();
-  SignalingServer second([](auto&) { return Admission::trusted; }, [](auto&) { return nlohmann::ordered_json::object(); }, "r",
-                         "n", options);
-  EXPECT_EQ(await(second.start()), port + 1);
-  await(second.stop());
+  options.firstPort = range.first;
+  options.lastPort = range.last;
+  auto server = [&] {
+    return std::make_unique<SignalingServer>([](auto&) { return Admission::trusted; },
+                                             [](auto&) { return nlohmann::ordered_json::object(); }, "r", "n", options);
+  };
+  auto first = server();
+  EXPECT_EQ(await(first->start()), range.first);
+  auto second = server();
+  EXPECT_EQ(await(second->start()), range.first + 1);
 
-  std::vector<std::unique_ptr<QTcpServer>> blockers;
-  for (int p = 48900; p <= 48902; ++p) {
-    blockers.push_back(std::make_unique<QTcpServer>());
-    ASSERT_TRUE(blockers.back()->listen(QHostAddress::AnyIPv4, static_cast<quint16>(p)));
-  }
-  options.firstPort = 48900;
-  options.lastPort = 48902;
-  SignalingServer full([](auto&) { return Admission::trusted; }, [](auto&) { return nlohmann::ordered_json::object(); }, "r", "n",
-                       options);
+  QTcpServer blocker;
+  ASSERT_TRUE(blocker.listen(QHostAddress::AnyIPv4, static_cast<quint16>(range.last)));
+  auto full = server();
   try {
-    await(full.start());
+    await(full->start());
     FAIL() << "start should fail";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "No free port near 48900");
+    EXPECT_EQ(std::string(e.what()), "No free port near " + std::to_string(range.first));
   }
+  await(second->stop());
+  await(first->stop());
 }
 
 TEST_F(SignalingServerTest, WrongPinsFromOneAddressAreThrottled) {

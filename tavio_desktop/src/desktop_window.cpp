@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include "desktop_notifications.h"
 #include "log.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/phone_list_model.h"
@@ -83,6 +84,9 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   window_->installEventFilter(this);
   connect(window_, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
     shell_->setOnScreen(visibility != QWindow::Hidden && visibility != QWindow::Minimized);
+  });
+  notifications_ = std::make_unique<DesktopNotifications>(controller_, [window = window_] {
+    return window->isVisible() && window->visibility() != QWindow::Minimized;
   });
 }
 

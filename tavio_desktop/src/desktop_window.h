@@ -1,7 +1,8 @@
 // The main window: the QML engine with the shell's models in front of the controller, placed as a
 // desktop application's window is (1240 x 780 on the screen under the pointer, 960 x 600 at the
-// least), with the tray deciding what its close button does, and the keyboard shortcuts of
-// shortcuts.h. Main thread; needs a QApplication.
+// least), with the tray deciding what its close button does, the desktop's notifications
+// showing the notices while it is hidden, and the keyboard shortcuts of shortcuts.h. Main thread;
+// needs a QApplication.
 // The executable links the QML modules Lumacast.Ui and Tavio.Desktop (their plug-in libraries)
 // and imports them with Q_IMPORT_QML_PLUGIN.
 #pragma once
@@ -22,6 +23,7 @@ class UiStrings;
 
 namespace tavio::app {
 
+class DesktopNotifications;
 class PhoneListModel;
 class ReceiverController;
 class ShellModel;
@@ -68,6 +70,7 @@ class DesktopWindow : public QObject {
   std::vector<std::unique_ptr<QObject>> panels_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   QQuickWindow* window_ = nullptr;
+  std::unique_ptr<DesktopNotifications> notifications_;
   TavioTray* tray_ = nullptr;
   bool placed_ = false;
 };

@@ -184,6 +184,7 @@ std::optional<std::string> Store::audioOutputId() const { return _readText("audi
 std::optional<std::string> Store::overlayImagePath() const { return _readText("overlayImage"); }
 std::optional<std::string> Store::backgroundImagePath() const { return _readText("backgroundImage"); }
 bool Store::closeToTray() const { return _settings.value("closeToTray", true).toBool(); }
+bool Store::desktopNotifications() const { return _settings.value("desktopNotifications", true).toBool(); }
 bool Store::vcamAutoStart() const { return _settings.value("vcamAutoStart", true).toBool(); }
 std::string Store::previewMode() const { return _readText("previewMode").value_or("quality"); }
 
@@ -201,6 +202,7 @@ void Store::setBackgroundImagePath(const std::optional<std::string>& path) {
   _writeOrRemove("backgroundImage", path);
 }
 void Store::setCloseToTray(bool value) { _write("closeToTray", value); }
+void Store::setDesktopNotifications(bool value) { _write("desktopNotifications", value); }
 void Store::setVcamAutoStart(bool value) { _write("vcamAutoStart", value); }
 void Store::setPreviewMode(const std::string& mode) { _write("previewMode", qs(mode)); }
 

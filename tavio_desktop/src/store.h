@@ -40,6 +40,8 @@ class Store {
   std::optional<std::string> overlayImagePath() const;
   std::optional<std::string> backgroundImagePath() const;
   bool closeToTray() const;
+  // Notices go to the desktop's notification service while the window is hidden.
+  bool desktopNotifications() const;
   bool vcamAutoStart() const;
   std::string previewMode() const;  // "quality" or "performance"
   // What the pairing code leads to: "app" (the companion app's link) or "browser".
@@ -54,6 +56,7 @@ class Store {
   void setOverlayImagePath(const std::optional<std::string>& path);
   void setBackgroundImagePath(const std::optional<std::string>& path);
   void setCloseToTray(bool value);
+  void setDesktopNotifications(bool value);
   void setVcamAutoStart(bool value);
   void setPreviewMode(const std::string& mode);
   void setPairingMode(const std::string& mode);

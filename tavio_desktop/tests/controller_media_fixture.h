@@ -1,21 +1,16 @@
-// The controller started with phones whose media is faked: an engine the test drives, a plug-in
-// answered in the test, a private settings file and private XDG pictures and videos folders.
+// The shared controller fixture with phones whose media is faked: an engine the test drives, a
+// plug-in answered in the test, and private XDG pictures and videos folders.
 #pragma once
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "event_loop.h"
-#include "fake_adb.h"
+#include "controller_fixture.h"
 #include "media_fakes.h"
-#include "receiver_controller.h"
-#include "test_phone.h"
 #include "toolkit/qt_messenger.h"
 
 using namespace std::chrono_literals;
@@ -28,12 +23,10 @@ using testsupport::await;
 using testsupport::TestPhone;
 using testsupport::waitUntil;
 
-class ControllerMediaTest : public ::testing::Test {
+class ControllerMediaTest : public testsupport::ControllerFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     // Qt finds the user's media folders in $XDG_CONFIG_HOME/user-dirs.dirs.
     QFile userDirs(dir.filePath("user-dirs.dirs"));
     ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
@@ -41,30 +34,19 @@ class ControllerMediaTest : public ::testing::Test {
                        .arg(dir.filePath("Pictures"), dir.filePath("Videos"))
                        .toUtf8());
     userDirs.close();
-    sdk.install("platform-tools/adb", "adb");
-    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    store = Store::open();
-    lumacast::SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47979;
-    options.closeGrace = 500ms;
+    // An installed camera, so that start posts no notice; a test's prepare may say otherwise.
+    plugin.replies["virtualCameraStatus"] = cameraStatus(true, false);
+    ControllerFixture::SetUp();
+  }
+
+  ReceiverMedia media() override {
     ReceiverMedia media;
     media.engine = &engine;
     media.native = &native;
     // Each phone's renderer gets the next texture id: 7, 8, ...
     media.renderer = [this] { return std::make_unique<FakeRenderer>(rendererLog, nextTexture++); };
-    controller = std::make_unique<ReceiverController>(*store, options, tavio::app::AdbBridge::Options{}, media);
-    QObject::connect(controller.get(), &ReceiverController::notices, controller.get(),
-                     [this](const tavio::app::Notice& n) { notices.push_back(n); });
-    // An installed camera, so that start posts no notice; a test's prepare may say otherwise.
-    plugin.replies["virtualCameraStatus"] = cameraStatus(true, false);
-    prepare();
-    await(controller->start());
+    return media;
   }
-
-  // What the plug-in answers from the start on.
-  virtual void prepare() {}
 
   static toolkit::Map cameraStatus(bool registered, bool running) {
     toolkit::Map status;
@@ -74,10 +56,6 @@ class ControllerMediaTest : public ::testing::Test {
     status.set("connected", false);
     status.set("awaitingApproval", false);
     return status;
-  }
-
-  void TearDown() override {
-    if (controller) await(controller->shutdown());
   }
 
   // A phone joins, offers, and the engine reports its stream.
@@ -103,17 +81,11 @@ class ControllerMediaTest : public ::testing::Test {
     return static_cast<int>(std::count(plugin.calls.begin(), plugin.calls.end(), call));
   }
 
-  QTemporaryDir dir;
-  fakeadb::Sdk sdk;
-  std::unique_ptr<fakeadb::Environment> env;
-  std::unique_ptr<Store> store;
   FakeEngine engine;
   toolkit::QtMessenger messenger;
   FakePlugin plugin{messenger};
   TavioNative native{messenger};
   std::vector<std::string> rendererLog;
   std::int64_t nextTexture = 7;
-  std::unique_ptr<ReceiverController> controller;
-  std::vector<tavio::app::Notice> notices;
 };
 

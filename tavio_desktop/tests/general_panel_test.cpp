@@ -141,13 +141,16 @@ TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   EXPECT_EQ(sections[3].title, "Recordings");
   EXPECT_EQ(sections[4].title, "About");
   EXPECT_EQ(rowIds(sections), (QStringList{"virtualCamera", "vcamAutoStart", "installCamera", "closeToTray",
-                                        "startAtLogin", "previewMode", "language", "shortcuts", "openRecordings",
-                                        "openSnapshots", "about"}));
+                                        "desktopNotifications", "startAtLogin", "previewMode", "language",
+                                        "shortcuts", "openRecordings", "openSnapshots", "about"}));
   EXPECT_EQ(findRow(sections, general_row::startAtLogin)->kind, RowKind::Switch);
   EXPECT_EQ(findRow(sections, general_row::startAtLogin)->title, "Start Tavio when I log in");
   EXPECT_EQ(findRow(sections, general_row::startAtLogin)->value, false);
   EXPECT_EQ(findRow(sections, general_row::vcamAutoStart)->value, false);
   EXPECT_EQ(findRow(sections, general_row::closeToTray)->value, true);
+  EXPECT_EQ(findRow(sections, general_row::notifications)->kind, RowKind::Switch);
+  EXPECT_EQ(findRow(sections, general_row::notifications)->title, "Notify me while the window is hidden");
+  EXPECT_EQ(findRow(sections, general_row::notifications)->value, true);
   const PanelRow* preview = findRow(sections, general_row::previewMode);
   EXPECT_EQ(preview->value, "performance");
   EXPECT_EQ(preview->subtitle, "Only the in-app preview. Tavio Camera stays full quality.");
@@ -208,6 +211,9 @@ TEST_F(GeneralPanelModelTest, RowsReachTheStoreTheControllerAndTheDesktop) {
   model.set(general_row::closeToTray, false);
   EXPECT_FALSE(store->closeToTray());
   EXPECT_EQ(row(general_row::closeToTray).value, false);
+  model.set(general_row::notifications, false);
+  EXPECT_FALSE(store->desktopNotifications());
+  EXPECT_EQ(row(general_row::notifications).value, false);
 
   model.set(general_row::previewMode, "performance");
   ASSERT_TRUE(waitUntil([&] { return store->previewMode() == "performance"; }));

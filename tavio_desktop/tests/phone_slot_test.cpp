@@ -9,6 +9,7 @@
 #include "event_loop.h"
 #include "media_fakes.h"
 #include "test_phone.h"
+#include "test_ports.h"
 #include "toolkit/qt_messenger.h"
 
 using namespace std::chrono_literals;
@@ -25,8 +26,8 @@ namespace {
 struct Rig {
   Rig() {
     lumacast::SignalingOptions options;
-    options.firstPort = 47980;
-    options.lastPort = 47999;
+    options.firstPort = testsupport::serverPorts().first;
+    options.lastPort = testsupport::serverPorts().last;
     options.closeGrace = 1000ms;
     server = std::make_unique<lumacast::SignalingServer>([](const lumacast::HelloMessage&) { return lumacast::SignalingServer::Admission::trusted; },
                                                          [](const lumacast::HelloMessage&) { return json::object(); },

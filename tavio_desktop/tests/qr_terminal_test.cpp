@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,11 +14,9 @@
 #include <cstdio>
 #include <future>
 
-#include "event_loop.h"
-#include "fake_adb.h"
+#include "controller_fixture.h"
 #include "lumacast_ui/tavio_strings.h"
 #include "qr_code.h"
-#include "receiver_controller.h"
 #include "single_instance.h"
 #include "terminal_interface.h"
 
@@ -85,27 +82,22 @@ TEST(QrCodeTest, TooLongForAnyVersionGivesNone) {
   EXPECT_FALSE(tavio::app::encodeQr(QString(8000, 'x')));
 }
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public testsupport::ControllerFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    sdk.install("platform-tools/adb", "adb");
-    sdk.setDevices("List of devices attached\n");
-    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    store = tavio::app::Store::open();
-    store->setLanguage("en");
-    lumacast::SignalingOptions options;
-    options.firstPort = 47985;
-    options.lastPort = 47995;
-    controller = std::make_unique<tavio::app::ReceiverController>(*store, options);
     out = std::tmpfile();
+    ControllerFixture::SetUp();
+  }
+
+  // The terminal is there before the controller starts, as in a headless receiver.
+  void prepare() override {
+    store->setLanguage("en");
+    terminal = std::make_unique<tavio::app::TerminalInterface>(*controller, out);
   }
 
   void TearDown() override {
-    await(controller->shutdown());
+    terminal.reset();
+    ControllerFixture::TearDown();
     std::fclose(out);
   }
 
@@ -118,18 +110,12 @@ class TerminalTest : public ::testing::Test {
     return QString::fromUtf8(bytes);
   }
 
-  QTemporaryDir dir;
-  fakeadb::Sdk sdk;
-  std::unique_ptr<fakeadb::Environment> env;
-  std::unique_ptr<tavio::app::Store> store;
-  std::unique_ptr<tavio::app::ReceiverController> controller;
   std::FILE* out = nullptr;
+  std::unique_ptr<tavio::app::TerminalInterface> terminal;
 };
 
 TEST_F(TerminalTest, PrintsLinkCodeAndPinAtStartAndAfterEveryChange) {
-  tavio::app::TerminalInterface terminal(*controller, out);
-  await(controller->start());
-  terminal.begin();
+  terminal->begin();
   const QString pin = controller->pin();
   const QString first = printed();
   EXPECT_TRUE(first.contains(controller->pairingUri() + "\n")) << first.toStdString();

@@ -2,59 +2,29 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "event_loop.h"
-#include "fake_adb.h"
-#include "test_phone.h"
+#include "controller_fixture.h"
 
 using namespace std::chrono_literals;
 using tavio::app::Notice;
 using tavio::app::ReceiverController;
-using tavio::app::Store;
 using testsupport::await;
 using testsupport::TestPhone;
 using testsupport::waitUntil;
 
 namespace {
 
-class ReceiverControllerTest : public ::testing::Test {
+// A fake adb with one phone attached.
+class ReceiverControllerTest : public testsupport::ControllerFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    // A fake adb with one phone attached, and no system bus: no adb server and no mDNS here.
-    sdk.install("platform-tools/adb", "adb");
+  void prepare() override {
     sdk.setDevices("List of devices attached\nCTRL1\tdevice\n");
-    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    store = Store::open();
     store->setReceiverName("Studio");
-    lumacast::SignalingOptions options;
-    options.firstPort = 47930;
-    options.lastPort = 47950;
-    options.closeGrace = 500ms;
-    controller = std::make_unique<ReceiverController>(*store, options);
-    QObject::connect(controller.get(), &ReceiverController::notices, controller.get(),
-                     [this](const Notice& n) { notices.push_back(n); });
-    await(controller->start());
-  }
-
-  void TearDown() override { await(controller->shutdown()); }
-
-  std::unique_ptr<TestPhone> join(const std::string& deviceId, const std::string& name) {
-    auto phone = std::make_unique<TestPhone>();
-    EXPECT_TRUE(phone->open(controller->port()));
-    auto answer = phone->hello(deviceId, store->pin(), name);
-    EXPECT_TRUE(answer && (*answer)["t"] == "welcome") << deviceId;
-    return phone;
   }
 
   std::optional<nlohmann::json> attempt(const std::string& deviceId, const std::string& pin, int version = 1) {
@@ -77,13 +47,6 @@ class ReceiverControllerTest : public ::testing::Test {
     return std::any_of(notices.begin(), notices.end(),
                        [&](const Notice& n) { return n.key == key && n.detail == detail; });
   }
-
-  QTemporaryDir dir;
-  fakeadb::Sdk sdk;
-  std::unique_ptr<fakeadb::Environment> env;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<ReceiverController> controller;
-  std::vector<Notice> notices;
 };
 
 TEST_F(ReceiverControllerTest, PhonesBecomeSlotsAndTheFirstIsActive) {

@@ -1,44 +1,27 @@
 // The controller's advertisement against a real avahi-daemon: run by tests/e2e/discovery_test.sh
 // inside its private network namespace, skipped elsewhere.
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include "controller_fixture.h"
 #include "dns_sd_browse.h"
-#include "event_loop.h"
-#include "fake_adb.h"
-#include "receiver_controller.h"
 
 using dnssd::Browsed;
-using tavio::app::ReceiverController;
-using tavio::app::Store;
 using testsupport::await;
 
 namespace {
 
-class ReceiverControllerWithDaemon : public ::testing::Test {
+class ReceiverControllerWithDaemon : public testsupport::ControllerFixture {
  protected:
   void SetUp() override {
     if (!dnssd::daemonAvailable()) GTEST_SKIP() << "needs the private avahi-daemon of e2e_discovery";
-    ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    sdk.install("platform-tools/adb", "adb");
-    sdk.setDevices("List of devices attached\n");
-    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{{"ANDROID_HOME", sdk.root()}});
-    store = Store::open();
-    store->setReceiverName("Studio");
-    lumacast::SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47980;
-    controller = std::make_unique<ReceiverController>(*store, options);
-    await(controller->start());
+    ControllerFixture::SetUp();
   }
 
-  void TearDown() override {
-    if (controller) await(controller->shutdown());
+  void prepare() override {
+    // The daemon is on the system bus: only adb is faked.
+    env.reset();
+    env = std::make_unique<fakeadb::Environment>(std::map<QString, std::optional<QString>>{{"ANDROID_HOME", sdk.root()}});
+    store->setReceiverName("Studio");
   }
 
   // Exactly one instance, with this name and the controller's port, id and PIN flag.
@@ -56,12 +39,6 @@ class ReceiverControllerWithDaemon : public ::testing::Test {
     if (!ok) ADD_FAILURE() << "expected " << name << " pin=" << pin << ", saw " << dnssd::describe(seen);
     return ok;
   }
-
-  QTemporaryDir dir;
-  fakeadb::Sdk sdk;
-  std::unique_ptr<fakeadb::Environment> env;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<ReceiverController> controller;
 };
 
 TEST_F(ReceiverControllerWithDaemon, AdvertisesFollowsThePinAndNameAndWithdrawsAtShutdown) {

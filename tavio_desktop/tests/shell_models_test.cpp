@@ -2,14 +2,11 @@
 // and side panel, notice bars, the phone list's change signals, notice texts and the tray menu.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "event_loop.h"
-#include "fake_adb.h"
+#include "controller_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/connection_panel_model.h"
 #include "models/notice_text.h"
@@ -19,15 +16,11 @@
 #include "models/stage_text.h"
 #include "models/tray_menu.h"
 #include "panel_rows_support.h"
-#include "receiver_controller.h"
-#include "test_phone.h"
 
 using namespace std::chrono_literals;
 using tavio::app::Notice;
 using tavio::app::PhoneListModel;
-using tavio::app::ReceiverController;
 using tavio::app::ShellModel;
-using tavio::app::Store;
 using testsupport::await;
 using testsupport::hasRow;
 using testsupport::rowOf;
@@ -79,42 +72,13 @@ TEST(TrayMenuTest, RebuiltOnlyWhenAFlagChanges) {
   EXPECT_TRUE(flags.update(true, true));
 }
 
-class ShellModelTest : public ::testing::Test {
+class ShellModelTest : public testsupport::ControllerFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    sdk.install("platform-tools/adb", "adb");
-    sdk.setDevices("List of devices attached\n");
-    env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    store = Store::open();
+  void prepare() override {
     store->setLanguage("en");
-    lumacast::SignalingOptions options;
-    options.firstPort = 47960;
-    options.lastPort = 47980;
-    options.closeGrace = 500ms;
-    controller = std::make_unique<ReceiverController>(*store, options);
     strings = std::make_unique<lumacast::UiStrings>(QStringLiteral("en"));
-    await(controller->start());
   }
 
-  void TearDown() override { await(controller->shutdown()); }
-
-  std::unique_ptr<TestPhone> join(const std::string& deviceId, const std::string& name) {
-    auto phone = std::make_unique<TestPhone>();
-    EXPECT_TRUE(phone->open(controller->port()));
-    auto answer = phone->hello(deviceId, store->pin(), name);
-    EXPECT_TRUE(answer && (*answer)["t"] == "welcome") << deviceId;
-    return phone;
-  }
-
-  QTemporaryDir dir;
-  fakeadb::Sdk sdk;
-  std::unique_ptr<fakeadb::Environment> env;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<ReceiverController> controller;
   std::unique_ptr<lumacast::UiStrings> strings;
 };
 

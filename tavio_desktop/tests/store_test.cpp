@@ -168,6 +168,7 @@ TEST_F(StoreTest, EmptyStoreReadsDefaults) {
   EXPECT_EQ(store->overlayImagePath(), std::nullopt);
   EXPECT_EQ(store->backgroundImagePath(), std::nullopt);
   EXPECT_TRUE(store->closeToTray());
+  EXPECT_TRUE(store->desktopNotifications());
   EXPECT_TRUE(store->vcamAutoStart());
   EXPECT_EQ(store->previewMode(), "quality");
   EXPECT_EQ(store->pairingMode(), "app");
@@ -208,6 +209,7 @@ TEST_F(StoreTest, SwitchesAndTextsPersist) {
   } switches[] = {
       {&Store::setRequirePin, &Store::requirePin},
       {&Store::setCloseToTray, &Store::closeToTray},
+      {&Store::setDesktopNotifications, &Store::desktopNotifications},
       {&Store::setVcamAutoStart, &Store::vcamAutoStart},
   };
   for (bool value : {false, true}) {

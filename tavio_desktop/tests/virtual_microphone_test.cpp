@@ -3,8 +3,6 @@
 // often it is asked, other applications see a microphone, and while the user has chosen it as the
 // output, recording from that microphone hears what headless Chromium, as the phone, sends.
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +13,8 @@
 #include <iostream>
 
 #include "chromium_phone.h"
-#include "event_loop.h"
-#include "fake_adb.h"
+#include "controller_fixture.h"
 #include "lumacast_engine/gst_engine.h"
-#include "receiver_controller.h"
 #include "virtual_microphone.h"
 
 using namespace std::chrono_literals;
@@ -96,39 +92,42 @@ class Recorder {
   std::vector<double> windows_;
 };
 
-TEST(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
-  ASSERT_FALSE(qgetenv("TAVIO_TEST_DEFAULT_SINK").isEmpty()) << "run under with_camera_services.sh with TAVIO_TEST_SOUND=1";
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-  fakeadb::Sdk sdk;
-  sdk.install("platform-tools/adb", "adb");
-  sdk.setDevices("List of devices attached\n");
-  const auto adbEnv = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
-  auto store = tavio::app::Store::open();
-  lumacast::GstEngine::Options engineOptions;
-  engineOptions.localIpAddresses = {"127.0.0.1"};
-  lumacast::GstEngine engine(engineOptions);
-  tavio::app::ReceiverMedia media;
-  media.engine = &engine;
-  ReceiverController controller(*store, {}, {}, media);
-  std::vector<tavio::app::Notice> notices;
-  QObject::connect(&controller, &ReceiverController::notices, &controller,
-                   [&](const tavio::app::Notice& notice) { notices.push_back(notice); });
-  await(controller.start());
-  EXPECT_FALSE(controller.vbCable());
+class VirtualMicrophoneTest : public testsupport::ControllerFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(qgetenv("TAVIO_TEST_DEFAULT_SINK").isEmpty()) << "run under with_camera_services.sh with TAVIO_TEST_SOUND=1";
+    ControllerFixture::SetUp();
+  }
+
+  tavio::app::ReceiverMedia media() override {
+    tavio::app::ReceiverMedia media;
+    media.engine = &engine;
+    return media;
+  }
+
+  static lumacast::GstEngine::Options engineOptions() {
+    lumacast::GstEngine::Options options;
+    options.localIpAddresses = {"127.0.0.1"};
+    return options;
+  }
+
+  lumacast::GstEngine engine{engineOptions()};
+};
+
+TEST_F(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
+  EXPECT_FALSE(controller->vbCable());
 
   // Asked twice at once and once more afterwards: one sink, one microphone.
-  auto first = controller.createVirtualMicrophone();
-  auto second = controller.createVirtualMicrophone();
+  auto first = controller->createVirtualMicrophone();
+  auto second = controller->createVirtualMicrophone();
   await(std::move(first));
   await(std::move(second));
-  await(controller.createVirtualMicrophone());
+  await(controller->createVirtualMicrophone());
   for (const auto& notice : notices) EXPECT_NE(notice.key, "microphoneFailed") << notice.detail.value_or("").toStdString();
   EXPECT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 1);
   EXPECT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 1);
   EXPECT_EQ(mediaClass(tavio::app::kVirtualMicrophoneSource), "Audio/Source");
-  const auto microphone = controller.vbCable();
+  const auto microphone = controller->vbCable();
   ASSERT_TRUE(microphone);
   EXPECT_EQ(microphone->label, "Tavio Microphone");
   EXPECT_EQ(microphone->deviceId, tavio::app::kVirtualMicrophoneSink);
@@ -138,21 +137,21 @@ TEST(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
   phoneOptions.codec = "VP8";
   phoneOptions.width = 320;
   phoneOptions.height = 240;
-  phoneOptions.pin = controller.pin().toStdString();
-  ChromiumPhone phone(controller.port(), phoneOptions);
-  ASSERT_TRUE(waitUntil([&] { return controller.active() != nullptr; }, 60s));
+  phoneOptions.pin = controller->pin().toStdString();
+  ChromiumPhone phone(controller->port(), phoneOptions);
+  ASSERT_TRUE(waitUntil([&] { return controller->active() != nullptr; }, 60s));
   Recorder recorder(tavio::app::kVirtualMicrophoneSource);
   Recorder defaultMonitor((qgetenv("TAVIO_TEST_DEFAULT_SINK") + ".monitor").constData());
   ASSERT_TRUE(waitUntil([&] { return defaultMonitor.loudWindows(0.01) >= 3 && recorder.windows().size() >= 10; }, 90s));
   EXPECT_EQ(recorder.loudWindows(0.01), 0);
 
   // Chosen as the output, the phone's beeps come out of the microphone.
-  await(controller.selectAudioOutput(microphone->deviceId));
+  await(controller->selectAudioOutput(microphone->deviceId));
   EXPECT_TRUE(waitUntil([&] { return recorder.loudWindows(0.01) >= 3; }, 60s));
   const auto loudest = *std::max_element(recorder.windows().begin(), recorder.windows().end());
   std::cout << "loudest tenth of a second on the microphone: RMS " << loudest << " of full scale\n";
   for (const auto& notice : notices) EXPECT_NE(notice.key, "audioOutputFailed");
-  await(controller.shutdown());
+  await(controller->shutdown());
 
   // A new login session: the sound server starts without the microphone. The receiver, which
   // remembers it as the chosen output, makes it again and plays into it.
@@ -163,7 +162,7 @@ TEST(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
   }
   ASSERT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 0);
   ASSERT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 0);
-  ReceiverController again(*store, {}, {}, media);
+  ReceiverController again(*store, serverOptions(), {}, media());
   await(again.start());
   EXPECT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 1);
   EXPECT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 1);

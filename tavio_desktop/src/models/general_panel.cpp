@@ -32,6 +32,8 @@ PanelSection generalSection(const lumacast::TavioStrings& strings, const General
   PanelSection section{strings.t(QStringLiteral("general")), {}};
   section.rows.push_back(
       makeRow(RowKind::Switch, general_row::closeToTray, strings.t(QStringLiteral("closeToTray")), input.closeToTray));
+  section.rows.push_back(makeRow(RowKind::Switch, general_row::notifications,
+                                 strings.t(QStringLiteral("desktopNotifications")), input.notifications));
   section.rows.push_back(makeRow(RowKind::Switch, general_row::startAtLogin, strings.t(QStringLiteral("startAtLogin")),
                                  input.startAtLogin));
   PanelRow preview = makeRow(RowKind::Dropdown, general_row::previewMode, strings.t(QStringLiteral("previewMode")),

@@ -1,5 +1,6 @@
 // The general panel's rows: the system camera (its switch with the status line, starting with
-// Tavio, and the one step it needs next), closing to the tray, starting at login, the preview mode, the language, the
+// Tavio, and the one step it needs next), closing to the tray, notifying
+// the desktop while the window is hidden, starting at login, the preview mode, the language, the
 // keyboard shortcuts, the folders of recordings and snapshots, and the version. Plain values; any thread.
 #pragma once
 
@@ -19,6 +20,7 @@ struct GeneralPanelInput {
   bool previewLossless = true;
   bool vcamAutoStart = true;
   bool closeToTray = true;
+  bool notifications = true;
   bool startAtLogin = false;
   std::optional<QString> language;  // the stored code; none follows the system
   QString version;                  // "0.1.0"
@@ -32,6 +34,7 @@ inline constexpr char approveDriver[] = "approveDriver";
 inline constexpr char uninstallCamera[] = "uninstallCamera";
 inline constexpr char installCamera[] = "installCamera";
 inline constexpr char closeToTray[] = "closeToTray";
+inline constexpr char notifications[] = "desktopNotifications";
 inline constexpr char startAtLogin[] = "startAtLogin";
 inline constexpr char previewMode[] = "previewMode";
 inline constexpr char language[] = "language";

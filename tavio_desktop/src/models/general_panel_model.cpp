@@ -39,6 +39,7 @@ std::vector<PanelSection> GeneralPanelModel::build(const lumacast::TavioStrings&
   input.previewLossless = controller_.previewLossless();
   input.vcamAutoStart = store.vcamAutoStart();
   input.closeToTray = store.closeToTray();
+  input.notifications = store.desktopNotifications();
   input.startAtLogin = autostartEnabled();
   if (const auto code = store.language()) input.language = QString::fromStdString(*code);
   input.version = QLatin1String(kVersion);
@@ -53,6 +54,9 @@ void GeneralPanelModel::set(const QString& id, const QVariant& value) {
     Q_EMIT controller_.changed();
   } else if (id == QLatin1String(general_row::closeToTray)) {
     controller_.store().setCloseToTray(value.toBool());
+    Q_EMIT controller_.changed();
+  } else if (id == QLatin1String(general_row::notifications)) {
+    controller_.store().setDesktopNotifications(value.toBool());
     Q_EMIT controller_.changed();
   } else if (id == QLatin1String(general_row::startAtLogin)) {
     // This very program starts at login, wherever it is installed.

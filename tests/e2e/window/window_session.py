@@ -173,9 +173,9 @@ class Session:
         except Exception:
             return None
 
-    def start_tavio(self, name):
+    def start_tavio(self, name, *args):
         log = open(self.work / f"{name}.log", "w")
-        proc = subprocess.Popen([self.tavio], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen([self.tavio, *args], env=self.env, stdout=log, stderr=subprocess.STDOUT)
         self.procs.append(proc)
         self.log_path = self.work / f"{name}.log"
         ok = wait_for(lambda: "listening on port" in self.log_path.read_text(), 60)
@@ -305,6 +305,22 @@ def start_phone(s, reports, port, pin, device, name, caps):
          "--disable-component-update", "--disable-sync", "--no-first-run", f"--user-data-dir={s.work / device}",
          f"{s.pages.url(s.phone_page.name)}?{query}"], env={k: v for k, v in s.env.items() if k != "DISPLAY"},
         stdout=subprocess.DEVNULL, stderr=open(s.work / f"{device}.log", "w")))
+
+
+def menu_entries(connection, item):
+    """The tray menu as the desktop reads it: (id, label or "--" for a separator, toggle state)."""
+    menu = connection.call_sync(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), None, 0, 5000,
+                                None).unpack()[0]
+    layout = connection.call_sync(item, menu, "com.canonical.dbusmenu", "GetLayout",
+                                  GLib.Variant("(iias)", (0, -1, ["label", "type", "toggle-state"])), None, 0, 5000,
+                                  None).unpack()[1]
+    entries = []
+    for child in layout[2]:
+        ident, props, _ = child
+        label = "--" if props.get("type") == "separator" else props.get("label", "").replace("&", "")
+        entries.append((ident, label, props.get("toggle-state")))
+    return menu, entries
 
 
 def stored_output(s):

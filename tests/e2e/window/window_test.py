@@ -29,7 +29,7 @@ from PIL import ImageChops
 from window_session import (ACCENT, NOTICE_BOTTOM, PANEL_BOX, PICTURE, PICTURE_H, PICTURE_W, RAIL, RAIL_X,
                             RAIL_Y, SCREEN, STAGE_SAMPLE, WINDOW, Reports, Session, bar_button, brightness, check,
                             finish, mean, panel_open, pill_text, selected_buttons, stage_right,
-                            start_phone as start_rich_phone, stored_output, wait_for, words_in)
+                            menu_entries, start_phone as start_rich_phone, stored_output, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 # Places in the connection panel.
@@ -40,23 +40,6 @@ COMPUTER_NAME_ROW = (974, 449)
 REQUIRE_PIN_SWITCH = (1108, 538)
 # The phone buttons' row above the picture: the shown phone's label is drawn in the accent colour.
 PHONE_ROW = (16, 26, 700, 44)
-
-
-def menu_entries(connection, item):
-    """The tray menu as the desktop reads it: (id, label or "--" for a separator, toggle state)."""
-    menu = connection.call_sync(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), None, 0, 5000,
-                                None).unpack()[0]
-    layout = connection.call_sync(item, menu, "com.canonical.dbusmenu", "GetLayout",
-                                  GLib.Variant("(iias)", (0, -1, ["label", "type", "toggle-state"])), None, 0, 5000,
-                                  None).unpack()[1]
-    entries = []
-    for child in layout[2]:
-        ident, props, _ = child
-        label = "--" if props.get("type") == "separator" else props.get("label", "").replace("&", "")
-        entries.append((ident, label, props.get("toggle-state")))
-    return menu, entries
-
 
 
 def start_phone(s, reports, port, pin, device, name):
