@@ -446,6 +446,10 @@ constexpr std::array kKeys = std::to_array<const char*>({
     QT_TRID_NOOP("muteMicrophone"),
     //% "Unmute microphone"
     QT_TRID_NOOP("unmuteMicrophone"),
+    //% "Pan left or right"
+    QT_TRID_NOOP("panHorizontal"),
+    //% "Pan up or down"
+    QT_TRID_NOOP("panVertical"),
 });
 
 // The codes of the embedded catalogues.

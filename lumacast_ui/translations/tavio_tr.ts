@@ -811,5 +811,13 @@
         <source>Unmute microphone</source>
         <translation>Mikrofonu aç</translation>
     </message>
+    <message id="panHorizontal">
+        <source>Pan left or right</source>
+        <translation>Sola veya sağa kaydır</translation>
+    </message>
+    <message id="panVertical">
+        <source>Pan up or down</source>
+        <translation>Yukarı veya aşağı kaydır</translation>
+    </message>
 </context>
 </TS>

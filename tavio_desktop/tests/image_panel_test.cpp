@@ -421,6 +421,8 @@ TEST(ImagePanelTest, AccessibleNamesCarryTheShownValue) {
       {"flip", "Flip"},
       {"brightness", "Brightness, 25"},
       {"zoom", "Zoom, 1.0×"},
+      {"panX", "Pan left or right, 0.00"},
+      {"panY", "Pan up or down, 0.00"},
       {"lowLight", "Low-light boost"},
       {"filter", "None"},
   };

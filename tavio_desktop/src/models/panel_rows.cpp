@@ -31,9 +31,10 @@ QString accessibleName(const PanelRow& row) {
     default:
       break;
   }
-  if (value.isEmpty()) return row.title;
-  if (row.title.isEmpty()) return value;
-  return row.title + QStringLiteral(", ") + value;
+  const QString title = row.accessibleTitle.isEmpty() ? row.title : row.accessibleTitle;
+  if (value.isEmpty()) return title;
+  if (title.isEmpty()) return value;
+  return title + QStringLiteral(", ") + value;
 }
 
 QVariantMap rowToVariant(const PanelRow& row) {
