@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
       window->open();
     }
     window->setTray(tray.get());
+    QObject::connect(window.get(), &tavio::app::DesktopWindow::quitRequested, &orderlyQuit, quit);
     QObject::connect(&instance, &tavio::app::SingleInstance::showRequested, window.get(), [&](const QByteArray& token) {
       qCInfo(tavio::host::lcHost).noquote() << "another start asked for the window"
                                             << (token.isEmpty() ? "" : "with an activation token");

@@ -3,7 +3,8 @@ import QtQuick
 import Lumacast.Ui
 
 // A label over a compact segmented control, one segment per option ({value, label}), the one
-// equal to value selected. Disabled (no choosing) when enabled is false.
+// equal to value selected; Tab reaches each segment and Space or Enter chooses it. Disabled (no
+// choosing) when enabled is false.
 Item {
     id: root
 
@@ -79,8 +80,26 @@ Item {
                             elide: Text.ElideRight
                         }
 
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: root.chosen(segment.modelData.value)
+                        Keys.onReturnPressed: root.chosen(segment.modelData.value)
+                        Keys.onEnterPressed: root.chosen(segment.modelData.value)
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: segment.modelData.label
+                        Accessible.checkable: true
+                        Accessible.checked: segment.selected
+                        Accessible.focusable: true
+                        Accessible.onPressAction: root.chosen(segment.modelData.value)
+
                         TapHandler {
                             onTapped: root.chosen(segment.modelData.value)
+                        }
+
+                        // Inside the segment: the row's box holds the segments edge to edge.
+                        TavioFocusRing {
+                            anchors.margins: 1
+                            radius: 5
+                            shown: segment.activeFocus
                         }
                     }
                 }

@@ -12,6 +12,7 @@ TavioRow {
     property string hint
     property var value
     property var options: []
+    property string accessibleName: label
 
     signal activated(var value)
 
@@ -40,6 +41,12 @@ TavioRow {
         rightPadding: 26
         font: TavioTheme.body
         onActivated: root.activated(currentValue)
+        Accessible.name: root.accessibleName
+
+        TavioFocusRing {
+            shown: box.visualFocus
+            parentRadius: 6
+        }
 
         background: Rectangle {
             radius: 6

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumacast.Ui
 
-// A label and its value text over a slider. What the slider shows while the user drags, and the
-// clamping into [from, to], are SliderState's rules.
+// A label and its value text over a slider. What the slider shows while the user drags or presses
+// keys (arrows, Page Up/Down, Home, End), and the clamping into [from, to], are SliderState's rules.
 Item {
     id: root
 
@@ -14,6 +14,7 @@ Item {
     property real to: 1
     property int divisions: 0        // 0: continuous
     property string valueText         // empty: the value with two decimals
+    property string accessibleName: label
 
     signal moved(real value)
 
@@ -77,6 +78,11 @@ Item {
             value: sliderState.shown
             onMoved: sliderState.dragTo(value)
             onPressedChanged: pressed ? sliderState.beginDrag() : sliderState.endDrag()
+            Keys.onPressed: event => event.accepted = sliderState.pressKey(event.key)
+            Accessible.name: root.accessibleName
+            // Qt's accessibility reads a value's range from these names, not from and to.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
 
             background: Item {
                 x: slider.leftPadding
@@ -110,6 +116,12 @@ Item {
                 color: slider.pressed ? "#E5E5EA" : "white"
                 border.width: 0.5
                 border.color: Qt.rgba(0, 0, 0, 0.25)
+
+                // Round the thumb: clear of the label above the track.
+                TavioFocusRing {
+                    shown: slider.visualFocus
+                    parentRadius: 8
+                }
             }
         }
     }

@@ -61,6 +61,7 @@ Item {
             checkable: false
             checked: root.checked
             onClicked: root.toggled(!root.checked)
+            Accessible.name: root.label
         }
     }
 }

@@ -3,6 +3,7 @@ import Lumacast.Ui
 
 // A round icon button on glass, or a pill when it has a label. Selected buttons show their
 // icon in accent (danger red for destructive ones). Pressing fades and shrinks it a little.
+// Tab reaches it (with a focus ring) and Space or Enter presses it.
 Item {
     id: root
 
@@ -15,6 +16,8 @@ Item {
     property bool danger: false
     property real size: 40
     property bool opaque: TavioGlass.opaque
+    // What a screen reader calls it: its label, else its tooltip, unless the owner says better.
+    property string accessibleName: label !== "" ? label : tooltip
 
     signal clicked()
 
@@ -24,9 +27,16 @@ Item {
     implicitHeight: size
     implicitWidth: label === "" ? size : Math.max(size, content.implicitWidth + size * 0.7)
 
-    // A button to assistive technology, named by its label or else its tooltip, pressed as a tap does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.clicked()
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+
+    // A button to assistive technology, pressed as a tap does.
     Accessible.role: Accessible.Button
-    Accessible.name: label !== "" ? label : tooltip
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.focused: activeFocus
     Accessible.checked: selected
     Accessible.onPressAction: root.clicked()
 
@@ -67,6 +77,12 @@ Item {
             font: TavioTheme.buttonLabel
             color: root.foreground
         }
+    }
+
+    // Only the keyboard focuses it (taps do not), so the ring shows for keyboard focus alone.
+    TavioFocusRing {
+        shown: root.activeFocus
+        parentRadius: root.height / 2
     }
 
     HoverHandler {

@@ -4,7 +4,8 @@ import Lumacast.Ui
 
 // One line of a section: optional accent icon, title with an optional subtitle below, and an
 // optional trailing control. The texts wrap in the width the control leaves them. A tappable row
-// without a trailing control shows a chevron. Disabled, the whole row is dimmed and takes no taps.
+// without a trailing control shows a chevron; Tab reaches it and Space or Enter taps it. Disabled,
+// the whole row is dimmed and takes no taps.
 Item {
     id: root
 
@@ -20,6 +21,22 @@ Item {
     implicitWidth: 320
     implicitHeight: Math.max(36, Math.max(texts.implicitHeight, slot.height) + 14)
     opacity: enabled ? 1 : TavioTheme.disabledOpacity
+
+    activeFocusOnTab: tappable
+    Keys.onSpacePressed: root.tapped()
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
+    Accessible.role: tappable ? Accessible.Button : Accessible.Grouping
+    Accessible.name: title
+    Accessible.focusable: tappable
+    Accessible.onPressAction: if (tappable) root.tapped()
+
+    // Inside the row's bounds: the panel clips at its sides.
+    TavioFocusRing {
+        anchors.margins: 1
+        radius: 6
+        shown: root.activeFocus
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -32,4 +32,9 @@ Switch {
     }
 
     contentItem: Item {}
+
+    TavioFocusRing {
+        shown: control.visualFocus
+        parentRadius: height / 2
+    }
 }

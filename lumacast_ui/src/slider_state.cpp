@@ -1,6 +1,7 @@
 #include "slider_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumacast {
 
@@ -66,6 +67,23 @@ void SliderState::dragTo(double value) {
   own_ = v;
   Q_EMIT changed();
   Q_EMIT moved(v);
+}
+
+bool SliderState::pressKey(int key) {
+  const double low = std::min(from_, to_), high = std::max(from_, to_);
+  const double step = divisions_ > 0 ? (high - low) / divisions_ : (high - low) / 100;
+  const double page = divisions_ > 0 ? std::max(1.0, std::round(divisions_ / 10.0)) * step : (high - low) / 10;
+  switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Up: dragTo(shown() + step); return true;
+    case Qt::Key_Left:
+    case Qt::Key_Down: dragTo(shown() - step); return true;
+    case Qt::Key_PageUp: dragTo(shown() + page); return true;
+    case Qt::Key_PageDown: dragTo(shown() - page); return true;
+    case Qt::Key_Home: dragTo(low); return true;
+    case Qt::Key_End: dragTo(high); return true;
+    default: return false;
+  }
 }
 
 void SliderState::endDrag() {

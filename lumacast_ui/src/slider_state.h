@@ -2,7 +2,8 @@
 // The row shows the given value clamped into [from, to]; while the user drags it shows its own
 // value and reports every change (moved); after the drag it keeps its own value until the given
 // value changes. A given value that changes while no drag is going on replaces the own one at once.
-// Main thread (QML).
+// Keys move it as a drag does: the arrows by a step, Page Up/Down by a tenth of the range, Home and
+// End to the ends. Main thread (QML).
 #pragma once
 
 #include <QObject>
@@ -52,6 +53,10 @@ class SliderState : public QObject {
   Q_INVOKABLE void beginDrag();
   Q_INVOKABLE void dragTo(double value);
   Q_INVOKABLE void endDrag();
+  // A key pressed on the slider (a Qt::Key); whether it moved or tried to move it. A step is one
+  // division, or a hundredth of the range when continuous; a page is a tenth of the range (whole
+  // steps, at least one).
+  Q_INVOKABLE bool pressKey(int key);
 
  Q_SIGNALS:
   void changed();

@@ -420,6 +420,36 @@ constexpr std::array kKeys = std::to_array<const char*>({
     //% "Waiting for connection…"
     QT_TRID_NOOP("vcamWaiting"),
 
+    // Keyboard shortcuts (the general panel's help line) and the names screen readers read for
+    // buttons whose picture says what the tooltip does not.
+    //% "Keyboard shortcuts"
+    QT_TRID_NOOP("keyboardShortcuts"),
+    //% "panels"
+    QT_TRID_NOOP("shortcutPanels"),
+    //% "snapshot"
+    QT_TRID_NOOP("shortcutSnapshot"),
+    //% "start or stop recording"
+    QT_TRID_NOOP("shortcutRecord"),
+    //% "full screen"
+    QT_TRID_NOOP("shortcutFullScreen"),
+    //% "close the panel or dialog"
+    QT_TRID_NOOP("shortcutClose"),
+    //% "quit"
+    QT_TRID_NOOP("shortcutQuit"),
+    //% "Start recording"
+    QT_TRID_NOOP("startRecording"),
+    //% "Recording, {time}"
+    QT_TRID_NOOP("recordingElapsed"),
+    //% "Saving recording"
+    QT_TRID_NOOP("savingRecording"),
+    //% "Mute microphone"
+    QT_TRID_NOOP("muteMicrophone"),
+    //% "Unmute microphone"
+    QT_TRID_NOOP("unmuteMicrophone"),
+    //% "Pan left or right"
+    QT_TRID_NOOP("panHorizontal"),
+    //% "Pan up or down"
+    QT_TRID_NOOP("panVertical"),
 });
 
 // The codes of the embedded catalogues.

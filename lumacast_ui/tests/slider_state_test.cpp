@@ -57,6 +57,42 @@ TEST(SliderState, DraggingShowsAndReportsEveryOwnValueClamped) {
   EXPECT_EQ(s.reported(), (std::vector<double>{0.6, 0.7, 1.0, 0.0}));
 }
 
+TEST(SliderState, KeysMoveByAStepAPageOrToTheEnds) {
+  struct Case {
+    double from, to;
+    int divisions;
+    double value;
+    int key;
+    double reported;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0.5, Qt::Key_Right, 0.51},     {0, 1, 0, 0.5, Qt::Key_Up, 0.51},
+      {0, 1, 0, 0.5, Qt::Key_Left, 0.49},      {0, 1, 0, 0.5, Qt::Key_Down, 0.49},
+      {0, 1, 0, 0.5, Qt::Key_PageUp, 0.6},     {0, 1, 0, 0.5, Qt::Key_PageDown, 0.4},
+      {-180, 180, 0, 0, Qt::Key_PageUp, 36},   {-180, 180, 0, 0, Qt::Key_Left, -3.6},
+      {1, 4, 0, 1, Qt::Key_Down, 1},           {1, 4, 0, 1, Qt::Key_End, 4},
+      {1, 4, 0, 3, Qt::Key_Home, 1},           {0, 1, 0, 0.98, Qt::Key_PageUp, 1},
+      {0, 8, 4, 4, Qt::Key_Right, 6},          {0, 8, 4, 4, Qt::Key_PageDown, 2},
+      {0, 100, 40, 50, Qt::Key_PageUp, 60},    {0, 100, 40, 50, Qt::Key_Up, 52.5},
+  };
+  for (const Case& c : cases) {
+    SliderState s;
+    QSignalSpy moves{&s, &SliderState::moved};
+    s.setFrom(c.from);
+    s.setTo(c.to);
+    s.setDivisions(c.divisions);
+    s.setValue(c.value);
+    EXPECT_TRUE(s.pressKey(c.key)) << c.key;
+    // Pressed at an end towards it, the end is reported again, as a drag there does.
+    ASSERT_EQ(moves.count(), 1) << c.from << " " << c.key;
+    EXPECT_NEAR(moves.at(0).at(0).toDouble(), c.reported, 1e-9) << c.from << " " << c.key;
+    EXPECT_NEAR(s.shown(), c.reported, 1e-9);
+  }
+  SliderState s;
+  EXPECT_FALSE(s.pressKey(Qt::Key_Space));
+  EXPECT_FALSE(s.pressKey(Qt::Key_Tab));
+}
+
 TEST(SliderState, GivenValueChangingDuringADragDoesNotMoveTheThumb) {
   Slider s;
   s.state.beginDrag();

@@ -58,10 +58,14 @@ TEST(StringsTest, KeysAreTheListedOnesInTheirOrder) {
       // Tray menu.
       "show", "quit",
       // Placeholder caption.
-      "vcamWaiting"};
+      "vcamWaiting",
+      // Keyboard shortcuts and screen readers' names.
+      "keyboardShortcuts", "shortcutPanels", "shortcutSnapshot", "shortcutRecord", "shortcutFullScreen",
+      "shortcutClose", "shortcutQuit", "startRecording", "recordingElapsed", "savingRecording", "muteMicrophone",
+      "unmuteMicrophone", "panHorizontal", "panVertical"};
   const QStringList& keys = TavioStrings::keys();
-  EXPECT_EQ(keys.size(), 190);
-  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 190);
+  EXPECT_EQ(keys.size(), 204);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 204);
   EXPECT_EQ(keys, expected);
 }
 
@@ -209,7 +213,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
 
   // Read as QML reads it: through the properties.
   QVariantMap texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 190);
+  EXPECT_EQ(texts.size(), 204);
   EXPECT_EQ(texts.value("camera").toString(), "Camera");
   EXPECT_EQ(texts.value("vcamWaiting").toString(), english("vcamWaiting"));
 
@@ -217,7 +221,7 @@ TEST(UiStringsTest, TextsFollowTheLanguage) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(strings.language(), "tr");
   texts = strings.property("texts").toMap();
-  EXPECT_EQ(texts.size(), 190);
+  EXPECT_EQ(texts.size(), 204);
   for (const QString& key : TavioStrings::keys()) EXPECT_EQ(texts.value(key).toString(), turkish(key));
   EXPECT_EQ(strings.t("connectedTo", {{"name", "iPhone"}}), "iPhone bağlı");
 

@@ -763,5 +763,61 @@
         <source>Waiting for connection…</source>
         <translation>Bağlantı bekleniyor…</translation>
     </message>
+    <message id="keyboardShortcuts">
+        <source>Keyboard shortcuts</source>
+        <translation>Klavye kısayolları</translation>
+    </message>
+    <message id="shortcutPanels">
+        <source>panels</source>
+        <translation>paneller</translation>
+    </message>
+    <message id="shortcutSnapshot">
+        <source>snapshot</source>
+        <translation>fotoğraf</translation>
+    </message>
+    <message id="shortcutRecord">
+        <source>start or stop recording</source>
+        <translation>kaydı başlat veya durdur</translation>
+    </message>
+    <message id="shortcutFullScreen">
+        <source>full screen</source>
+        <translation>tam ekran</translation>
+    </message>
+    <message id="shortcutClose">
+        <source>close the panel or dialog</source>
+        <translation>paneli veya pencereyi kapat</translation>
+    </message>
+    <message id="shortcutQuit">
+        <source>quit</source>
+        <translation>çık</translation>
+    </message>
+    <message id="startRecording">
+        <source>Start recording</source>
+        <translation>Kaydı başlat</translation>
+    </message>
+    <message id="recordingElapsed">
+        <source>Recording, {time}</source>
+        <translation>Kaydediliyor, {time}</translation>
+    </message>
+    <message id="savingRecording">
+        <source>Saving recording</source>
+        <translation>Video kaydediliyor</translation>
+    </message>
+    <message id="muteMicrophone">
+        <source>Mute microphone</source>
+        <translation>Mikrofonu kapat</translation>
+    </message>
+    <message id="unmuteMicrophone">
+        <source>Unmute microphone</source>
+        <translation>Mikrofonu aç</translation>
+    </message>
+    <message id="panHorizontal">
+        <source>Pan left or right</source>
+        <translation>Sola veya sağa kaydır</translation>
+    </message>
+    <message id="panVertical">
+        <source>Pan up or down</source>
+        <translation>Yukarı veya aşağı kaydır</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -20,6 +21,7 @@
 #include "models/effects_panel_model.h"
 #include "models/general_panel_model.h"
 #include "models/image_panel_model.h"
+#include "models/shortcuts.h"
 #include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
@@ -88,6 +90,23 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
   });
 }
 
+void DesktopWindow::runShortcut(const Shortcut& shortcut) {
+  switch (shortcut.action) {
+    case ShortcutAction::openPanel: shell_->showPanel(shortcut.panel); break;
+    case ShortcutAction::snapshot: stage_->press(QStringLiteral("snapshot")); break;
+    case ShortcutAction::record: stage_->press(QStringLiteral("record")); break;
+    case ShortcutAction::fullScreen:
+      if (window_->visibility() == QWindow::FullScreen) {
+        window_->showNormal();
+      } else {
+        window_->showFullScreen();
+      }
+      break;
+    case ShortcutAction::close: break;  // the page takes Escape (see eventFilter)
+    case ShortcutAction::quit: Q_EMIT quitRequested(); break;
+  }
+}
+
 DesktopWindow::~DesktopWindow() {
   // The QML items bind to the models: they go first.
   engine_.reset();
@@ -131,6 +150,19 @@ bool DesktopWindow::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();
     tray_->onWindowClose();
     return true;
+  }
+  // The shortcuts are read from the key presses the window gets (QShortcut on a Qt Quick window
+  // never fires in a QApplication: its context matcher looks for a widget window). Escape is the
+  // page's (closeOnEscape): it must reach an open popup, a drop-down's list or a dialog, first.
+  if (watched == window_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (const Shortcut& shortcut : windowShortcuts()) {
+      if (shortcut.keys != pressed || shortcut.action == ShortcutAction::close) continue;
+      // Held down, a key still toggles once.
+      if (!key->isAutoRepeat()) runShortcut(shortcut);
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,7 +1,8 @@
 // The main window: the QML engine with the shell's models in front of the controller, placed as a
 // desktop application's window is (1240 x 780 on the screen under the pointer, 960 x 600 at the
-// least), with the tray deciding what its close button does and the desktop's notifications
-// showing the notices while it is hidden. Main thread; needs a QApplication.
+// least), with the tray deciding what its close button does, the desktop's notifications
+// showing the notices while it is hidden, and the keyboard shortcuts of shortcuts.h. Main thread;
+// needs a QApplication.
 // The executable links the QML modules Lumacast.Ui and Tavio.Desktop (their plug-in libraries)
 // and imports them with Q_IMPORT_QML_PLUGIN.
 #pragma once
@@ -26,6 +27,7 @@ class DesktopNotifications;
 class PhoneListModel;
 class ReceiverController;
 class ShellModel;
+struct Shortcut;
 class StageModel;
 class TavioTray;
 
@@ -49,11 +51,16 @@ class DesktopWindow : public QObject {
   // From now on the close button asks the tray.
   void setTray(TavioTray* tray) { tray_ = tray; }
 
+ Q_SIGNALS:
+  // Ctrl+Q: the receiver should quit.
+  void quitRequested();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QCoro::Task<> setPreview(bool on);
+  void runShortcut(const Shortcut& shortcut);
 
   ReceiverController& controller_;
   std::unique_ptr<lumacast::UiStrings> strings_;

@@ -1,5 +1,6 @@
 // The control bar's buttons: order, tooltips in both languages, selected state, icons by state,
-// the record button's time, the switch-camera button by lens count, and the rotation step.
+// the record button's time, the switch-camera button by lens count, the names screen readers read,
+// and the rotation step.
 #include <gtest/gtest.h>
 
 #include "test_strings.h"
@@ -127,6 +128,50 @@ TEST(ControlBarTest, TooltipsFollowTheLanguage) {
   ASSERT_EQ(turkish.size(), english.size());
   EXPECT_EQ(turkish[0].tooltip, "Sanal kamera kapalı");
   for (std::size_t i = 0; i < english.size(); ++i) EXPECT_NE(turkish[i].tooltip, english[i].tooltip) << i;
+}
+
+// A screen reader hears what each button does and shows: the tooltip, but the microphone's
+// action and the recording's state with its time.
+TEST(ControlBarTest, AccessibleNamesSayTheActionAndState) {
+  struct Case {
+    ControlBarState state;
+    const char* english[9];
+    const char* turkish[9];
+  };
+  ControlBarState recording;
+  recording.recording = true;
+  recording.recordSeconds = 42;
+  recording.micMuted = true;
+  recording.virtualCameraRunning = true;
+  ControlBarState finishing = recording;
+  finishing.finishingRecording = true;
+  const Case cases[] = {
+      {{},
+       {"Virtual camera off", "Start recording", "Snapshot", "Mute microphone", "Pause", "Mirror", "Rotate",
+        "Switch camera", "Torch"},
+       {"Sanal kamera kapalı", "Kaydı başlat", "Fotoğraf", "Mikrofonu kapat", "Duraklat", "Aynala", "Döndür",
+        "Kamerayı değiştir", "El feneri"}},
+      {recording,
+       {"Virtual camera on", "Recording, 00:42", "Snapshot", "Unmute microphone", "Pause", "Mirror", "Rotate",
+        "Switch camera", "Torch"},
+       {"Sanal kamera açık", "Kaydediliyor, 00:42", "Fotoğraf", "Mikrofonu aç", "Duraklat", "Aynala", "Döndür",
+        "Kamerayı değiştir", "El feneri"}},
+      {finishing,
+       {"Virtual camera on", "Saving recording", "Snapshot", "Unmute microphone", "Pause", "Mirror", "Rotate",
+        "Switch camera", "Torch"},
+       {"Sanal kamera açık", "Video kaydediliyor", "Fotoğraf", "Mikrofonu aç", "Duraklat", "Aynala", "Döndür",
+        "Kamerayı değiştir", "El feneri"}},
+  };
+  const lumacast::TavioStrings turkish(QStringLiteral("tr"));
+  for (const Case& c : cases) {
+    const auto items = tavio::app::controlBarItems(kEnglish, c.state, capsWithLenses(2));
+    const auto turkishItems = tavio::app::controlBarItems(turkish, c.state, capsWithLenses(2));
+    ASSERT_EQ(items.size(), 9u);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(tavio::app::accessibleName(kEnglish, items[i], c.state), c.english[i]) << i;
+      EXPECT_EQ(tavio::app::accessibleName(turkish, turkishItems[i], c.state), c.turkish[i]) << i;
+    }
+  }
 }
 
 TEST(ControlBarTest, RotationStepsAQuarterAndWraps) {

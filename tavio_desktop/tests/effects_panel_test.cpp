@@ -97,6 +97,7 @@ TEST(EffectsPanelTest, EachBackgroundModeShowsItsOwnRow) {
   EXPECT_EQ(swatches->kind, RowKind::Swatches);
   EXPECT_EQ(valuesOf(*swatches), (QVariantList{"#141418", "#f5f5f7", "#0a84ff", "#30d158", "#ff9f0a", "#bf5af2"}));
   EXPECT_EQ(swatches->value, "#141418");  // the default colour is the first swatch
+  EXPECT_EQ(labelsOf(*swatches), (QStringList{"#141418", "#f5f5f7", "#0a84ff", "#30d158", "#ff9f0a", "#bf5af2"}));
   const auto blue = tavio::app::effectsOutputChange(color.output, "backgroundColor", "#0a84ff");
   ASSERT_TRUE(blue);
   EXPECT_EQ(blue->background.color, (Rgb{10, 132, 255}));

@@ -18,6 +18,7 @@
 #include "media_files.h"
 #include "models/general_panel.h"
 #include "models/general_panel_model.h"
+#include "models/shortcuts.h"
 #include "panel_rows_support.h"
 
 using tavio::app::findRow;
@@ -95,6 +96,37 @@ TEST(GeneralPanelTest, CameraStepsCarryTheirTexts) {
   EXPECT_EQ(findRow(generalPanelSections(kEnglish, input), general_row::installCamera)->title, "Install Tavio Camera");
 }
 
+// The help line is derived from the shortcuts the window installs, in both languages.
+TEST(GeneralPanelTest, TheShortcutsHelpLineListsEveryShortcut) {
+  const std::pair<QString, const char*> cases[] = {
+      {"en",
+       "Ctrl+1…6 panels · Ctrl+Shift+S snapshot · Ctrl+R start or stop recording · F11 full screen · "
+       "Esc close the panel or dialog · Ctrl+Q quit"},
+      {"tr",
+       "Ctrl+1…6 paneller · Ctrl+Shift+S fotoğraf · Ctrl+R kaydı başlat veya durdur · F11 tam ekran · "
+       "Esc paneli veya pencereyi kapat · Ctrl+Q çık"},
+  };
+  for (const auto& [language, line] : cases) {
+    const auto sections = generalPanelSections(lumacast::TavioStrings(language), {});
+    const PanelRow* row = findRow(sections, general_row::shortcuts);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->kind, RowKind::Text);
+    EXPECT_EQ(QString(row->title).replace(QChar(0x00A0), QLatin1Char(' ')), QString::fromUtf8(line))
+        << language.toStdString();
+    // Lines break between entries only.
+    EXPECT_EQ(row->title.count(QLatin1Char(' ')), 10) << language.toStdString();
+  }
+  // Every shortcut's keys appear in the line, the panels' run by its ends.
+  const QString line = tavio::app::shortcutHelp(kEnglish);
+  for (const tavio::app::Shortcut& shortcut : tavio::app::windowShortcuts()) {
+    if (shortcut.action == tavio::app::ShortcutAction::openPanel) continue;
+    EXPECT_TRUE(line.contains(shortcut.keys.toString(QKeySequence::NativeText))) << shortcut.keys.toString().toStdString();
+  }
+  ASSERT_EQ(tavio::app::windowShortcuts().size(), 11u);
+  EXPECT_EQ(tavio::app::windowShortcuts()[5].panel, "general");
+  EXPECT_EQ(tavio::app::windowShortcuts()[5].keys, QKeySequence(QStringLiteral("Ctrl+6")));
+}
+
 TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   GeneralPanelInput input;
   input.previewLossless = false;
@@ -102,14 +134,15 @@ TEST(GeneralPanelTest, SettingsFoldersAndVersion) {
   input.closeToTray = true;
   input.version = "0.1.0";
   auto sections = generalPanelSections(kEnglish, input);
-  ASSERT_EQ(sections.size(), 4u);
+  ASSERT_EQ(sections.size(), 5u);
   EXPECT_EQ(sections[0].title, "Virtual camera");
   EXPECT_EQ(sections[1].title, "General");
-  EXPECT_EQ(sections[2].title, "Recordings");
-  EXPECT_EQ(sections[3].title, "About");
+  EXPECT_EQ(sections[2].title, "Keyboard shortcuts");
+  EXPECT_EQ(sections[3].title, "Recordings");
+  EXPECT_EQ(sections[4].title, "About");
   EXPECT_EQ(rowIds(sections), (QStringList{"virtualCamera", "vcamAutoStart", "installCamera", "closeToTray",
-                                        "desktopNotifications", "startAtLogin", "previewMode", "language", "openRecordings", "openSnapshots",
-                                        "about"}));
+                                        "desktopNotifications", "startAtLogin", "previewMode", "language",
+                                        "shortcuts", "openRecordings", "openSnapshots", "about"}));
   EXPECT_EQ(findRow(sections, general_row::startAtLogin)->kind, RowKind::Switch);
   EXPECT_EQ(findRow(sections, general_row::startAtLogin)->title, "Start Tavio when I log in");
   EXPECT_EQ(findRow(sections, general_row::startAtLogin)->value, false);

@@ -404,4 +404,34 @@ TEST_F(ImagePanelModelTest, TextsFollowTheLanguage) {
   EXPECT_EQ(model.sections()[0].title, lumacast::TavioStrings("tr").t("output"));
 }
 
+// What a screen reader hears for the panel's controls: the title, with the shown value for sliders
+// and lists of options, the title alone for a switch (its state is read as checked) and for a plain
+// action; a group of chips without a title by its chosen chip.
+TEST(ImagePanelTest, AccessibleNamesCarryTheShownValue) {
+  OutputSettings output;
+  output.width = 1920;
+  output.height = 1080;
+  output.fps = 30;
+  output.adjust.brightness = 0.25;
+  const auto sections = imageSections(output);
+  const std::pair<const char*, const char*> cases[] = {
+      {"outputSize", "Output size, 1920 × 1080"},
+      {"frameRate", "Frame rate, 30"},
+      {"fit", "Fit, Fill"},
+      {"flip", "Flip"},
+      {"brightness", "Brightness, 25"},
+      {"zoom", "Zoom, 1.0×"},
+      {"panX", "Pan left or right, 0.00"},
+      {"panY", "Pan up or down, 0.00"},
+      {"lowLight", "Low-light boost"},
+      {"filter", "None"},
+  };
+  for (const auto& [id, name] : cases) {
+    const PanelRow* row = findRow(sections, QString::fromLatin1(id));
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(tavio::app::accessibleName(*row), QString::fromUtf8(name)) << id;
+    EXPECT_EQ(tavio::app::rowToVariant(*row).value("accessibleName").toString(), QString::fromUtf8(name)) << id;
+  }
+}
+
 }  // namespace

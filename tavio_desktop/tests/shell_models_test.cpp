@@ -113,6 +113,26 @@ TEST_F(ShellModelTest, RailOpensAndClosesOnePanelAtATime) {
   EXPECT_NE(shell.panelTitle(), "Connection");
 }
 
+// The keyboard's way: a panel's shortcut opens it and leaves it open; Escape closes it, the title
+// staying while it slides shut.
+TEST_F(ShellModelTest, ShortcutsOpenAPanelAndEscapeClosesIt) {
+  ShellModel shell(*controller, *strings);
+  QSignalSpy changed(&shell, &ShellModel::changed);
+  shell.showPanel("image");
+  EXPECT_EQ(shell.openPanel(), "image");
+  shell.showPanel("image");
+  EXPECT_EQ(shell.openPanel(), "image");
+  EXPECT_EQ(changed.count(), 1);
+  shell.closePanel();
+  EXPECT_EQ(shell.openPanel(), "");
+  EXPECT_EQ(shell.panelTitle(), "Image");
+  shell.closePanel();
+  EXPECT_EQ(changed.count(), 2);
+  shell.showPanel("general");
+  EXPECT_EQ(shell.shownPanel(), "general");
+  EXPECT_EQ(railKeys(shell, "selected"), (QStringList{"false", "false", "false", "false", "false", "true"}));
+}
+
 TEST_F(ShellModelTest, NoticesShowOneAtATimeForThreeSecondsWhileOnScreen) {
   ShellModel shell(*controller, *strings);
   // A refused hello is a real error notice from the controller.

@@ -1,4 +1,5 @@
-// The status pill's items: which show when, in order, with their icons, colours and tooltips.
+// The status pill's items: which show when, in order, with their icons, colours and tooltips, and
+// the pill read as one text.
 #include <gtest/gtest.h>
 
 #include "test_strings.h"
@@ -38,6 +39,14 @@ TEST(StatusPillTest, EveryItemInOrderWhileRecordingWithEverythingKnown) {
       {"battery-one-quarter", "12%", TextTone::danger, "Battery"},
   };
   EXPECT_EQ(tavio::app::pillItems(kEnglish, everythingKnown()), expected);
+}
+
+TEST(StatusPillTest, ReadAsOneTextWithEachItemsTooltip) {
+  EXPECT_EQ(tavio::app::pillText(tavio::app::pillItems(kEnglish, everythingKnown())),
+            "REC, Pixel, Latency 83 ms, Bitrate 4.2 Mb/s, 1280\u00d7720 \u00b7 30, Battery 12%");
+  EXPECT_EQ(tavio::app::pillText(tavio::app::pillItems(lumacast::TavioStrings(QStringLiteral("tr")), everythingKnown())),
+            "REC, Pixel, Gecikme 83 ms, Bit hızı 4.2 Mb/s, 1280\u00d7720 \u00b7 30, Pil 12%");
+  EXPECT_EQ(tavio::app::pillText({}), "");
 }
 
 TEST(StatusPillTest, OnlyTheLinkAndAnUnknownLatencyWhileNothingIsKnown) {

@@ -57,6 +57,11 @@ Column {
             verticalAlignment: Text.AlignVCenter
         }
         onClicked: root.model.copyLink()
+
+        TavioFocusRing {
+            shown: copyLink.visualFocus
+            parentRadius: 4
+        }
     }
 
     TextEdit {

@@ -19,6 +19,7 @@ TavioGlassBar {
             objectName: "control-" + modelData.key
             icon: modelData.icon
             tooltip: modelData.tooltip
+            accessibleName: modelData.accessibleName
             selected: modelData.selected
             danger: modelData.danger
             label: modelData.label

@@ -3,7 +3,8 @@ import QtQuick.Shapes
 import Lumacast.Ui
 
 // Stage, side panel and rail side by side on the diagonal gradient, with the notice bar on top
-// (above the stage's control bar).
+// (above the stage's control bar). Tab walks them rail first: the rail, the open panel's rows, the
+// stage's phone buttons, the control bar.
 Item {
     id: page
 
@@ -12,6 +13,11 @@ Item {
     required property QtObject phones
     required property QtObject stage
     required property var panels
+
+    // Where keys go before Tab reaches a control; an Escape that no control or popup took closes
+    // the open panel.
+    focus: true
+    Keys.onEscapePressed: page.shell.closePanel()
 
     Shape {
         id: background

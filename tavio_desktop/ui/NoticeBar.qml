@@ -13,6 +13,9 @@ Rectangle {
     radius: 14
     color: shell.noticeError ? TavioTheme.danger : TavioTheme.messageBarBackground
     visible: opacity > 0
+    // An alert: screen readers say it as it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: shell.noticeText
     opacity: shell.noticeShown ? 1 : 0
     Behavior on opacity {
         NumberAnimation { duration: 150 }

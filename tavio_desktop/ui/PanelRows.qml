@@ -57,6 +57,8 @@ Column {
                             color: TavioTheme.secondaryText
                             wrapMode: Text.Wrap
                             opacity: enabled ? 1 : TavioTheme.disabledOpacity
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
 
@@ -87,6 +89,11 @@ Column {
                                     color: TavioTheme.accent
                                     verticalAlignment: Text.AlignVCenter
                                 }
+
+                                TavioFocusRing {
+                                    shown: rowButton.visualFocus
+                                    parentRadius: 4
+                                }
                             }
                         }
                     }
@@ -110,6 +117,7 @@ Column {
                             to: slot.row.to
                             divisions: slot.row.divisions
                             valueText: slot.row.valueText
+                            accessibleName: slot.row.accessibleName
                             onMoved: value => root.model.set(slot.row.id, value)
                         }
                     }
@@ -121,6 +129,7 @@ Column {
                             hint: slot.row.subtitle
                             value: slot.row.value
                             options: slot.row.options
+                            accessibleName: slot.row.accessibleName
                             onActivated: value => root.model.set(slot.row.id, value)
                         }
                     }
@@ -168,8 +177,19 @@ Column {
                                 Repeater {
                                     model: slot.row.options
                                     Rectangle {
+                                        id: chip
                                         required property var modelData
                                         readonly property bool chosen: modelData.value === slot.row.value
+                                        activeFocusOnTab: true
+                                        Keys.onSpacePressed: root.model.set(slot.row.id, modelData.value)
+                                        Keys.onReturnPressed: root.model.set(slot.row.id, modelData.value)
+                                        Keys.onEnterPressed: root.model.set(slot.row.id, modelData.value)
+                                        Accessible.role: Accessible.RadioButton
+                                        Accessible.name: modelData.label
+                                        Accessible.checkable: true
+                                        Accessible.checked: chosen
+                                        Accessible.focusable: true
+                                        Accessible.onPressAction: root.model.set(slot.row.id, modelData.value)
                                         width: chipText.implicitWidth + 20
                                         height: 26
                                         radius: 13
@@ -183,6 +203,10 @@ Column {
                                         }
                                         TapHandler {
                                             onTapped: root.model.set(slot.row.id, parent.modelData.value)
+                                        }
+                                        TavioFocusRing {
+                                            shown: chip.activeFocus
+                                            parentRadius: chip.radius
                                         }
                                     }
                                 }
@@ -247,7 +271,18 @@ Column {
                                 Repeater {
                                     model: slot.row.options
                                     Rectangle {
+                                        id: swatch
                                         required property var modelData
+                                        activeFocusOnTab: true
+                                        Keys.onSpacePressed: root.model.set(slot.row.id, modelData.value)
+                                        Keys.onReturnPressed: root.model.set(slot.row.id, modelData.value)
+                                        Keys.onEnterPressed: root.model.set(slot.row.id, modelData.value)
+                                        Accessible.role: Accessible.RadioButton
+                                        Accessible.name: modelData.label
+                                        Accessible.checkable: true
+                                        Accessible.checked: modelData.value === slot.row.value
+                                        Accessible.focusable: true
+                                        Accessible.onPressAction: root.model.set(slot.row.id, modelData.value)
                                         width: 22
                                         height: 22
                                         radius: 11
@@ -257,6 +292,10 @@ Column {
                                                                                              : TavioTheme.separator
                                         TapHandler {
                                             onTapped: root.model.set(slot.row.id, parent.modelData.value)
+                                        }
+                                        TavioFocusRing {
+                                            shown: swatch.activeFocus
+                                            parentRadius: swatch.radius
                                         }
                                     }
                                 }

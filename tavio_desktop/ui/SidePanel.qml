@@ -27,13 +27,35 @@ Item {
         color: TavioTheme.panelBackdrop
     }
 
+    // The control the keyboard focuses is scrolled into view, with room for its focus ring.
+    Connections {
+        target: panel.Window.window
+        function onActiveFocusItemChanged() {
+            const item = panel.Window.window.activeFocusItem
+            let inside = item
+            while (inside && inside !== content)
+                inside = inside.parent
+            if (!inside)
+                return
+            const flick = scroll.contentItem
+            const top = item.mapToItem(content, 0, 0).y - 8
+            const bottom = top + item.height + 16
+            if (top < flick.contentY)
+                flick.contentY = Math.max(0, top)
+            else if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(content.height - flick.height, bottom - flick.height)
+        }
+    }
+
     ScrollView {
+        id: scroll
         x: 4
         width: 352
         height: parent.height
         contentWidth: 352
 
         Column {
+            id: content
             width: 352
             padding: 16
             spacing: 12

@@ -81,28 +81,19 @@ Item {
         backdrop: stageArea.backdrop
     }
 
-    ControlBar {
-        id: controlBar
-        objectName: "controlBar"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 8
-        // Never wider than the stage: the buttons scroll sideways instead.
-        width: Math.min(implicitWidth, stageArea.width)
-        visible: !stageArea.stage.waiting
-        stage: stageArea.stage
-        backdrop: stageArea.backdrop
-    }
-
     // With several phones: one button each, the shown one selected; long names are cut short.
+    // The clipped area reaches 3 beyond the buttons, so that their focus rings are whole. Before
+    // the control bar: Tab comes to these buttons first.
     Flickable {
         objectName: "phoneButtons"
         anchors.top: parent.top
+        anchors.topMargin: -3
         anchors.left: parent.left
-        width: Math.max(0, pill.x - 8)
-        height: phoneButtons.implicitHeight
-        contentWidth: phoneButtons.implicitWidth
-        contentHeight: phoneButtons.implicitHeight
+        anchors.leftMargin: -3
+        width: Math.max(0, pill.x - 5)
+        height: phoneButtons.implicitHeight + 6
+        contentWidth: phoneButtons.implicitWidth + 6
+        contentHeight: phoneButtons.implicitHeight + 6
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
@@ -110,6 +101,8 @@ Item {
 
         Row {
             id: phoneButtons
+            x: 3
+            y: 3
             spacing: 8
 
             Repeater {
@@ -132,5 +125,18 @@ Item {
                 }
             }
         }
+    }
+
+    ControlBar {
+        id: controlBar
+        objectName: "controlBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 8
+        // Never wider than the stage: the buttons scroll sideways instead.
+        width: Math.min(implicitWidth, stageArea.width)
+        visible: !stageArea.stage.waiting
+        stage: stageArea.stage
+        backdrop: stageArea.backdrop
     }
 }

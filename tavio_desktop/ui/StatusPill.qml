@@ -26,6 +26,10 @@ TavioGlassPanel {
     radius: height / 2
     clip: true
 
+    // One text to a screen reader, not its pieces.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: pill.info.text || ""
+
     RowLayout {
         id: row
         anchors.fill: parent

@@ -29,6 +29,21 @@ std::vector<ControlBarItem> controlBarItems(const lumacast::TavioStrings& string
   return items;
 }
 
+QString accessibleName(const lumacast::TavioStrings& strings, const ControlBarItem& item,
+                       const ControlBarState& state) {
+  const auto t = [&](const char* key, const QVariantMap& args = {}) { return strings.t(QLatin1String(key), args); };
+  switch (item.button) {
+    case ControlButton::mute:
+      return t(state.micMuted ? "unmuteMicrophone" : "muteMicrophone");
+    case ControlButton::record:
+      if (!state.recording) return t("startRecording");
+      if (state.finishingRecording) return t("savingRecording");
+      return t("recordingElapsed", {{QStringLiteral("time"), recordingTime(state.recordSeconds)}});
+    default:
+      return item.tooltip;
+  }
+}
+
 int nextRotation(int degrees) { return (degrees + 90) % 360; }
 
 }  // namespace tavio::app

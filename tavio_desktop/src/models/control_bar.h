@@ -1,7 +1,7 @@
 // The stage's control bar: which buttons show, in order, with their tooltip in the language,
 // whether each is drawn as selected, the icon each shows for its state, the record button's
-// elapsed time and whether it is busy finishing a movie; and the next output rotation. Plain
-// functions on values; any thread.
+// elapsed time and whether it is busy finishing a movie, each button's name for screen readers;
+// and the next output rotation. Plain functions on values; any thread.
 #pragma once
 
 #include <QString>
@@ -46,6 +46,12 @@ struct ControlBarItem {
 
 std::vector<ControlBarItem> controlBarItems(const lumacast::TavioStrings& strings, const ControlBarState& state,
                                             const lumacast::DeviceCaps& caps);
+
+// The button's name for screen readers: what pressing it does and what it shows, where the tooltip
+// alone would not say ("Mute microphone"; "Recording, 00:42" while recording, "Saving recording"
+// while its movie is finished); else the tooltip.
+QString accessibleName(const lumacast::TavioStrings& strings, const ControlBarItem& item,
+                       const ControlBarState& state);
 
 // The rotate button turns the output a quarter clockwise.
 int nextRotation(int degrees);

@@ -65,7 +65,8 @@ QString modeName(BackgroundMode mode) { return nameText(backgroundModeName(mode)
 template <size_t N>
 PanelRow swatches(QString id, const std::array<Rgb, N>& colors, const Rgb& current) {
   PanelRow row = makeRow(RowKind::Swatches, std::move(id), QString(), colorText(current));
-  for (const Rgb& color : colors) row.options.push_back({colorText(color), QString()});
+  // Labelled by their colour's code, which is what a screen reader can say of them.
+  for (const Rgb& color : colors) row.options.push_back({colorText(color), colorText(color)});
   return row;
 }
 

@@ -1,6 +1,7 @@
 #include "models/general_panel.h"
 
 #include "models/row_makers.h"
+#include "models/shortcuts.h"
 
 namespace tavio::app {
 
@@ -69,7 +70,9 @@ std::vector<PanelSection> generalPanelSections(const lumacast::TavioStrings& str
   PanelRow version = makeRow(RowKind::Text, general_row::about, QStringLiteral("Tavio ") + input.version);
   version.subtitle = strings.t(QStringLiteral("aboutDetail"));
   PanelSection about{strings.t(QStringLiteral("about")), {version}};
-  return {cameraSection(strings, input), generalSection(strings, input), recordings, about};
+  PanelSection shortcuts{strings.t(QStringLiteral("keyboardShortcuts")),
+                         {makeRow(RowKind::Text, general_row::shortcuts, shortcutHelp(strings))}};
+  return {cameraSection(strings, input), generalSection(strings, input), shortcuts, recordings, about};
 }
 
 }  // namespace tavio::app

@@ -1,7 +1,7 @@
 // The general panel's rows: the system camera (its switch with the status line, starting with
 // Tavio, and the one step it needs next), closing to the tray, notifying
 // the desktop while the window is hidden, starting at login, the preview mode, the language, the
-// folders of recordings and snapshots, and the version. Plain values; any thread.
+// keyboard shortcuts, the folders of recordings and snapshots, and the version. Plain values; any thread.
 #pragma once
 
 #include <QString>
@@ -38,6 +38,7 @@ inline constexpr char notifications[] = "desktopNotifications";
 inline constexpr char startAtLogin[] = "startAtLogin";
 inline constexpr char previewMode[] = "previewMode";
 inline constexpr char language[] = "language";
+inline constexpr char shortcuts[] = "shortcuts";
 inline constexpr char openRecordings[] = "openRecordings";
 inline constexpr char openSnapshots[] = "openSnapshots";
 inline constexpr char about[] = "about";

@@ -95,6 +95,8 @@ PanelSection cropSection(const lumacast::TavioStrings& s, const OutputSettings& 
   PanelRow panX = makeSlider(kPanX, QStringLiteral("↔"), view.panX, -1, 1, panText(view.panX));
   PanelRow panY = makeSlider(kPanY, QStringLiteral("↕"), view.panY, -1, 1, panText(view.panY));
   panX.enabled = panY.enabled = panEnabled(view.zoom);
+  panX.accessibleTitle = s.t(QStringLiteral("panHorizontal"));
+  panY.accessibleTitle = s.t(QStringLiteral("panVertical"));
   return {s.t(QStringLiteral("crop")), {makeSlider(kZoom, s.t(kZoom), view.zoom, 1, 4, zoomText(view.zoom)), panX, panY}};
 }
 

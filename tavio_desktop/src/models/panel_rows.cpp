@@ -13,6 +13,30 @@ constexpr std::array<const char*, 12> kKindNames{"text",   "action",    "switch"
 
 }  // namespace
 
+QString accessibleName(const PanelRow& row) {
+  QString value;
+  switch (row.kind) {
+    case RowKind::Slider:
+      // As the slider shows it: its text, else the number with two decimals.
+      value = row.valueText.isEmpty() ? QString::number(row.value.toDouble(), 'f', 2) : row.valueText;
+      break;
+    case RowKind::Dropdown:
+    case RowKind::Choice:
+    case RowKind::Chips:
+    case RowKind::Swatches:
+      for (const PanelOption& option : row.options) {
+        if (option.value == row.value) value = option.label;
+      }
+      break;
+    default:
+      break;
+  }
+  const QString title = row.accessibleTitle.isEmpty() ? row.title : row.accessibleTitle;
+  if (value.isEmpty()) return title;
+  if (title.isEmpty()) return value;
+  return title + QStringLiteral(", ") + value;
+}
+
 QVariantMap rowToVariant(const PanelRow& row) {
   QVariantList options;
   for (const PanelOption& option : row.options) {
@@ -32,7 +56,8 @@ QVariantMap rowToVariant(const PanelRow& row) {
           {QStringLiteral("enabled"), row.enabled},
           {QStringLiteral("buttonText"), row.buttonText},
           {QStringLiteral("buttonIcon"), row.buttonIcon},
-          {QStringLiteral("buttonId"), row.buttonId}};
+          {QStringLiteral("buttonId"), row.buttonId},
+          {QStringLiteral("accessibleName"), accessibleName(row)}};
 }
 
 std::vector<PanelSection> withoutRepeatedHeaders(std::vector<PanelSection> sections) {

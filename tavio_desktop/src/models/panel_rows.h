@@ -61,6 +61,8 @@ struct PanelRow {
   QString buttonText;
   QString buttonIcon;
   QString buttonId;
+  // What a screen reader calls the control where the title is a picture ("↔"); empty: the title.
+  QString accessibleTitle;
 
   bool operator==(const PanelRow&) const = default;
 };
@@ -80,8 +82,14 @@ const PanelRow* findRow(const std::vector<PanelSection>& sections, const QString
 // holds. Rows stay as they are, so every control keeps its own label.
 std::vector<PanelSection> withoutRepeatedHeaders(std::vector<PanelSection> sections);
 
+// The row's control as a screen reader names it: the title (or the accessible title), and for a
+// slider or a list of options the value it shows after a comma ("Brightness, 25", "Frame rate,
+// 30"). A switch's state is its own (checked), so its name is the title alone.
+QString accessibleName(const PanelRow& row);
+
 // For QML: {kind ("text", "action", ...), id, title, subtitle, icon, value, valueText,
-// options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon, buttonId}.
+// options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon, buttonId,
+// accessibleName}.
 QVariantMap rowToVariant(const PanelRow& row);
 
 }  // namespace tavio::app

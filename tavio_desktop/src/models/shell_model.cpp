@@ -2,32 +2,12 @@
 
 #include <QVariantMap>
 
-#include <array>
-
 #include "lumacast_ui/ui_strings.h"
 #include "models/notice_text.h"
+#include "models/rail_panels.h"
 #include "receiver_controller.h"
 
 namespace tavio::app {
-
-namespace {
-
-struct Panel {
-  const char* key;  // also the key of its label
-  const char* icon;
-};
-
-// The rail, top to bottom.
-constexpr std::array<Panel, 6> kPanels{{
-    {"camera", "camera"},
-    {"image", "sliders"},
-    {"effects", "sparkles"},
-    {"audio", "mic"},
-    {"connection", "wifi"},
-    {"general", "gear"},
-}};
-
-}  // namespace
 
 ShellModel::ShellModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
     : QObject(parent), controller_(controller), strings_(strings) {
@@ -46,7 +26,7 @@ QString ShellModel::panelTitle() const { return strings_.t(shownPanel_); }
 
 QVariantList ShellModel::rail() const {
   QVariantList buttons;
-  for (const Panel& panel : kPanels) {
+  for (const RailPanel& panel : kRailPanels) {
     const QString key = QString::fromLatin1(panel.key);
     buttons.append(QVariantMap{{QStringLiteral("key"), key},
                                {QStringLiteral("icon"), QString::fromLatin1(panel.icon)},
@@ -61,6 +41,18 @@ int ShellModel::phoneCount() const { return static_cast<int>(controller_.slots()
 void ShellModel::pressRail(const QString& key) {
   openPanel_ = key == openPanel_ ? QString() : key;
   if (!openPanel_.isEmpty()) shownPanel_ = openPanel_;
+  Q_EMIT changed();
+}
+
+void ShellModel::showPanel(const QString& key) {
+  if (key == openPanel_) return;
+  openPanel_ = shownPanel_ = key;
+  Q_EMIT changed();
+}
+
+void ShellModel::closePanel() {
+  if (openPanel_.isEmpty()) return;
+  openPanel_.clear();
   Q_EMIT changed();
 }
 

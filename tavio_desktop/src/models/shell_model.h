@@ -51,6 +51,10 @@ class ShellModel : public QObject {
 
   // A rail button: closes its panel when it is the open one, else opens it.
   Q_INVOKABLE void pressRail(const QString& key);
+  // A panel's shortcut: opens it, or leaves it open.
+  void showPanel(const QString& key);
+  // Escape, when no popup took it: closes the open panel, if any.
+  Q_INVOKABLE void closePanel();
   // Whether the window is on screen; notices that arrive while it is not are dropped.
   void setOnScreen(bool onScreen) { onScreen_ = onScreen; }
   // Shows a notice bar at once, replacing one still shown.

@@ -112,8 +112,8 @@ QVariantList StageModel::controlBar() const {
   state.mirrored = controller_.output().mirror;
   state.torch = settings.torch;
   QVariantList buttons;
-  for (const ControlBarItem& item :
-       controlBarItems(lumacast::TavioStrings(strings_.language()), state, phone->caps())) {
+  const lumacast::TavioStrings strings(strings_.language());
+  for (const ControlBarItem& item : controlBarItems(strings, state, phone->caps())) {
     buttons.append(QVariantMap{
         {QStringLiteral("key"), keyOf(item.button)},
         {QStringLiteral("icon"), item.icon},
@@ -121,7 +121,8 @@ QVariantList StageModel::controlBar() const {
         {QStringLiteral("selected"), item.selected},
         {QStringLiteral("danger"), item.button == ControlButton::record},
         {QStringLiteral("label"), item.label},
-        {QStringLiteral("busy"), item.busy}});
+        {QStringLiteral("busy"), item.busy},
+        {QStringLiteral("accessibleName"), accessibleName(strings, item, state)}});
   }
   return buttons;
 }
@@ -138,7 +139,8 @@ QVariantMap StageModel::pill() const {
     state.charging = phone->state()->charging;
   }
   QVariantList items;
-  for (const PillItem& item : pillItems(lumacast::TavioStrings(strings_.language()), state)) {
+  const std::vector<PillItem> pillParts = pillItems(lumacast::TavioStrings(strings_.language()), state);
+  for (const PillItem& item : pillParts) {
     items.append(QVariantMap{{QStringLiteral("icon"), item.icon},
                              {QStringLiteral("text"), item.text},
                              {QStringLiteral("tone"), toneName(item.tone)},
@@ -146,7 +148,8 @@ QVariantMap StageModel::pill() const {
                              {QStringLiteral("strong"), item.strong},
                              {QStringLiteral("elides"), item.elides}});
   }
-  return {{QStringLiteral("name"), state.name}, {QStringLiteral("items"), items}};
+  return {{QStringLiteral("name"), state.name}, {QStringLiteral("items"), items},
+          {QStringLiteral("text"), pillText(pillParts)}};
 }
 
 bool StageModel::frameTapWarning() const {

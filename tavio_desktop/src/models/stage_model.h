@@ -39,11 +39,12 @@ class StageModel : public QObject {
   // Applied to the phone's own renderer only (the preview has them already).
   Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
   Q_PROPERTY(bool flip READ flip NOTIFY changed)
-  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label, busy}.
+  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label, busy,
+  // accessibleName}.
   Q_PROPERTY(QVariantList controlBar READ controlBar NOTIFY changed)
-  // The status pill of the shown phone: {name, items}, the items in order as
-  // {icon, text, tone, tooltip, strong, elides} (see PillItem); tones are "normal", "secondary",
-  // "good", "warning" or "danger".
+  // The status pill of the shown phone: {name, items, text (all of it read as one)}, the items in
+  // order as {icon, text, tone, tooltip, strong, elides} (see PillItem); tones are "normal",
+  // "secondary", "good", "warning" or "danger".
   Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
   // The frame tap is missing while the shown phone's stream has arrived and no frame comes in.
   Q_PROPERTY(bool frameTapWarning READ frameTapWarning NOTIFY changed)

@@ -44,4 +44,12 @@ std::vector<PillItem> pillItems(const lumacast::TavioStrings& strings, const Pil
   return items;
 }
 
+QString pillText(const std::vector<PillItem>& items) {
+  QStringList parts;
+  for (const PillItem& item : items) {
+    parts.append(item.tooltip.isEmpty() ? item.text : item.tooltip + QLatin1Char(' ') + item.text);
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
 }  // namespace tavio::app

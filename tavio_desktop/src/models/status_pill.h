@@ -37,4 +37,8 @@ struct PillItem {
 
 std::vector<PillItem> pillItems(const lumacast::TavioStrings& strings, const PillState& state);
 
+// The pill read as one text, as a screen reader says it: the items in order, each after its
+// tooltip where it has one ("Latency 83 ms"), separated by commas.
+QString pillText(const std::vector<PillItem>& items);
+
 }  // namespace tavio::app
