@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -55,6 +57,11 @@ bool hasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Frame-sized blocks get pages of their own, handed back when freed. glibc otherwise raises this
+  // threshold to the largest block freed so far, and a phone's decoded frames then land in heaps
+  // that stay resident after it leaves. Few blocks are this big (a couple a second), so the
+  // system calls cost nothing to speak of. Set before any thread starts.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // Writes to sockets whose peer has gone must fail with an error, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 

@@ -7,7 +7,6 @@ namespace tavio::camera {
 
 namespace {
 constexpr auto kPlaceholderInterval = std::chrono::milliseconds(200);
-constexpr auto kConsumeRetry = std::chrono::milliseconds(4);
 // A frame pushed within this much (uptime nanoseconds) keeps the placeholder away.
 constexpr uint64_t kPlaceholderAfterNs = 1'000'000'001;
 }  // namespace
@@ -129,9 +128,7 @@ void DeviceSource::consume(uint64_t generation) {
           auto self = weak.lock();
           if (!self) return;
           if (!buffer) {
-            self->queue.asyncAfter(kConsumeRetry, [weak, generation] {
-              if (auto s = weak.lock()) s->consume(generation);
-            });
+            self->awaitFrame(generation);
             return;
           }
           self->lastSinkFrame = hostTimeNs();
@@ -142,6 +139,19 @@ void DeviceSource::consume(uint64_t generation) {
           self->consume(generation);
         });
       });
+}
+
+void DeviceSource::awaitFrame(uint64_t generation) {
+  if (generation != sinkGeneration || !sinkRunning || !sinkClient) return;
+  // The frame's arrival wakes the queue: a frame waits for nothing but the queue's thread.
+  std::weak_ptr<DeviceSource> weak = weak_from_this();
+  sink->stream->whenQueued(*sinkClient, [weak, generation] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->queue.async([weak, generation] {
+      if (auto s = weak.lock()) s->consume(generation);
+    });
+  });
 }
 
 void DeviceSource::forward(const SampleBuffer& buffer) {

@@ -49,6 +49,8 @@ class DeviceSource final : public ExtensionDeviceSource, public std::enable_shar
   void notifyClients();
   void tick();
   void consume(uint64_t generation);
+  // Has the next frame pushed into the input stream call consume.
+  void awaitFrame(uint64_t generation);
   void forward(const SampleBuffer& buffer);
   void send(const PixelBufferRef& buffer);
   PixelBufferRef scale(const PixelBufferRef& buffer, Size size);

@@ -30,6 +30,20 @@ void ExtensionStream::consumeSampleBuffer(const Client& client, const ConsumeCom
   completion(std::move(buffer), sequence, {});
 }
 
+void ExtensionStream::whenQueued(const Client& client, std::function<void()> ready) {
+  {
+    std::lock_guard lock(queueLock_);
+    auto it = queues_.find(client.id);
+    if (it == queues_.end()) return;
+    if (it->second.frames.empty()) {
+      it->second.waiter = std::move(ready);
+      return;
+    }
+    it->second.waiter = nullptr;
+  }
+  ready();
+}
+
 void ExtensionStream::notifyScheduledOutputChanged(const Client& client, uint64_t sequenceNumber,
                                                    uint64_t hostTimeNs) {
   std::function<void(uint64_t, uint64_t)> output;
@@ -47,10 +61,17 @@ void ExtensionStream::openQueue(const Client& client, QueueHooks hooks) {
 }
 
 bool ExtensionStream::enqueue(const Client& client, SampleBuffer buffer) {
-  std::lock_guard lock(queueLock_);
-  auto it = queues_.find(client.id);
-  if (it == queues_.end() || it->second.frames.size() >= size_t(kSinkBufferQueueSize)) return false;
-  it->second.frames.emplace_back(std::move(buffer), nextSequence_++);
+  std::function<void()> waiter;
+  {
+    std::lock_guard lock(queueLock_);
+    auto it = queues_.find(client.id);
+    if (it == queues_.end() || it->second.frames.size() >= size_t(kSinkBufferQueueSize)) return false;
+    it->second.frames.emplace_back(std::move(buffer), nextSequence_++);
+    waiter = std::move(it->second.waiter);
+    it->second.waiter = nullptr;
+  }
+  // Outside the lock: the consumer may take the frame from within.
+  if (waiter) waiter();
   return true;
 }
 

@@ -286,6 +286,38 @@ TEST_F(CameraService, TheExtensionRefusesOverflowEvenFromAClientThatDoesNotCount
   EXPECT_EQ(served.input->queuedCount(client), 2u);
 }
 
+TEST_F(CameraService, AWaitingConsumerIsWokenByTheNextFrameOnce) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  Client client{42, 0};
+  served.input->openQueue(client, {});
+  auto frame = [] { return SampleBuffer{makePixelBuffer(4, 4), 1}; };
+  int woken = 0;
+  served.input->whenQueued(client, [&] { ++woken; });
+  EXPECT_EQ(woken, 0);  // nothing queued yet
+  ASSERT_TRUE(served.input->enqueue(client, frame()));
+  EXPECT_EQ(woken, 1);  // by the enqueue itself, before it returned
+  ASSERT_TRUE(served.input->enqueue(client, frame()));
+  EXPECT_EQ(woken, 1);  // a waiter is called once
+  // With a frame waiting already it is called at once.
+  served.input->whenQueued(client, [&] { ++woken; });
+  EXPECT_EQ(woken, 2);
+}
+
+TEST_F(CameraService, AClosedQueueDropsItsWaiterUncalled) {
+  ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
+  Client client{42, 0};
+  served.input->openQueue(client, {});
+  int woken = 0;
+  served.input->whenQueued(client, [&] { ++woken; });
+  served.input->closeQueue(client);
+  served.input->openQueue(client, {});
+  ASSERT_TRUE(served.input->enqueue(client, SampleBuffer{makePixelBuffer(4, 4), 1}));
+  EXPECT_EQ(woken, 0);
+  Client stranger{43, 0};  // no queue: nothing to wait for
+  served.input->whenQueued(stranger, [&] { ++woken; });
+  EXPECT_EQ(woken, 0);
+}
+
 TEST_F(CameraService, StartAndStopAreIdempotentPerClient) {
   ServedDevice served(std::string(Tavio::deviceID), std::string(kDeviceName));
   auto c = connect();

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
@@ -350,6 +351,9 @@ GstPeerConnection::~GstPeerConnection() {
   shutDown();
   gst_object_unref(pipeline_);
   for (GstCaps* caps : preferences_) gst_caps_unref(caps);
+  // The pipeline's streaming threads freed their frames into malloc arenas of their own, which
+  // glibc keeps resident; without this, every phone that comes and goes leaves some behind.
+  malloc_trim(0);
 }
 
 void GstPeerConnection::shutDown() {

@@ -89,6 +89,11 @@ class ExtensionStream {
 
   // Sink streams: takes the oldest frame the client enqueued, if any.
   void consumeSampleBuffer(const Client& client, const ConsumeCompletion& completion);
+  // Calls `ready` once, as soon as the client's queue holds a frame: at once on the calling
+  // thread when it does already, else on the thread that enqueues the frame (the provider's I/O
+  // thread). A consumer waits on this instead of asking again and again. A newer call replaces a
+  // waiting one; closing the queue drops it uncalled, as does a call for a client with no queue.
+  void whenQueued(const Client& client, std::function<void()> ready);
   // Tells the client that the frame with this sequence number went out at that time.
   void notifyScheduledOutputChanged(const Client& client, uint64_t sequenceNumber, uint64_t hostTimeNs);
 
@@ -107,6 +112,7 @@ class ExtensionStream {
   struct Queue {
     std::deque<std::pair<SampleBuffer, uint64_t>> frames;
     QueueHooks hooks;
+    std::function<void()> waiter;  // from whenQueued, until a frame comes
   };
   const std::string name_;
   const std::string id_;
