@@ -45,6 +45,9 @@ class ControllerFixture : public ::testing::Test {
   // The controller goes here, before the suite's members it may use (its media) are destroyed.
   void TearDown() override {
     if (controller) await(controller->shutdown());
+    // Output still being applied when the shutdown ended gets its plug-in replies while the
+    // controller and the suite's fake plug-in are still here.
+    settle();
     controller.reset();
   }
 

@@ -29,6 +29,13 @@ inline void pump(std::chrono::milliseconds span) {
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Delivers what is already queued, and what that delivery queues in turn, a few rounds deep
+// without waiting: replies posted to a messenger that is about to go would otherwise leave the
+// coroutines awaiting them suspended for good.
+inline void settle(int rounds = 5) {
+  for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 // Drives a task to completion on the event loop and returns its result or rethrows its error.
 // (QCoro::waitFor never returns when the task fails before its first suspension.)
 template <typename T>
