@@ -75,9 +75,18 @@ Column {
         selectionColor: TavioTheme.accent
     }
 
-    // Shortened; the whole fingerprint on hover, and on the clipboard when clicked.
+    // Shortened; the whole fingerprint on hover, and on the clipboard when clicked or, with the
+    // focus on it, on Space or Enter.
     Text {
+        id: certificateLine
         objectName: "certificateLine"
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: root.model.certificateLineFull
+        Accessible.onPressAction: root.model.copyFingerprint()
+        Keys.onSpacePressed: root.model.copyFingerprint()
+        Keys.onReturnPressed: root.model.copyFingerprint()
+        Keys.onEnterPressed: root.model.copyFingerprint()
         visible: root.model.pairingMode === "browser"
         width: root.width - 32
         anchors.horizontalCenter: parent.horizontalCenter
@@ -96,6 +105,10 @@ Column {
         TavioToolTip {
             visible: certificateArea.containsMouse
             text: root.model.certificateLineFull
+        }
+        TavioFocusRing {
+            shown: certificateLine.activeFocus
+            parentRadius: 4
         }
     }
 

@@ -158,6 +158,22 @@ def panels_by_shortcut(s, keys, app):
     check(wait_for(lambda: checked_rail(app) == [], 5), "keyboard: Escape closes the open panel")
 
 
+def certificate(s, keys, app):
+    """In browser pairing the connection panel's fingerprint line is a control: Enter copies it."""
+    keys.press("ctrl+5", settle=0.5)
+    walked = keys.tab_to("push button", "Your browser will warn")
+    check(walked is not None, f"keyboard: Tab reaches the certificate's fingerprint ({walked and walked[-3:]})")
+    if walked is None:
+        return
+    s.shot("focus-certificate-en")
+    keys.press("Return", settle=0.5)
+    copied = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, capture_output=True,
+                            text=True, timeout=10).stdout.strip()
+    check(re.fullmatch(r"([0-9A-F]{2}:){31}[0-9A-F]{2}", copied) is not None and copied in walked[-1][1],
+          f"keyboard: Enter on it puts the whole fingerprint on the clipboard ({copied!r})")
+    keys.press("Escape", settle=0.6)
+
+
 def image_panel(s, keys, app):
     keys.press("ctrl+2", settle=0.6)
     slider_values(app)
@@ -283,8 +299,9 @@ def main():
         movies = s.work / "movies"
         (s.work / "config" / "Tavio").mkdir(parents=True)
         (s.work / "config" / "user-dirs.dirs").write_text(f'XDG_VIDEOS_DIR="{movies}"\n')
-        # Ctrl+Q is to quit, not to hide the window in the tray.
-        s.conf.write_text("[General]\ncloseToTray=false\n")
+        # Ctrl+Q is to quit, not to hide the window in the tray; browser pairing shows the
+        # certificate's fingerprint line.
+        s.conf.write_text("[General]\ncloseToTray=false\npairingMode=browser\n")
         proc = s.start_tavio("keyboard")
         found = s.window()
         if not check(found is not None, "the window appears"):
@@ -313,7 +330,7 @@ def main():
         started = time.monotonic()
         accessible_tree(s, app)
         print(f"{time.monotonic() - started:.1f} s", flush=True)
-        for step in (tab_order, panels_by_shortcut, image_panel, snapshot_and_recording, turkish):
+        for step in (tab_order, panels_by_shortcut, certificate, image_panel, snapshot_and_recording, turkish):
             step(s, keys, app) if step is not tab_order else step(s, keys)
             print(f"{time.monotonic() - started:.1f} s after {step.__name__}", flush=True)
         full_screen(s, keys, app)
