@@ -235,6 +235,10 @@ def snapshot_and_recording(s, keys, app):
     keys.press("ctrl+shift+s")
     check(wait_for(lambda: [f for f in pictures(s) - before if f.suffix in (".png", ".jpg")], 30),
           "keyboard: Ctrl+Shift+S saves a snapshot")
+    # Screen readers speak a notice because it appears as an alert with its text as its name.
+    alerts = wait_for(lambda: [node.name for node in showing(app) if node.getRoleName() == "alert" and node.name], 10)
+    check(alerts and any(name.startswith("Snapshot saved") for name in alerts),
+          f"screen reader: the notice appears as an alert ({alerts})")
     movies = s.work / "movies" / "Tavio"
     keys.press("ctrl+r")
     named = wait_for(lambda: [name for role, name, _ in controls(app) if name.startswith("Recording, 00:0")], 20)
