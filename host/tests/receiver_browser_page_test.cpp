@@ -1,15 +1,21 @@
 // The receiver's own browser camera page, loaded by headless Chromium with two fake cameras and a
 // fake microphone: over https with the receiver's certificate pinned by its key and over
-// http://localhost, the way a phone's browser reaches it on Wi-Fi and on USB. The page goes
+// http://localhost, the way a phone's browser reaches it on Wi-Fi and on USB; and by headless
+// Firefox over https. The page goes
 // through the same server, session, peer, slot and pipeline as an app phone.
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <set>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "camera_reading.h"
 #include "page_devtools.h"
@@ -65,6 +71,48 @@ std::optional<double> fakeCameraClock(const QImage& picture, const QString& work
   return match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt() +
          match.captured(4).toInt() / 1000.0;
 }
+
+// Headless Firefox ESR as a browser phone, in a fresh profile with a fake camera and microphone
+// and the receiver's certificate accepted for `host:port` (its SHA-256 fingerprint).
+class FirefoxPhone {
+ public:
+  FirefoxPhone(const QString& work, const QString& hostPort, const QString& fingerprint, const QString& url) {
+    const QString profile = work + QStringLiteral("/firefox-profile");
+    QDir().mkpath(profile);
+    QFile prefs(profile + QStringLiteral("/user.js"));
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write("user_pref(\"media.navigator.streams.fake\", true);\n"
+                "user_pref(\"media.navigator.permission.disabled\", true);\n"
+                "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n");
+    prefs.close();
+    QFile overrides(profile + QStringLiteral("/cert_override.txt"));
+    overrides.open(QIODevice::WriteOnly);
+    overrides.write(QStringLiteral("# PSM Certificate Override Settings file\n%1:\tOID.2.16.840.1.101.3.4.2.1\t%2\t\n")
+                        .arg(hostPort, fingerprint)
+                        .toUtf8());
+    overrides.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOZ_HEADLESS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), work);
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its own process group, so that every one of its processes ends with it.
+    process_.setChildProcessModifier([] { setsid(); });
+    process_.start(QStringLiteral("firefox-esr"),
+                   {QStringLiteral("-headless"), QStringLiteral("-no-remote"), QStringLiteral("-profile"), profile, url});
+  }
+  bool running() const { return process_.state() != QProcess::NotRunning; }
+  ~FirefoxPhone() {
+    if (process_.processId() > 0) ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(5000);
+  }
+
+ private:
+  QProcess process_;
+};
 
 class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
  protected:
@@ -286,6 +334,45 @@ TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenThe
   EXPECT_EQ(onlySlot()->session().hello().transport, "usb");
   ASSERT_TRUE(showing(onlySlot()));
   EXPECT_TRUE(snapshotsAs(greenPicture, 30s));
+}
+
+// Firefox gathers ICE candidates only from the address of its default route, never from loopback:
+// a veth pair (both ends stay in this namespace) gives it an ordinary interface, an address and a
+// default route.
+TEST_F(ReceiverBrowserPageTest, FirefoxOverHttpsWithThePinSendsItsPicture) {
+  ASSERT_EQ(QProcess::execute(QStringLiteral("sh"),
+                              {QStringLiteral("-c"), QStringLiteral("ip link add ff0 type veth peer name ff1 && "
+                                                                    "ip addr add 10.77.0.1/24 dev ff0 && "
+                                                                    "ip link set ff1 up && ip link set ff0 up && "
+                                                                    "ip route add default via 10.77.0.2")}),
+            0);
+  // Gone again after the browser (declared first, so it ends last).
+  const auto removeInterface = qScopeGuard(
+      [] { QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("ff0")}); });
+  const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(controller()->port());
+  auto page = std::make_unique<FirefoxPhone>(dir.filePath("firefox"), hostPort, controller()->certificateFingerprint(),
+                                             httpsUrl("#pin=" + controller()->pin()));
+  // Headless Firefox now and then crashes in its software compositor before the page runs: once more.
+  ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr || !page->running(); }, 30s));
+  if (!onlySlot()) {
+    page = std::make_unique<FirefoxPhone>(dir.filePath("firefox-again"), hostPort,
+                                          controller()->certificateFingerprint(), httpsUrl("#pin=" + controller()->pin()));
+    ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
+  }
+  const auto slot = onlySlot();
+  const lumacast::HelloMessage hello = slot->session().hello();
+  EXPECT_EQ(hello.name, "Browser phone");
+  EXPECT_EQ(hello.transport, "wifi");
+  EXPECT_FALSE(hello.caps.lenses.empty());
+
+  // Its offer bundles audio with video (audio bundle-only, port 0); the video reaches the pipeline.
+  ASSERT_TRUE(showing(slot, 30s));
+  EXPECT_TRUE(waitUntil([&] { return controller()->stats().sourceWidth() > 0 && controller()->stats().sourceHeight() > 0; }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return !snapshot().isNull(); }, 20s));
+  // The link statistics read the decoded stream's size, the same as the pipeline's source.
+  EXPECT_TRUE(waitUntil([&] { return slot->stats().codec && slot->stats().width == controller()->stats().sourceWidth(); }, 20s))
+      << slot->stats().width.value_or(0) << " " << slot->stats().codec.value_or("-") << " source "
+      << controller()->stats().sourceWidth() << "x" << controller()->stats().sourceHeight();
 }
 
 }  // namespace
