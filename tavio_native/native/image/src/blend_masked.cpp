@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "enlarged_mask_pass.h"
 #include "mask_sampling.h"
 #include "scaled_rows.h"
 #include "tavio/image/keying.h"
@@ -60,18 +61,11 @@ void BlendMaskedEnlarged(const Image& small, const Gray& mask, float amount, Ima
   if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty() || !(amount > 0)) return;
   if (small.width <= 0 || small.height <= 0 || destination.pixels.empty()) return;
   const uint32_t k = static_cast<uint32_t>(std::trunc(std::min(amount, 1.0f) * 256));
-  thread_local MaskColumns column_taps;
-  thread_local std::vector<MaskTap> row_taps;
-  thread_local ScaledRows scaled_rows;
-  MaskColumns& columns = column_taps;
-  std::vector<MaskTap>& rows = row_taps;
-  ScaledRows& scaled = scaled_rows;
-  MaskColumnTaps(mask.width, destination.width, columns);
-  MaskTaps(mask.height, destination.height, rows);
-  PrepareScaledRows(small, destination.width, destination.height, scaled);
-  thread_local std::vector<uint8_t> row_kinds;
-  std::vector<uint8_t>& kinds = row_kinds;
-  ClassifyMaskRows(mask, kinds);
+  const EnlargedMaskPass& pass = PrepareEnlargedMaskPass(small, mask, destination.width, destination.height);
+  const MaskColumns& columns = pass.columns;
+  const std::vector<MaskTap>& rows = pass.rows;
+  const ScaledRows& scaled = pass.scaled;
+  const std::vector<uint8_t>& kinds = pass.kinds;
   ParallelFor(destination.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> amounts;
     thread_local MaskRowCache mask_rows;

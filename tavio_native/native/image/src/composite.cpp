@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "enlarged_mask_pass.h"
 #include "mask_sampling.h"
 #include "scaled_rows.h"
 #include "tavio/image/keying.h"
@@ -72,18 +73,11 @@ void Composite(const Image& background, const Gray& mask, Image& image) {
 void CompositeEnlarged(const Image& small, const Gray& mask, Image& image) {
   if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
   if (small.width <= 0 || small.height <= 0 || image.pixels.empty()) return;
-  thread_local MaskColumns column_taps;
-  thread_local std::vector<MaskTap> row_taps;
-  thread_local ScaledRows scaled_rows;
-  MaskColumns& columns = column_taps;
-  std::vector<MaskTap>& rows = row_taps;
-  ScaledRows& scaled = scaled_rows;
-  MaskColumnTaps(mask.width, image.width, columns);
-  MaskTaps(mask.height, image.height, rows);
-  PrepareScaledRows(small, image.width, image.height, scaled);
-  thread_local std::vector<uint8_t> row_kinds;
-  std::vector<uint8_t>& kinds = row_kinds;
-  ClassifyMaskRows(mask, kinds);
+  const EnlargedMaskPass& pass = PrepareEnlargedMaskPass(small, mask, image.width, image.height);
+  const MaskColumns& columns = pass.columns;
+  const std::vector<MaskTap>& rows = pass.rows;
+  const ScaledRows& scaled = pass.scaled;
+  const std::vector<uint8_t>& kinds = pass.kinds;
   ParallelFor(image.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> keep;
     thread_local MaskRowCache mask_rows;
