@@ -240,7 +240,7 @@ def stored_pairing_mode(s):
 
 def browser_opens_link(s, link):
     """Headless Chromium opens the browser link, trusting exactly the receiver's own certificate by
-    its key (not every certificate), and gets the receiver's page."""
+    its key (not every certificate), and gets the receiver's camera page."""
     certificate = s.work / "home" / ".local" / "share" / "Tavio" / "receiver-certificate.pem"
     spki = subprocess.run(
         "openssl x509 -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64",
@@ -250,7 +250,8 @@ def browser_opens_link(s, link):
          "--disable-sync", "--no-first-run", f"--user-data-dir={s.work / 'link-browser'}",
          f"--ignore-certificate-errors-spki-list={spki}", "--dump-dom", link],
         env={k: v for k, v in s.env.items() if k != "DISPLAY"}, capture_output=True, text=True, timeout=120).stdout
-    check("This is the Tavio receiver." in dom, f"Chromium opens {link} with the receiver's certificate pinned")
+    check('class="camera-page"' in dom and 'src="/camera.js"' in dom,
+          f"Chromium opens {link} with the receiver's certificate pinned and gets its camera page")
 
 
 def browser_mode(s, suffix):
