@@ -182,19 +182,20 @@ def browser_command(browser, profile, url):
 
 def read_in_browser(procs, reports, browser, run, steps, expect, min_frames, env, work):
     """Runs the reader page in one browser; checks every step's size, frame flow and picture."""
-    for attempt in ("", "-again"):
+    attempts = ("", "-again", "-third")
+    for attempt in attempts:
         url = reports.url(run + attempt, f"steps={','.join(steps)}")
         p = procs.start(run + attempt, browser_command(browser, work / f"profile-{run}{attempt}", url), env=env)
         events = reports.wait_done(run + attempt, 90 + 20 * len(steps), lambda: procs.group_alive(p))
         procs.stop(p)
         devices = next((d for k, d in events if k == "devices"), None)
         reported = {d.get("step") for k, d in events if k == "step"}
-        if (devices is not None and all(step in reported for step in steps)) or attempt:
+        if (devices is not None and all(step in reported for step in steps)) or attempt == attempts[-1]:
             break
         # A headless browser now and then crashes on its own before its page has reported every
         # step (Firefox's software compositor, and a race check in its PipeWire capture, both seen
-        # here under load): once more, with the first log shown.
-        print(f"     {browser} ({run}) ended before reporting every step; once more:\n{procs.log(run)[-1500:]}")
+        # here under load, twice in a row once): again, with the log shown.
+        print(f"     {browser} ({run}) ended before reporting every step; again:\n{procs.log(run + attempt)[-1500:]}")
     run += attempt
     name = f"{browser} ({run})"
     for k, d in events:

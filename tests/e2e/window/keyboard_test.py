@@ -23,6 +23,8 @@ import sys
 import time
 from pathlib import Path
 
+from gi.repository import GLib
+
 from window_session import SCREEN, Reports, Session, check, finish, mean, start_phone, stored_output, wait_for
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
@@ -62,18 +64,33 @@ def visible(node):
             yield from visible(child)
 
 
+def settled(read, attempts=5):
+    """What `read` finds in the tree, read again when a node went away during the walk: panel rows
+    are rebuilt as the statistics change."""
+    for attempt in range(attempts):
+        try:
+            return read()
+        except GLib.Error:
+            if attempt == attempts - 1:
+                raise
+            time.sleep(0.2)
+
+
 def controls(app):
-    return [(node.getRoleName(), node.name, node) for node in showing(app) if node.getRoleName() in NAMED_ROLES]
+    return settled(lambda: [(node.getRoleName(), node.name, node) for node in showing(app)
+                            if node.getRoleName() in NAMED_ROLES])
 
 
 def focused(app):
     """The focused control: the innermost focused node (the focus scopes round it count as focused
     too)."""
-    found = None
-    for node in showing(app):
-        if node.getState().contains(pyatspi.STATE_FOCUSED):
-            found = node.getRoleName(), node.name
-    return found
+    def innermost():
+        found = None
+        for node in showing(app):
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                found = node.getRoleName(), node.name
+        return found
+    return settled(innermost)
 
 
 class Keys:
@@ -101,8 +118,8 @@ class Keys:
 
 
 def checked_rail(app):
-    return [name for role, name, node in controls(app)
-            if role == "push button" and name in RAIL_NAMES and node.getState().contains(pyatspi.STATE_CHECKED)]
+    return settled(lambda: [name for role, name, node in controls(app) if role == "push button" and name in RAIL_NAMES
+                            and node.getState().contains(pyatspi.STATE_CHECKED)])
 
 
 def named_controls(app, where):
@@ -122,12 +139,12 @@ def accessible_tree(s, app):
     bar = [name for role, name, _ in found if role == "push button" and name not in RAIL_NAMES]
     check({"Mute microphone", "Start recording", "Snapshot"} <= set(bar),
           f"screen reader: the control bar's buttons say what they do ({bar})")
-    pill = [node.name for node in showing(app) if node.getRoleName() == "label" and "Latency" in node.name]
+    pill = settled(lambda: [node.name for node in showing(app) if node.getRoleName() == "label" and "Latency" in node.name])
     check(len(pill) == 1, f"screen reader: the status pill reads as one text ({pill})")
 
 
 def slider_values(app):
-    sliders = [(name, node.queryValue()) for role, name, node in controls(app) if role == "slider"]
+    sliders = settled(lambda: [(name, node.queryValue()) for role, name, node in controls(app) if role == "slider"])
     values = [(name, value.currentValue, value.minimumValue, value.maximumValue) for name, value in sliders]
     check(len(sliders) >= 5 and all(low <= now <= high and low < high for _, now, low, high in values),
           f"screen reader: the values of the image panel's {len(sliders)} sliders in view are readable ({values[:4]} …)")
@@ -236,7 +253,8 @@ def snapshot_and_recording(s, keys, app):
     check(wait_for(lambda: [f for f in pictures(s) - before if f.suffix in (".png", ".jpg")], 30),
           "keyboard: Ctrl+Shift+S saves a snapshot")
     # Screen readers speak a notice because it appears as an alert with its text as its name.
-    alerts = wait_for(lambda: [node.name for node in showing(app) if node.getRoleName() == "alert" and node.name], 10)
+    alerts = wait_for(lambda: settled(lambda: [node.name for node in showing(app)
+                                               if node.getRoleName() == "alert" and node.name]), 10)
     check(alerts and any(name.startswith("Snapshot saved") for name in alerts),
           f"screen reader: the notice appears as an alert ({alerts})")
     movies = s.work / "movies" / "Tavio"
