@@ -7,7 +7,7 @@
 #include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
-#include "models/audio_panel.h"
+#include "rows/audio_panel.h"
 #include "models/audio_panel_model.h"
 #include "panel_rows_support.h"
 

@@ -5,7 +5,7 @@
 
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
-#include "models/camera_panel.h"
+#include "rows/camera_panel.h"
 #include "models/camera_panel_model.h"
 #include "panel_rows_support.h"
 

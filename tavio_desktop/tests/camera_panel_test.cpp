@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "test_strings.h"
-#include "models/camera_panel.h"
-#include "models/phone_controls.h"
+#include "rows/camera_panel.h"
+#include "rows/phone_controls.h"
 #include "panel_rows_support.h"
 
 using lumacast::DeviceCaps;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_strings.h"
-#include "models/connection_panel.h"
+#include "rows/connection_panel.h"
 #include "panel_rows_support.h"
 
 using lumacast::LinkTransport;

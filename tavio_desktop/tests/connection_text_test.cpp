@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_strings.h"
-#include "models/connection_text.h"
+#include "rows/connection_text.h"
 
 using lumacast::LinkStats;
 using lumacast::LinkTransport;

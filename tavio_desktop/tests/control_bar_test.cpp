@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_strings.h"
-#include "models/control_bar.h"
+#include "rows/control_bar.h"
 
 using tavio::app::ControlBarItem;
 using tavio::app::ControlBarState;

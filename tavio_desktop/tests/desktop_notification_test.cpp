@@ -1,7 +1,7 @@
 // Which notices become desktop notifications and what those say, in both languages.
 #include <gtest/gtest.h>
 
-#include "models/desktop_notification.h"
+#include "rows/desktop_notification.h"
 #include "test_strings.h"
 
 using tavio::app::desktopNotification;

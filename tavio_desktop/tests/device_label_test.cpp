@@ -1,7 +1,7 @@
 // Audio device labels in their drop-down: cut with an ellipsis past 34 characters.
 #include <gtest/gtest.h>
 
-#include "models/device_label.h"
+#include "rows/device_label.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
-#include "models/effects_panel.h"
+#include "rows/effects_panel.h"
 #include "models/effects_panel_model.h"
 #include "panel_rows_support.h"
 

@@ -2,7 +2,7 @@
 // phone's frame, and the patch sent for what the phone offers.
 #include <gtest/gtest.h>
 
-#include "models/focus_click.h"
+#include "rows/focus_click.h"
 
 using tavio::app::NormRect;
 using tavio::app::PicturePoint;

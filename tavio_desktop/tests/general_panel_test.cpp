@@ -16,9 +16,9 @@
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "media_files.h"
-#include "models/general_panel.h"
+#include "rows/general_panel.h"
 #include "models/general_panel_model.h"
-#include "models/shortcuts.h"
+#include "rows/shortcuts.h"
 #include "panel_rows_support.h"
 
 using tavio::app::findRow;

@@ -6,10 +6,10 @@
 #include "test_strings.h"
 #include "controller_media_fixture.h"
 #include "lumacast_ui/ui_strings.h"
-#include "models/crop_view.h"
-#include "models/image_panel.h"
+#include "rows/crop_view.h"
+#include "rows/image_panel.h"
 #include "models/image_panel_model.h"
-#include "models/setting_texts.h"
+#include "rows/setting_texts.h"
 #include "panel_rows_support.h"
 
 namespace {

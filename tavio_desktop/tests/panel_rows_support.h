@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "models/panel_rows.h"
+#include "rows/panel_rows.h"
 
 namespace testsupport {
 

@@ -9,12 +9,12 @@
 #include "controller_fixture.h"
 #include "lumacast_ui/ui_strings.h"
 #include "models/connection_panel_model.h"
-#include "models/notice_text.h"
+#include "rows/notice_text.h"
 #include "models/phone_list_model.h"
 #include "models/shell_model.h"
 #include "models/stage_model.h"
-#include "models/stage_text.h"
-#include "models/tray_menu.h"
+#include "rows/stage_text.h"
+#include "rows/tray_menu.h"
 #include "panel_rows_support.h"
 
 using namespace std::chrono_literals;

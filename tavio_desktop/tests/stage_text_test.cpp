@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "test_strings.h"
-#include "models/stage_text.h"
+#include "rows/stage_text.h"
 
 using lumacast::LinkStats;
 using lumacast::LinkTransport;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_strings.h"
-#include "models/status_pill.h"
+#include "rows/status_pill.h"
 
 using lumacast::LinkTransport;
 using tavio::app::PillItem;

@@ -1,0 +1,60 @@
+#include "models/audio_panel_model.h"
+
+#include "lumacast_ui/ui_strings.h"
+#include "rows/audio_panel.h"
+#include "receiver_controller.h"
+#include "toolkit/detached.h"
+
+namespace tavio::app {
+
+AudioPanelModel::AudioPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
+    : PanelModel(controller, strings, parent) {
+  refresh();
+}
+
+std::vector<PanelSection> AudioPanelModel::build(const lumacast::TavioStrings& texts) const {
+  AudioPanelInput input;
+  if (const std::shared_ptr<PhoneSlot> phone = controller_.active()) {
+    input.phone = AudioPanelPhone{phone->settings(), phone->caps().stereoMic, phone->audioMuted()};
+  }
+  input.outputs = controller_.audioOutputs();
+  input.outputId = controller_.audioOutputId();
+  input.virtualMicrophone = controller_.vbCable();
+  return audioPanelSections(texts, input);
+}
+
+void AudioPanelModel::set(const QString& id, const QVariant& value) {
+  if (id == QLatin1String(audio_row::micOutput)) {
+    const QString chosen = value.toString();
+    const std::optional<std::string> deviceId =
+        chosen.isEmpty() ? std::nullopt : std::optional<std::string>(chosen.toStdString());
+    toolkit::detached(&controller_, &ReceiverController::selectAudioOutput, deviceId);
+    return;
+  }
+  const std::shared_ptr<PhoneSlot> phone = controller_.active();
+  if (!phone) return;
+  if (id == QLatin1String(audio_row::micMuted)) {
+    phone->control({{"micMuted", value.toBool()}});
+  } else if (id == QLatin1String(audio_row::stereo)) {
+    phone->control({{"stereo", value.toBool()}});
+  } else if (id == QLatin1String(audio_row::sampleRate)) {
+    phone->control({{"sampleRate", value.toInt()}});
+  } else if (id == QLatin1String(audio_row::monitorAudio)) {
+    phone->setAudioMuted(!value.toBool());
+  }
+}
+
+void AudioPanelModel::activate(const QString& id) {
+  if (id == QLatin1String(audio_row::useMicrophone)) {
+    if (const auto microphone = controller_.vbCable()) {
+      toolkit::detached(&controller_, &ReceiverController::selectAudioOutput,
+                        std::optional<std::string>(microphone->deviceId));
+    }
+  } else if (id == QLatin1String(audio_row::createMicrophone)) {
+    toolkit::detached(&controller_, &ReceiverController::createVirtualMicrophone);
+  } else if (id == QLatin1String(audio_row::refresh)) {
+    toolkit::detached(&controller_, &ReceiverController::refreshAudioOutputs);
+  }
+}
+
+}  // namespace tavio::app

@@ -1,0 +1,61 @@
+// What every settings panel model shares: it rebuilds its rows from the controller on each change
+// of the controller and of the interface language, keeps them in item models the generic panel
+// view draws (rows change in place, see panel_list_model.h), and takes back what the user did by
+// row id. A panel says how its rows are made (build) and what set/activate do. Main thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+#include "lumacast_ui/tavio_strings.h"
+#include "models/panel_list_model.h"
+#include "rows/panel_rows.h"
+
+namespace lumacast {
+class UiStrings;
+}
+
+namespace tavio::app {
+
+class ReceiverController;
+
+class PanelModel : public QObject {
+  Q_OBJECT
+  // A PanelSectionListModel.
+  Q_PROPERTY(QObject* sections READ sectionList CONSTANT)
+
+ public:
+  // The rows as they stand (as the panel shows them: see withoutRepeatedHeaders).
+  const std::vector<PanelSection>& sections() const { return sections_; }
+  QObject* sectionList() { return &list_; }
+
+  // A control's new value, by row id.
+  Q_INVOKABLE virtual void set(const QString& id, const QVariant& value) = 0;
+  // A row or its button was pressed, by id.
+  Q_INVOKABLE virtual void activate(const QString& id) = 0;
+
+ Q_SIGNALS:
+  // The rows differ from what they were.
+  void changed();
+
+ protected:
+  PanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent);
+
+  // The panel's rows now. Called on every change; the subclass's constructor calls refresh()
+  // once it is complete.
+  virtual std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const = 0;
+  void refresh();
+  lumacast::TavioStrings texts() const;
+
+  ReceiverController& controller_;
+  lumacast::UiStrings& strings_;
+
+ private:
+  std::vector<PanelSection> sections_;
+  PanelSectionListModel list_;
+};
+
+}  // namespace tavio::app

@@ -1,0 +1,221 @@
+#include "models/stage_model.h"
+
+#include "lumacast_ui/ui_strings.h"
+#include "rows/control_bar.h"
+#include "rows/focus_click.h"
+#include "rows/stage_text.h"
+#include "rows/status_pill.h"
+#include "receiver_controller.h"
+#include "toolkit/detached.h"
+
+#include <array>
+
+namespace tavio::app {
+
+StageModel::StageModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
+    : QObject(parent), controller_(controller), strings_(strings) {
+  connect(&controller_, &ReceiverController::changed, this, &StageModel::changed);
+  connect(&strings_, &lumacast::UiStrings::changed, this, &StageModel::changed);
+}
+
+bool StageModel::waiting() const { return controller_.slots().empty(); }
+
+QString StageModel::pairingUri() const { return controller_.pairingUri(); }
+
+QString StageModel::pinLine() const {
+  return waitingPinLine(lumacast::TavioStrings(strings_.language()), controller_.pin(), pinRequired());
+}
+
+bool StageModel::pinRequired() const { return controller_.store().requirePin(); }
+
+QStringList StageModel::addressLines() const {
+  return waitingAddressLines(lumacast::TavioStrings(strings_.language()), controller_.addresses(), controller_.port());
+}
+
+double StageModel::previewTextureId() const {
+  const auto id = controller_.previewTextureId();
+  return id ? static_cast<double>(*id) : -1;
+}
+
+std::shared_ptr<PhoneSlot> StageModel::shown() const {
+  if (controller_.active()) return controller_.active();
+  return controller_.slots().empty() ? nullptr : controller_.slots().front();
+}
+
+double StageModel::phoneTextureId() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  const auto id = phone ? phone->textureId() : std::nullopt;
+  return id ? static_cast<double>(*id) : -1;
+}
+
+double StageModel::outputAspect() const {
+  const OutputSettings output = controller_.output();
+  return output.height > 0 ? static_cast<double>(output.width) / output.height : 16.0 / 9.0;
+}
+
+bool StageModel::smoothPreview() const { return controller_.previewLossless(); }
+
+bool StageModel::mirror() const { return controller_.output().mirror; }
+
+bool StageModel::flip() const { return controller_.output().flip; }
+
+namespace {
+
+// The key QML hands back to press().
+struct ButtonKey {
+  ControlButton button;
+  const char* key;
+};
+
+constexpr std::array<ButtonKey, 9> kButtonKeys{{
+    {ControlButton::virtualCamera, "virtualCamera"},
+    {ControlButton::record, "record"},
+    {ControlButton::snapshot, "snapshot"},
+    {ControlButton::mute, "mute"},
+    {ControlButton::pause, "pause"},
+    {ControlButton::mirror, "mirror"},
+    {ControlButton::rotate, "rotate"},
+    {ControlButton::switchCamera, "switchCamera"},
+    {ControlButton::torch, "torch"},
+}};
+
+QString keyOf(ControlButton button) {
+  for (const ButtonKey& entry : kButtonKeys)
+    if (entry.button == button) return QString::fromLatin1(entry.key);
+  return {};
+}
+
+QString toneName(TextTone tone) {
+  switch (tone) {
+    case TextTone::secondary: return QStringLiteral("secondary");
+    case TextTone::good: return QStringLiteral("good");
+    case TextTone::warning: return QStringLiteral("warning");
+    case TextTone::danger: return QStringLiteral("danger");
+    case TextTone::normal: break;
+  }
+  return QStringLiteral("normal");
+}
+
+}  // namespace
+
+QVariantList StageModel::controlBar() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return {};
+  const lumacast::CameraSettings settings = phone->settings();
+  ControlBarState state;
+  state.virtualCameraRunning = controller_.vcam().running;
+  state.recording = controller_.recording();
+  state.finishingRecording = controller_.finishingRecording();
+  state.recordSeconds = controller_.recordSeconds();
+  state.micMuted = settings.micMuted;
+  state.paused = settings.paused;
+  state.mirrored = controller_.output().mirror;
+  state.torch = settings.torch;
+  QVariantList buttons;
+  const lumacast::TavioStrings strings(strings_.language());
+  for (const ControlBarItem& item : controlBarItems(strings, state, phone->caps())) {
+    buttons.append(QVariantMap{
+        {QStringLiteral("key"), keyOf(item.button)},
+        {QStringLiteral("icon"), item.icon},
+        {QStringLiteral("tooltip"), item.tooltip},
+        {QStringLiteral("selected"), item.selected},
+        {QStringLiteral("danger"), item.button == ControlButton::record},
+        {QStringLiteral("label"), item.label},
+        {QStringLiteral("busy"), item.busy},
+        {QStringLiteral("accessibleName"), accessibleName(strings, item, state)}});
+  }
+  return buttons;
+}
+
+QVariantMap StageModel::pill() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return {};
+  PillState state;
+  state.name = phone->name();
+  state.stats = phone->stats();
+  state.recording = controller_.recording();
+  if (phone->state() && phone->state()->battery) {
+    state.batteryPercent = static_cast<int>(*phone->state()->battery);
+    state.charging = phone->state()->charging;
+  }
+  QVariantList items;
+  const std::vector<PillItem> pillParts = pillItems(lumacast::TavioStrings(strings_.language()), state);
+  for (const PillItem& item : pillParts) {
+    items.append(QVariantMap{{QStringLiteral("icon"), item.icon},
+                             {QStringLiteral("text"), item.text},
+                             {QStringLiteral("tone"), toneName(item.tone)},
+                             {QStringLiteral("tooltip"), item.tooltip},
+                             {QStringLiteral("strong"), item.strong},
+                             {QStringLiteral("elides"), item.elides}});
+  }
+  return {{QStringLiteral("name"), state.name}, {QStringLiteral("items"), items},
+          {QStringLiteral("text"), pillText(pillParts)}};
+}
+
+bool StageModel::frameTapWarning() const {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  return phone && showsFrameTapWarning(phone->peer().remoteStream() != nullptr, controller_.stats().frameTap(),
+                                       controller_.stats().inFps());
+}
+
+void StageModel::press(const QString& key) {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return;
+  const lumacast::CameraSettings settings = phone->settings();
+  if (key == QLatin1String("virtualCamera")) {
+    toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, !controller_.vcam().running, false);
+  } else if (key == QLatin1String("record")) {
+    toolkit::detached(&controller_, &ReceiverController::toggleRecording);
+  } else if (key == QLatin1String("snapshot")) {
+    toolkit::detached(&controller_, &ReceiverController::snapshot);
+  } else if (key == QLatin1String("mute")) {
+    phone->control({{"micMuted", !settings.micMuted}});
+  } else if (key == QLatin1String("pause")) {
+    phone->control({{"paused", !settings.paused}});
+  } else if (key == QLatin1String("torch")) {
+    phone->control({{"torch", !settings.torch}});
+  } else if (key == QLatin1String("switchCamera")) {
+    phone->action("nextLens");
+  } else if (key == QLatin1String("mirror") || key == QLatin1String("rotate")) {
+    // The effective output's value, applied to the settings the user asked for.
+    const OutputSettings effective = controller_.output();
+    OutputSettings requested = controller_.requestedOutput();
+    if (key == QLatin1String("mirror")) {
+      requested.mirror = !effective.mirror;
+    } else {
+      requested.rotation = nextRotation(effective.rotation);
+    }
+    toolkit::detached(&controller_, &ReceiverController::updateOutput, requested);
+  }
+}
+
+QVariantList StageModel::phoneButtons() const {
+  const auto& phones = controller_.slots();
+  if (phones.size() < 2) return {};
+  const std::shared_ptr<PhoneSlot> current = shown();
+  QVariantList buttons;
+  for (const auto& phone : phones) {
+    const bool iphone = phone->session().hello().platform == lumacast::SenderPlatform::ios;
+    buttons.append(QVariantMap{{QStringLiteral("name"), phone->name()},
+                               {QStringLiteral("icon"), iphone ? QStringLiteral("phone-iphone") : QStringLiteral("phone-android")},
+                               {QStringLiteral("selected"), phone == current}});
+  }
+  return buttons;
+}
+
+void StageModel::choosePhone(int index) {
+  const auto& phones = controller_.slots();
+  if (index < 0 || index >= static_cast<int>(phones.size())) return;
+  toolkit::detached(&controller_, &ReceiverController::setActive, phones[static_cast<size_t>(index)]);
+}
+
+void StageModel::focusAt(double x, double y, double width, double height) {
+  const std::shared_ptr<PhoneSlot> phone = shown();
+  if (!phone) return;
+  const OutputSettings output = controller_.output();
+  const PicturePoint point =
+      sensorPointForClick({x, y}, {width, height}, output.mirror, output.flip, output.crop);
+  if (const auto patch = focusPatch(phone->caps(), point)) phone->control(*patch);
+}
+
+}  // namespace tavio::app
