@@ -25,7 +25,8 @@ from pathlib import Path
 
 from gi.repository import GLib
 
-from window_session import SCREEN, Reports, Session, check, finish, mean, start_phone, stored_output, wait_for
+from window_session import (SCREEN, Session, check, finish, join_phone, stored_output, wait_for,
+                            wait_for_green_picture)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 PHONE = "keyboard-test"
@@ -333,17 +334,8 @@ def main():
         app = wait_for(application, 30)
         if not check(app is not None, "the window is on the accessibility bus"):
             return
-        conf = s.conf.read_text()
-        pin = re.search(r"^pin=(\d{6})$", conf, re.M).group(1)
-        port = re.search(r"listening on port (\d+)", s.log()).group(1)
-        reports = Reports()
-        start_phone(s, reports, port, pin, PHONE, "Keyboard Phone", {})
-
-        def picture_green():
-            r, g, b = mean(s.shot("picture", settle=0.3), (350, 320, 450, 420))
-            return g > r + 15 and g > b + 15
-        if not check(wait_for(picture_green, 120), "the stage shows the phone's picture"):
-            print(s.log()[-3000:])
+        join_phone(s, PHONE, "Keyboard Phone")
+        if wait_for_green_picture(s) is None:
             return
         # Keys go to the focused window.
         s.tool("windowactivate", "--sync", str(s.wid))

@@ -10,7 +10,6 @@ off, a phone connecting while the window is hidden again gives none either.
 
 notifications_test.py TAVIO PHONE_PAGE ARTIFACT_DIR"""
 import json
-import re
 import subprocess
 import sys
 import time
@@ -18,8 +17,8 @@ from pathlib import Path
 
 from gi.repository import GLib
 
-from window_session import (NOTICE_BOTTOM, PANEL_BOX, RAIL, RAIL_X, RAIL_Y, Reports, Session, check, finish,
-                            menu_entries, stage_right, start_phone, wait_for, words_in)
+from window_session import (NOTICE_BOTTOM, PANEL_BOX, RAIL, RAIL_X, RAIL_Y, Session, check, finish, join_phone,
+                            menu_entries, pin_and_port, stage_right, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 HERE = Path(__file__).resolve().parent
@@ -67,12 +66,10 @@ def main():
             print(s.log())
             return
         item = item[0]
-        pin = re.search(r"^pin=(\d{6})$", s.conf.read_text(), re.M).group(1)
-        port = re.search(r"listening on port (\d+)", s.log()).group(1)
+        pin, port = pin_and_port(s)
 
         # Hidden window: the phone's arrival reaches the desktop, once.
-        reports = Reports()
-        start_phone(s, reports, port, pin, "notify-phone", "Notify Phone", {})
+        join_phone(s, "notify-phone", "Notify Phone")
         first = wait_for(lambda: calls(recorded), 60)
         time.sleep(2)
         got = calls(recorded)

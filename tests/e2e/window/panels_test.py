@@ -19,8 +19,8 @@ from pathlib import Path
 
 from PIL import Image, ImageChops
 
-from window_session import (RAIL, RAIL_X, RAIL_Y, Reports, Session, bar_button, check,
-                            finish, panel_open, pill_text, start_phone, stored_output, wait_for, words_in)
+from window_session import (RAIL, RAIL_X, RAIL_Y, Session, bar_button, check, finish, join_phone,
+                            panel_open, pill_text, stored_output, wait_for, words_in)
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 PHONE = "panels-test"
@@ -534,11 +534,7 @@ def main():
             return
         _, s.place, _ = found
         check(wait_for(lambda: panel_open(s.shot("start", settle=0.3)), 60), "the side panel is open at start")
-        conf = s.conf.read_text()
-        pin = re.search(r"^pin=(\d{6})$", conf, re.M).group(1)
-        port = re.search(r"listening on port (\d+)", s.log()).group(1)
-        reports = Reports()
-        start_phone(s, reports, port, pin, PHONE, "Panel Phone", CAPS)
+        reports = join_phone(s, PHONE, "Panel Phone", CAPS)
         # Connected with frames flowing: the pill shows the picture's size and frame rate.
         text = wait_for(lambda: (lambda t: t if re.search(r"\d{3,4}\s*[x×]\s*\d{3,4}", t) else None)(
             pill_text(s, s.shot("connected", settle=0.3))), 150)

@@ -6,7 +6,6 @@ and in order: exit status 0, the phone told "bye", and the movie finished (ffpro
 ffprobe decodes every frame without an error, and no fragments of the interim movie are left).
 
 quit_test.py TAVIO PHONE_PAGE ARTIFACT_DIR"""
-import re
 import shutil
 import struct
 import subprocess
@@ -14,7 +13,7 @@ import sys
 import time
 from pathlib import Path
 
-from window_session import Reports, Session, bar_button, check, finish, mean, start_phone, wait_for
+from window_session import Session, bar_button, check, finish, join_phone, wait_for, wait_for_green_picture
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 PHONE = "quit-test"
@@ -57,18 +56,8 @@ def main():
         wid, s.place, _ = found
         check("tray unavailable" not in s.log(), "the receiver puts up its tray icon")
 
-        conf = s.conf.read_text()
-        pin = re.search(r"^pin=(\d{6})$", conf, re.M).group(1)
-        port = re.search(r"listening on port (\d+)", s.log()).group(1)
-        reports = Reports()
-        start_phone(s, reports, port, pin, PHONE, "Quit Phone", {})
-
-        # The stage shows the phone's picture: Chromium's fake camera is green.
-        def picture_green():
-            r, g, b = mean(s.shot("picture", settle=0.3), (350, 320, 450, 420))
-            return g > r + 15 and g > b + 15
-        if not check(wait_for(picture_green, 120), "the stage shows the phone's picture"):
-            print(s.log()[-3000:])
+        reports = join_phone(s, PHONE, "Quit Phone")
+        if wait_for_green_picture(s) is None:
             return
 
         s.click(*bar_button("record"))

@@ -20,7 +20,7 @@ from pathlib import Path
 import numpy
 from PIL import Image
 
-from window_session import Session, check, finish, wait_for, words_in
+from window_session import Session, check, finish, pin_and_port, wait_for, words_in
 
 TAVIO, PHONE_PAGE, ARTIFACTS = sys.argv[1], Path(sys.argv[2]).resolve(), Path(sys.argv[3])
 OUTPUT = (1600, 1000)
@@ -117,9 +117,7 @@ def main():
         check(qr_links(hidden) == [] and window_box(Image.open(hidden).convert("RGB")) is None,
               "started minimised, no window is on the output")
 
-        conf = s.conf.read_text()
-        pin = re.search(r"^pin=(\d{6})$", conf, re.M).group(1)
-        port = re.search(r"listening on port (\d+)", s.log()).group(1)
+        pin, port = pin_and_port(s)
 
         env = dict(s.env, XDG_ACTIVATION_TOKEN="launcher-token-1")
         second = subprocess.run([TAVIO], env=env, capture_output=True, text=True, timeout=60)

@@ -294,6 +294,33 @@ def panel_open(image):
     return brightness(image, PANEL_SAMPLE, radius=5) < brightness(image, STAGE_SAMPLE) - 6
 
 
+def pin_and_port(s):
+    """The PIN the running receiver stored and the port its log says it listens on."""
+    pin = re.search(r"^pin=(\d{6})$", s.conf.read_text(), re.M).group(1)
+    port = re.search(r"listening on port (\d+)", s.log()).group(1)
+    return pin, port
+
+
+def join_phone(s, device, name, caps=None):
+    """Starts a Chromium phone on the running receiver; returns the reports it posts."""
+    pin, port = pin_and_port(s)
+    reports = Reports()
+    start_phone(s, reports, port, pin, device, name, caps or {})
+    return reports
+
+
+def wait_for_green_picture(s, shot="picture"):
+    """Waits until the stage shows Chromium's fake camera (green); prints the log if it never does."""
+    def green():
+        image = s.shot(shot, settle=0.3)
+        r, g, b = mean(image, (350, 320, 450, 420))
+        return image if g > r + 15 and g > b + 15 else None
+    image = wait_for(green, 120)
+    if not check(image is not None, "the stage shows the phone's (green) picture"):
+        print(s.log()[-3000:])
+    return image
+
+
 def start_phone(s, reports, port, pin, device, name, caps):
     """A Chromium phone stating the capabilities `caps` that posts what it receives to `reports`
     under its device id."""
