@@ -1,5 +1,5 @@
 // The audio panel in front of the controller: its sections for the generic panel view, rebuilt on
-// every change of the controller and of the interface language, and what the user does with its
+// every change of the phones, of the audio routing and of the interface language, and what the user does with its
 // rows, handed to the active phone or the controller. Main thread.
 #pragma once
 

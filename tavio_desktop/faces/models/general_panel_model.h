@@ -1,5 +1,5 @@
 // The general panel in front of the controller: its sections for the generic panel view, rebuilt on
-// every change of the controller and of the interface language, and what the user does with its
+// every change of the system camera, of the output and of the interface language, and what the user does with its
 // rows, handed to the controller, the store or the file manager. Main thread.
 #pragma once
 

@@ -1,7 +1,6 @@
 #include "models/panel_model.h"
 
 #include "lumacast_ui/ui_strings.h"
-#include "receiver_controller.h"
 
 namespace tavio::app {
 
