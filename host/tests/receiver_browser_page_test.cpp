@@ -124,9 +124,9 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
                          const std::vector<std::string>& arguments = {}) {
     ChromiumPhoneOptions options;
     options.url = url.toStdString();
-    options.arguments = {"--use-fake-device-for-media-stream=device-count=2,fps=30",
-                         "--user-data-dir=" + profile.toStdString(),
-                         "--ignore-certificate-errors-spki-list=" + controller()->phones().certificateKeyHash().toStdString()};
+    options.arguments = {
+        "--use-fake-device-for-media-stream=device-count=2,fps=30", "--user-data-dir=" + profile.toStdString(),
+        "--ignore-certificate-errors-spki-list=" + controller()->phones().certificateKeyHash().toStdString()};
     if (!netLog.isEmpty()) options.arguments.push_back("--log-net-log=" + netLog.toStdString());
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     phones.push_back(std::make_unique<ChromiumPhone>(controller()->phones().port(), options));
@@ -256,7 +256,11 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
         [&] { return stated() && stated()->lensId && (*stated()->lensId == firstLens) == backToTheFirst; }, 20s));
     EXPECT_TRUE(freshCamera(since));
     EXPECT_TRUE(waitUntil(
-        [&] { return controller()->poll().stats().sourceWidth() == 1280 && controller()->poll().stats().sourceHeight() == 720; }, 20s));
+        [&] {
+          return controller()->poll().stats().sourceWidth() == 1280 &&
+                 controller()->poll().stats().sourceHeight() == 720;
+        },
+        20s));
     testsupport::pump(3s);
   }
 
@@ -292,7 +296,8 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
 }
 
 TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenTheLocalhostLinkConnects) {
-  const QString wrong = controller()->phones().pin() == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+  const QString wrong =
+      controller()->phones().pin() == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
   const QString profile = dir.filePath("wrong-pin");
   std::optional<lumacast::RejectReason> refused;
   QObject::connect(controller()->phones().server(), &lumacast::SignalingServer::onReject,
@@ -327,7 +332,10 @@ TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenThe
 
   // The USB link: http://localhost is a secure context with no certificate at all.
   ChromiumPhoneOptions options;
-  options.url = QStringLiteral("http://localhost:%1/#pin=%2").arg(controller()->phones().port()).arg(controller()->phones().pin()).toStdString();
+  options.url = QStringLiteral("http://localhost:%1/#pin=%2")
+                    .arg(controller()->phones().port())
+                    .arg(controller()->phones().pin())
+                    .toStdString();
   options.arguments = {"--user-data-dir=" + dir.filePath("usb").toStdString()};
   phones.push_back(std::make_unique<ChromiumPhone>(controller()->phones().port(), options));
   ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
@@ -350,13 +358,15 @@ TEST_F(ReceiverBrowserPageTest, FirefoxOverHttpsWithThePinSendsItsPicture) {
   const auto removeInterface = qScopeGuard(
       [] { QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("ff0")}); });
   const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(controller()->phones().port());
-  auto page = std::make_unique<FirefoxPhone>(dir.filePath("firefox"), hostPort, controller()->phones().certificateFingerprint(),
-                                             httpsUrl("#pin=" + controller()->phones().pin()));
+  auto page =
+      std::make_unique<FirefoxPhone>(dir.filePath("firefox"), hostPort, controller()->phones().certificateFingerprint(),
+                                     httpsUrl("#pin=" + controller()->phones().pin()));
   // Headless Firefox now and then crashes in its software compositor before the page runs: once more.
   ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr || !page->running(); }, 30s));
   if (!onlySlot()) {
     page = std::make_unique<FirefoxPhone>(dir.filePath("firefox-again"), hostPort,
-                                          controller()->phones().certificateFingerprint(), httpsUrl("#pin=" + controller()->phones().pin()));
+                                          controller()->phones().certificateFingerprint(),
+                                          httpsUrl("#pin=" + controller()->phones().pin()));
     ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
   }
   const auto slot = onlySlot();
@@ -367,10 +377,13 @@ TEST_F(ReceiverBrowserPageTest, FirefoxOverHttpsWithThePinSendsItsPicture) {
 
   // Its offer bundles audio with video (audio bundle-only, port 0); the video reaches the pipeline.
   ASSERT_TRUE(showing(slot, 30s));
-  EXPECT_TRUE(waitUntil([&] { return controller()->poll().stats().sourceWidth() > 0 && controller()->poll().stats().sourceHeight() > 0; }, 20s));
+  EXPECT_TRUE(waitUntil(
+      [&] { return controller()->poll().stats().sourceWidth() > 0 && controller()->poll().stats().sourceHeight() > 0; },
+      20s));
   EXPECT_TRUE(waitUntil([&] { return !snapshot().isNull(); }, 20s));
   // The link statistics read the decoded stream's size, the same as the pipeline's source.
-  EXPECT_TRUE(waitUntil([&] { return slot->stats().codec && slot->stats().width == controller()->poll().stats().sourceWidth(); }, 20s))
+  EXPECT_TRUE(waitUntil(
+      [&] { return slot->stats().codec && slot->stats().width == controller()->poll().stats().sourceWidth(); }, 20s))
       << slot->stats().width.value_or(0) << " " << slot->stats().codec.value_or("-") << " source "
       << controller()->poll().stats().sourceWidth() << "x" << controller()->poll().stats().sourceHeight();
 }

@@ -151,8 +151,8 @@ class ReceiverHarness : public ::testing::Test {
           if (!slot || !slot->textureId()) return false;
           const tavio::app::PipelineStats stats = nativeStats();
           const auto* source = stats.map().find("activeSource");
-          return source != nullptr && source->isInt() && source->asInt() == *slot->textureId() &&
-                 stats.inFps() > 0 && controller()->phones().activeTextureId() == slot->textureId();
+          return source != nullptr && source->isInt() && source->asInt() == *slot->textureId() && stats.inFps() > 0 &&
+                 controller()->phones().activeTextureId() == slot->textureId();
         },
         limit);
   }

@@ -45,7 +45,8 @@ void TavioTray::rebuild() {
   if (!flags_.update(controller_.camera().status().running, controller_.output().recording())) return;
   menu_->clear();
   const lumacast::TavioStrings strings(controller_.output().language());
-  for (const TrayMenuItem& item : trayMenuItems(strings, controller_.camera().status().running, controller_.output().recording())) {
+  for (const TrayMenuItem& item :
+       trayMenuItems(strings, controller_.camera().status().running, controller_.output().recording())) {
     if (item.separator()) {
       menu_->addSeparator();
       continue;
@@ -61,7 +62,8 @@ void TavioTray::onTrayMenuItemClick(const QString& key) {
   if (key == QLatin1String("show")) {
     window_.show();
   } else if (key == QLatin1String("vcam")) {
-    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, !controller_.camera().status().running, false);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, !controller_.camera().status().running,
+                      false);
   } else if (key == QLatin1String("record")) {
     toolkit::detached(&controller_.output(), &ReceiverOutput::toggleRecording);
   } else if (key == QLatin1String("snapshot")) {

@@ -26,16 +26,18 @@ void TerminalInterface::onChanged() {
   if (!begun_) return;
   const lumacast::TavioStrings strings(controller_.output().language());
   const QString uri = controller_.phones().pairingUri();
-  const QString pin = controller_.store().requirePin()
-                          ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") + pinInGroups(controller_.phones().pin())
-                          : strings.t(QStringLiteral("pinOff"));
+  const QString pin = controller_.store().requirePin() ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") +
+                                                             pinInGroups(controller_.phones().pin())
+                                                       : strings.t(QStringLiteral("pinOff"));
   // The browser links and the certificate a browser will ask about, for phones without the app.
   const QString browser =
       strings.t(QStringLiteral("browserLinkLine"), {{QStringLiteral("link"), controller_.phones().browserUri()}}) +
       QLatin1Char('\n') +
-      strings.t(QStringLiteral("usbBrowserLinkLine"), {{QStringLiteral("link"), controller_.phones().usbBrowserUri()}}) +
+      strings.t(QStringLiteral("usbBrowserLinkLine"),
+                {{QStringLiteral("link"), controller_.phones().usbBrowserUri()}}) +
       QLatin1Char('\n') +
-      strings.t(QStringLiteral("fingerprintLine"), {{QStringLiteral("fingerprint"), controller_.phones().certificateFingerprint()}}) +
+      strings.t(QStringLiteral("fingerprintLine"),
+                {{QStringLiteral("fingerprint"), controller_.phones().certificateFingerprint()}}) +
       QLatin1Char('\n');
   const QString details = uri + QLatin1Char('\n') + pin + QLatin1Char('\n') + browser;
   if (details == shown_) return;

@@ -17,7 +17,8 @@ QCoro::Task<> ReceiverAudio::start() {
   const auto stored = store_.audioOutputId();
   if (!stored) co_return;
   const auto listed = [&] {
-    return std::any_of(outputs_.begin(), outputs_.end(), [&](const auto& device) { return device.deviceId == *stored; });
+    return std::any_of(outputs_.begin(), outputs_.end(),
+                       [&](const auto& device) { return device.deviceId == *stored; });
   };
   // The Tavio Microphone ends with the sound server (at the end of a login session); the user
   // chose it as the phone's way into other applications, so it is made again.

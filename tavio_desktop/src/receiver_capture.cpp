@@ -95,8 +95,8 @@ QCoro::Task<> ReceiverOutput::toggleRecording() {
   // Sound does not fit a sped-up picture.
   request.audio = timelapse_ == 1;
   const auto& outputs = audio_.outputs();
-  const auto device = std::find_if(outputs.begin(), outputs.end(),
-                                   [this](const auto& d) { return d.deviceId == audio_.outputId(); });
+  const auto device =
+      std::find_if(outputs.begin(), outputs.end(), [this](const auto& d) { return d.deviceId == audio_.outputId(); });
   // By the output's id, which is the sound server's name of it: the recorder takes that output's
   // monitor, never a microphone that happens to share its label.
   if (device != outputs.end()) request.audioDevice = QString::fromStdString(device->deviceId);

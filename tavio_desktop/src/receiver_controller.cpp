@@ -82,9 +82,8 @@ QCoro::Task<> ReceiverController::shutdown() {
 void ReceiverController::onPhoneLeft() {
   const std::int64_t pip = output_->requested().pipSource;
   const auto& slots = phones_->slots();
-  const bool pipStays = std::any_of(slots.begin(), slots.end(), [pip](const auto& s) {
-    return s->rendererReady() && s->textureId() == pip;
-  });
+  const bool pipStays = std::any_of(slots.begin(), slots.end(),
+                                    [pip](const auto& s) { return s->rendererReady() && s->textureId() == pip; });
   if (pip < 0 || pipStays) return;
   OutputSettings::Changes changes;
   changes.pipSource = -1;

@@ -152,8 +152,6 @@ QCoro::Task<> ReceiverOutput::setPreviewMode(const QString& mode) {
   co_await applyPreviewMode();
 }
 
-QCoro::Task<> ReceiverOutput::applyPreviewMode() {
-  co_await native_.setPreviewMaxSide(previewLossless() ? 0 : 960);
-}
+QCoro::Task<> ReceiverOutput::applyPreviewMode() { co_await native_.setPreviewMaxSide(previewLossless() ? 0 : 960); }
 
 }  // namespace tavio::app

@@ -7,8 +7,7 @@
 
 namespace tavio::app {
 
-ReceiverPoll::ReceiverPoll(TavioNative& native, ReceiverOutput& output, ReceiverCamera& camera,
-                           ReceiverPhones& phones)
+ReceiverPoll::ReceiverPoll(TavioNative& native, ReceiverOutput& output, ReceiverCamera& camera, ReceiverPhones& phones)
     : native_(native), output_(output), camera_(camera), phones_(phones) {
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, [this] { toolkit::detached(this, &ReceiverPoll::poll); });

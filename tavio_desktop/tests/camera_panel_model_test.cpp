@@ -32,7 +32,8 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   EXPECT_EQ(model.sections().size(), 1u);
   auto a = joinWithStream("a");
   auto b = joinWithStream("b");
-  ASSERT_TRUE(waitUntil([&] { return controller->phones().slots().size() == 2 && controller->phones().slots()[1]->textureId(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return controller->phones().slots().size() == 2 && controller->phones().slots()[1]->textureId(); }));
   const auto first = controller->phones().slots()[0];
   const auto second = controller->phones().slots()[1];
   ASSERT_EQ(controller->phones().active(), first);

@@ -73,7 +73,8 @@ TEST_F(ControllerMediaTest, APhoneStillBeingSetUpWhenTheSlotsCloseNeverBecomesAc
   EXPECT_TRUE(controller->phones().slots().empty());
 
   auto b = joinWithStream("b");
-  ASSERT_TRUE(waitUntil([&] { return controller->phones().active() && controller->phones().active()->deviceId() == "b"; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return controller->phones().active() && controller->phones().active()->deviceId() == "b"; }));
 
   // A click on a phone that has just left changes nothing.
   const auto gone = controller->phones().active();

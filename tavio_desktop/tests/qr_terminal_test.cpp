@@ -122,13 +122,15 @@ TEST_F(TerminalTest, PrintsLinkCodeAndPinAtStartAndAfterEveryChange) {
   EXPECT_TRUE(first.contains("PIN: " + pin.left(3) + " " + pin.mid(3) + "\n")) << first.toStdString();
   // For a browser: both links with the PIN in their fragment, and the certificate it will ask about.
   ASSERT_EQ(controller->phones().certificateFingerprint().size(), 95);
-  EXPECT_TRUE(first.contains("Browser: https://") && first.contains("Browser: " + controller->phones().browserUri() + "\n"))
+  EXPECT_TRUE(first.contains("Browser: https://") &&
+              first.contains("Browser: " + controller->phones().browserUri() + "\n"))
       << first.toStdString();
   EXPECT_TRUE(controller->phones().browserUri().endsWith("/#pin=" + pin));
-  EXPECT_TRUE(first.contains("Browser over USB: http://localhost:" + QString::number(controller->phones().port()) + "/#pin=" +
-                             pin + "\n"))
+  EXPECT_TRUE(first.contains("Browser over USB: http://localhost:" + QString::number(controller->phones().port()) +
+                             "/#pin=" + pin + "\n"))
       << first.toStdString();
-  EXPECT_TRUE(first.contains("Certificate fingerprint (SHA-256): " + controller->phones().certificateFingerprint() + "\n"))
+  EXPECT_TRUE(
+      first.contains("Certificate fingerprint (SHA-256): " + controller->phones().certificateFingerprint() + "\n"))
       << first.toStdString();
   // The code in the output decodes to the link.
   const int start = first.indexOf(QChar(0x2588));

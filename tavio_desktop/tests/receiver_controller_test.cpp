@@ -42,7 +42,9 @@ class ReceiverControllerTest : public testsupport::ControllerFixture {
     });
   }
 
-  std::string activeDevice() const { return controller->phones().active() ? controller->phones().active()->deviceId() : ""; }
+  std::string activeDevice() const {
+    return controller->phones().active() ? controller->phones().active()->deviceId() : "";
+  }
 
   bool hasNotice(const QString& key, const std::optional<QString>& detail) const {
     return std::any_of(notices.begin(), notices.end(),
@@ -220,9 +222,8 @@ TEST_F(ReceiverControllerTest, DisconnectSaysKickedThenTheSlotGoes) {
 TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
   const auto& addresses = controller->phones().addresses();
   const std::string host = addresses.empty() ? "127.0.0.1" : addresses.front().address;
-  const std::string expectedStart =
-      "tavio://" + host + ":" + std::to_string(controller->phones().port()) + "?pin=" + store->pin() + "&name=Studio&id=" +
-      store->receiverId();
+  const std::string expectedStart = "tavio://" + host + ":" + std::to_string(controller->phones().port()) +
+                                    "?pin=" + store->pin() + "&name=Studio&id=" + store->receiverId();
   const std::string uri = controller->phones().pairingUri().toStdString();
   EXPECT_EQ(uri.rfind(expectedStart, 0), 0u) << uri;
   EXPECT_EQ(uri.find("&alt=") != std::string::npos, addresses.size() > 1) << uri;

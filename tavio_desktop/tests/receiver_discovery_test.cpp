@@ -30,10 +30,8 @@ class ReceiverControllerWithDaemon : public testsupport::ControllerFixture {
     const bool ok = dnssd::browseUntil(
         [&](const auto& services) {
           return services.size() == 1 && services[0].name == name && services[0].port == controller->phones().port() &&
-                 services[0].txt == std::map<std::string, std::string>{{"id", store->receiverId()},
-                                                                      {"v", "1"},
-                                                                      {"product", "Tavio"},
-                                                                      {"pin", pin}};
+                 services[0].txt == std::map<std::string, std::string>{
+                                        {"id", store->receiverId()}, {"v", "1"}, {"product", "Tavio"}, {"pin", pin}};
         },
         &seen);
     if (!ok) ADD_FAILURE() << "expected " << name << " pin=" << pin << ", saw " << dnssd::describe(seen);

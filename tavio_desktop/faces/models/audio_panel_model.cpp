@@ -49,8 +49,7 @@ void AudioPanelModel::set(const QString& id, const QVariant& value) {
 void AudioPanelModel::activate(const QString& id) {
   if (id == QLatin1String(audio_row::useMicrophone)) {
     if (const auto microphone = controller_.audio().virtualMicrophone()) {
-      toolkit::detached(&controller_.audio(), &ReceiverAudio::select,
-                        std::optional<std::string>(microphone->deviceId));
+      toolkit::detached(&controller_.audio(), &ReceiverAudio::select, std::optional<std::string>(microphone->deviceId));
     }
   } else if (id == QLatin1String(audio_row::createMicrophone)) {
     toolkit::detached(&controller_.audio(), &ReceiverAudio::createVirtualMicrophone);

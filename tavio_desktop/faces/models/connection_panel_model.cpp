@@ -24,7 +24,8 @@ ConnectionPanelModel::ConnectionPanelModel(ReceiverController& controller, lumac
 }
 
 QString ConnectionPanelModel::pairingUri() const {
-  return pairingMode() == QLatin1String("browser") ? controller_.phones().browserUri() : controller_.phones().pairingUri();
+  return pairingMode() == QLatin1String("browser") ? controller_.phones().browserUri()
+                                                   : controller_.phones().pairingUri();
 }
 
 QString ConnectionPanelModel::pairingMode() const { return QString::fromStdString(controller_.store().pairingMode()); }

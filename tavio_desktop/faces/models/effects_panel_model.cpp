@@ -26,8 +26,8 @@ EffectsPanelModel::EffectsPanelModel(ReceiverController& controller, lumacast::U
 
 std::vector<PanelSection> EffectsPanelModel::build(const lumacast::TavioStrings& texts) const {
   const Store& store = controller_.store();
-  const EffectsPanelInput input{controller_.output().requested(), controller_.output().segmenterError(),
-                                controller_.output().timelapse(),       controller_.output().recording(),
+  const EffectsPanelInput input{controller_.output().requested(),  controller_.output().segmenterError(),
+                                controller_.output().timelapse(),  controller_.output().recording(),
                                 toQt(store.backgroundImagePath()), toQt(store.overlayImagePath())};
   return effectsPanelSections(texts, input);
 }

@@ -1,7 +1,8 @@
 // What every settings panel model shares: it rebuilds its rows on each change of the receiver's
-// parts it shows (the subclass subscribes to them) and of the interface language, keeps them in item models the generic panel
-// view draws (rows change in place, see panel_list_model.h), and takes back what the user did by
-// row id. A panel says how its rows are made (build) and what set/activate do. Main thread.
+// parts it shows (the subclass subscribes to them) and of the interface language, keeps them in
+// item models the generic panel view draws (rows change in place, see panel_list_model.h), and
+// takes back what the user did by row id. A panel says how its rows are made (build) and what
+// set/activate do. Main thread.
 #pragma once
 
 #include <QObject>

@@ -35,7 +35,8 @@ QString StageModel::pinLine() const {
 bool StageModel::pinRequired() const { return controller_.store().requirePin(); }
 
 QStringList StageModel::addressLines() const {
-  return waitingAddressLines(lumacast::TavioStrings(strings_.language()), controller_.phones().addresses(), controller_.phones().port());
+  return waitingAddressLines(lumacast::TavioStrings(strings_.language()), controller_.phones().addresses(),
+                             controller_.phones().port());
 }
 
 double StageModel::previewTextureId() const {
@@ -169,7 +170,8 @@ void StageModel::press(const QString& key) {
   if (!phone) return;
   const lumacast::CameraSettings settings = phone->settings();
   if (key == QLatin1String("virtualCamera")) {
-    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, !controller_.camera().status().running, false);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, !controller_.camera().status().running,
+                      false);
   } else if (key == QLatin1String("record")) {
     toolkit::detached(&controller_.output(), &ReceiverOutput::toggleRecording);
   } else if (key == QLatin1String("snapshot")) {
