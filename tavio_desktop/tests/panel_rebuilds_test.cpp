@@ -74,11 +74,9 @@ TEST_F(PanelRebuildsTest, StatisticsRebuildOnlyThePanelsThatShowThem) {
   for (const auto& panel : panels) before.push_back(panel->rebuilds());
   QSignalSpy pipeline(&controller->poll(), &tavio::app::ReceiverPoll::changed);
   QSignalSpy links(&controller->phones(), &tavio::app::ReceiverPhones::linkStatsChanged);
-  pump(3500ms);
+  // A few poll periods, each with new figures of both kinds.
+  ASSERT_TRUE(waitUntil([&] { return pipeline.count() >= 3 && links.count() >= 3; }));
   changing.stop();
-
-  ASSERT_GE(pipeline.count(), 3);
-  ASSERT_GE(links.count(), 3);
   for (std::size_t i = 0; i < panels.size(); ++i) {
     const int rebuilds = panels[i]->rebuilds() - before[i];
     if (kPanels[i].showsStatistics) {
