@@ -28,16 +28,16 @@ class EffectsHarness : public ReceiverHarness {
     options.deviceId = "portrait";
     options.videoFile = video.toStdString();
     phone(std::move(options));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return controller()->active() != nullptr; }, 60s));
-    ASSERT_TRUE(showing(controller()->active(), 90s));
-    testsupport::waitUntil([&] { return controller()->stats().sourceWidth() == picture.width(); }, 120s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller()->phones().active() != nullptr; }, 60s));
+    ASSERT_TRUE(showing(controller()->phones().active(), 90s));
+    testsupport::waitUntil([&] { return controller()->poll().stats().sourceWidth() == picture.width(); }, 120s);
   }
 
   // The requested output settings with the change, applied through the controller.
   void configure(const std::function<void(tavio::app::OutputSettings&)>& change) {
-    tavio::app::OutputSettings settings = controller()->requestedOutput();
+    tavio::app::OutputSettings settings = controller()->output().requested();
     change(settings);
-    testsupport::await(controller()->updateOutput(std::move(settings)));
+    testsupport::await(controller()->output().update(std::move(settings)));
   }
 
   // Snapshots until the check accepts one or the limit passes, and the check's verdict on the

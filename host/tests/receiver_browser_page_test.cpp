@@ -124,21 +124,21 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
                          const std::vector<std::string>& arguments = {}) {
     ChromiumPhoneOptions options;
     options.url = url.toStdString();
-    options.arguments = {"--use-fake-device-for-media-stream=device-count=2,fps=30",
-                         "--user-data-dir=" + profile.toStdString(),
-                         "--ignore-certificate-errors-spki-list=" + controller()->certificateKeyHash().toStdString()};
+    options.arguments = {
+        "--use-fake-device-for-media-stream=device-count=2,fps=30", "--user-data-dir=" + profile.toStdString(),
+        "--ignore-certificate-errors-spki-list=" + controller()->phones().certificateKeyHash().toStdString()};
     if (!netLog.isEmpty()) options.arguments.push_back("--log-net-log=" + netLog.toStdString());
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
+    phones.push_back(std::make_unique<ChromiumPhone>(controller()->phones().port(), options));
     return *phones.back();
   }
 
   std::shared_ptr<tavio::app::PhoneSlot> onlySlot() const {
-    return controller()->slots().size() == 1 ? controller()->slots().front() : nullptr;
+    return controller()->phones().slots().size() == 1 ? controller()->phones().slots().front() : nullptr;
   }
 
   QString httpsUrl(const QString& fragment = {}) const {
-    return QStringLiteral("https://127.0.0.1:%1/%2").arg(controller()->port()).arg(fragment);
+    return QStringLiteral("https://127.0.0.1:%1/%2").arg(controller()->phones().port()).arg(fragment);
   }
 
   // Snapshots until `wanted` holds of their colours.
@@ -171,7 +171,7 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
       ADD_FAILURE() << "receiving " << s.width.value_or(0) << "x" << s.height.value_or(0) << " "
                     << s.codec.value_or("-") << " " << s.fps.value_or(-1) << " fps " << s.bitrateKbps.value_or(-1)
                     << " kbit/s, wanted " << width << "x" << height << " " << codec << "; slots "
-                    << controller()->slots().size() << ", pipeline in " << nativeStats().inFps() << " fps";
+                    << controller()->phones().slots().size() << ", pipeline in " << nativeStats().inFps() << " fps";
     }
     return seen;
   }
@@ -201,7 +201,7 @@ class ReceiverBrowserPageTest : public receivertest::ReceiverHarness {
 TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls) {
   const QString profile = dir.filePath("profile");
   const QString netLog = dir.filePath("net-log.json");
-  ChromiumPhone& page = browser(httpsUrl("#pin=" + controller()->pin()), profile, netLog);
+  ChromiumPhone& page = browser(httpsUrl("#pin=" + controller()->phones().pin()), profile, netLog);
   ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
   const auto slot = onlySlot();
   const lumacast::HelloMessage hello = slot->session().hello();
@@ -256,20 +256,24 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
         [&] { return stated() && stated()->lensId && (*stated()->lensId == firstLens) == backToTheFirst; }, 20s));
     EXPECT_TRUE(freshCamera(since));
     EXPECT_TRUE(waitUntil(
-        [&] { return controller()->stats().sourceWidth() == 1280 && controller()->stats().sourceHeight() == 720; }, 20s));
+        [&] {
+          return controller()->poll().stats().sourceWidth() == 1280 &&
+                 controller()->poll().stats().sourceHeight() == 720;
+        },
+        20s));
     testsupport::pump(3s);
   }
 
   // Closing the page frees the slot at once, well before the keepalive would give up on it.
   page.kill();
-  EXPECT_TRUE(waitUntil([&] { return controller()->slots().empty(); }, 3s));
+  EXPECT_TRUE(waitUntil([&] { return controller()->phones().slots().empty(); }, 3s));
 
   // Every request the page made went to the receiver (the browser's own requests, and the
   // address typed in, name no initiator).
   QFile log(netLog);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QRegularExpression initiated(QStringLiteral(R"re("initiator":"([^"]*)".*"url":"([a-z]+)://([^"/]+)/([^"?]*))re"));
-  const QString own = QStringLiteral("127.0.0.1:%1").arg(controller()->port());
+  const QString own = QStringLiteral("127.0.0.1:%1").arg(controller()->phones().port());
   std::set<QString> fetched;
   while (!log.atEnd()) {
     const auto match = initiated.match(QString::fromUtf8(log.readLine()));
@@ -292,10 +296,11 @@ TEST_F(ReceiverBrowserPageTest, HttpsPageWithThePinIsACameraTheReceiverControls)
 }
 
 TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenTheLocalhostLinkConnects) {
-  const QString wrong = controller()->pin() == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+  const QString wrong =
+      controller()->phones().pin() == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
   const QString profile = dir.filePath("wrong-pin");
   std::optional<lumacast::RejectReason> refused;
-  QObject::connect(controller()->server(), &lumacast::SignalingServer::onReject,
+  QObject::connect(controller()->phones().server(), &lumacast::SignalingServer::onReject,
                    [&](const lumacast::HelloMessage&, lumacast::RejectReason reason) { refused = reason; });
   browser(httpsUrl("#pin=" + wrong), profile, {}, {PageDevTools::kArgument});
   ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }, 30s));
@@ -311,10 +316,10 @@ TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenThe
   refused.reset();
   testsupport::pump(3s);
   EXPECT_FALSE(refused.has_value());
-  EXPECT_TRUE(controller()->slots().empty());
+  EXPECT_TRUE(controller()->phones().slots().empty());
   ASSERT_TRUE(page.evaluate(QStringLiteral("document.getElementById('pin').value = '%1';"
                                            "document.getElementById('pin-form').requestSubmit(); true")
-                                .arg(controller()->pin())));
+                                .arg(controller()->phones().pin())));
   ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
   EXPECT_FALSE(refused.has_value());
   EXPECT_TRUE(waitUntil([&] { return page.evaluate(QStringLiteral("document.getElementById('pin-form').hidden")).value_or(false).toBool(); }, 10s));
@@ -323,13 +328,16 @@ TEST_F(ReceiverBrowserPageTest, WrongPinIsRefusedTheFieldTakesTheRightOneThenThe
            QStringLiteral("Connected as slot 1");
   }, 10s));
   phones.clear();
-  ASSERT_TRUE(waitUntil([&] { return controller()->slots().empty(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return controller()->phones().slots().empty(); }, 10s));
 
   // The USB link: http://localhost is a secure context with no certificate at all.
   ChromiumPhoneOptions options;
-  options.url = QStringLiteral("http://localhost:%1/#pin=%2").arg(controller()->port()).arg(controller()->pin()).toStdString();
+  options.url = QStringLiteral("http://localhost:%1/#pin=%2")
+                    .arg(controller()->phones().port())
+                    .arg(controller()->phones().pin())
+                    .toStdString();
   options.arguments = {"--user-data-dir=" + dir.filePath("usb").toStdString()};
-  phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
+  phones.push_back(std::make_unique<ChromiumPhone>(controller()->phones().port(), options));
   ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
   EXPECT_EQ(onlySlot()->session().hello().transport, "usb");
   ASSERT_TRUE(showing(onlySlot()));
@@ -349,14 +357,16 @@ TEST_F(ReceiverBrowserPageTest, FirefoxOverHttpsWithThePinSendsItsPicture) {
   // Gone again after the browser (declared first, so it ends last).
   const auto removeInterface = qScopeGuard(
       [] { QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("ff0")}); });
-  const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(controller()->port());
-  auto page = std::make_unique<FirefoxPhone>(dir.filePath("firefox"), hostPort, controller()->certificateFingerprint(),
-                                             httpsUrl("#pin=" + controller()->pin()));
+  const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(controller()->phones().port());
+  auto page =
+      std::make_unique<FirefoxPhone>(dir.filePath("firefox"), hostPort, controller()->phones().certificateFingerprint(),
+                                     httpsUrl("#pin=" + controller()->phones().pin()));
   // Headless Firefox now and then crashes in its software compositor before the page runs: once more.
   ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr || !page->running(); }, 30s));
   if (!onlySlot()) {
     page = std::make_unique<FirefoxPhone>(dir.filePath("firefox-again"), hostPort,
-                                          controller()->certificateFingerprint(), httpsUrl("#pin=" + controller()->pin()));
+                                          controller()->phones().certificateFingerprint(),
+                                          httpsUrl("#pin=" + controller()->phones().pin()));
     ASSERT_TRUE(waitUntil([&] { return onlySlot() != nullptr; }, 30s));
   }
   const auto slot = onlySlot();
@@ -367,12 +377,15 @@ TEST_F(ReceiverBrowserPageTest, FirefoxOverHttpsWithThePinSendsItsPicture) {
 
   // Its offer bundles audio with video (audio bundle-only, port 0); the video reaches the pipeline.
   ASSERT_TRUE(showing(slot, 30s));
-  EXPECT_TRUE(waitUntil([&] { return controller()->stats().sourceWidth() > 0 && controller()->stats().sourceHeight() > 0; }, 20s));
+  EXPECT_TRUE(waitUntil(
+      [&] { return controller()->poll().stats().sourceWidth() > 0 && controller()->poll().stats().sourceHeight() > 0; },
+      20s));
   EXPECT_TRUE(waitUntil([&] { return !snapshot().isNull(); }, 20s));
   // The link statistics read the decoded stream's size, the same as the pipeline's source.
-  EXPECT_TRUE(waitUntil([&] { return slot->stats().codec && slot->stats().width == controller()->stats().sourceWidth(); }, 20s))
+  EXPECT_TRUE(waitUntil(
+      [&] { return slot->stats().codec && slot->stats().width == controller()->poll().stats().sourceWidth(); }, 20s))
       << slot->stats().width.value_or(0) << " " << slot->stats().codec.value_or("-") << " source "
-      << controller()->stats().sourceWidth() << "x" << controller()->stats().sourceHeight();
+      << controller()->poll().stats().sourceWidth() << "x" << controller()->poll().stats().sourceHeight();
 }
 
 }  // namespace

@@ -66,12 +66,12 @@ class ReceiverCameraRecoveryTest : public receivertest::ReceiverHarness {
 };
 
 TEST_F(ReceiverCameraRecoveryTest, AFrozenOrKilledExtensionNeverStallsTheAppAndTheCameraComesBack) {
-  ASSERT_TRUE(waitUntil([&] { return controller()->vcam().running; }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return controller()->camera().status().running; }, 30s));
   const std::optional<pid_t> extension = extensionPid();
   ASSERT_TRUE(extension.has_value());
   phone("frozen");
-  ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 30s));
-  ASSERT_TRUE(showing(controller()->active()));
+  ASSERT_TRUE(waitUntil([&] { return controller()->phones().active() != nullptr; }, 30s));
+  ASSERT_TRUE(showing(controller()->phones().active()));
   ASSERT_TRUE(readFromCamera(1280, 720, isGreen, 60s));
 
   // Frozen: the app's loop, its server and the pipeline carry on as if nothing happened.
@@ -89,7 +89,7 @@ TEST_F(ReceiverCameraRecoveryTest, AFrozenOrKilledExtensionNeverStallsTheAppAndT
   std::atomic<bool> asked{false};
   std::thread phoneSide([&] {
     std::this_thread::sleep_for(1s);  // the pipeline has tried to send to the frozen extension by now
-    info = timeInfoRequest(controller()->port());
+    info = timeInfoRequest(controller()->phones().port());
     asked = true;
   });
   testsupport::pump(4s);
@@ -118,7 +118,7 @@ TEST_F(ReceiverCameraRecoveryTest, AFrozenOrKilledExtensionNeverStallsTheAppAndT
   ASSERT_EQ(kill(*extension, SIGKILL), 0);
   EXPECT_TRUE(waitUntil([&] { return extensionPid().has_value() && extensionPid() != extension; }, 30s));
   // A reader needs the new extension's node to be there when it starts.
-  EXPECT_TRUE(waitUntil([&] { return controller()->vcam().running && cameraNodeExists(); }, 30s));
+  EXPECT_TRUE(waitUntil([&] { return controller()->camera().status().running && cameraNodeExists(); }, 30s));
   EXPECT_TRUE(readFromCamera(1280, 720, isGreen, 60s));
 }
 

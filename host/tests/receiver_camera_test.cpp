@@ -29,18 +29,18 @@ class ReceiverCameraTest : public receivertest::ReceiverHarness {
 
 TEST_F(ReceiverCameraTest, PhonePictureIsTheSystemCamera) {
   // Start-up installed the extension and switched the camera on, asking nobody.
-  ASSERT_TRUE(waitUntil([&] { return controller()->vcam().running; }, 30s))
-      << "registered " << controller()->vcam().registered;
+  ASSERT_TRUE(waitUntil([&] { return controller()->camera().status().running; }, 30s))
+      << "registered " << controller()->camera().status().registered;
   const std::optional<pid_t> extension = extensionPid();
   ASSERT_TRUE(extension.has_value());
-  EXPECT_TRUE(waitUntil([&] { return controller()->stats().vcamRunning(); }, 5s));
+  EXPECT_TRUE(waitUntil([&] { return controller()->poll().stats().vcamRunning(); }, 5s));
 
   phone("camera");
-  ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 30s));
-  ASSERT_TRUE(showing(controller()->active()));
+  ASSERT_TRUE(waitUntil([&] { return controller()->phones().active() != nullptr; }, 30s));
+  ASSERT_TRUE(showing(controller()->phones().active()));
 
   // Read at the output size, and at 1080p, scaled by the extension; streaming counts as a client.
-  EXPECT_TRUE(readFromCamera(1280, 720, isGreen, 60s, [&] { return controller()->stats().vcamConnected(); }));
+  EXPECT_TRUE(readFromCamera(1280, 720, isGreen, 60s, [&] { return controller()->poll().stats().vcamConnected(); }));
   EXPECT_TRUE(readFromCamera(1920, 1080, isGreen, 30s));
 
   // A new output size restarts the session at that size: frames of the old size would be dropped
@@ -48,20 +48,20 @@ TEST_F(ReceiverCameraTest, PhonePictureIsTheSystemCamera) {
   OutputSettings::Changes size;
   size.width = 1920;
   size.height = 1080;
-  await(controller()->updateOutput(controller()->requestedOutput().copyWith(size)));
+  await(controller()->output().update(controller()->output().requested().copyWith(size)));
   EXPECT_TRUE(readFromCamera(1920, 1080, isGreen, 30s));
   // The controller's view follows with its next poll.
-  EXPECT_TRUE(waitUntil([&] { return controller()->vcam().running; }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return controller()->camera().status().running; }, 10s));
 
   // The phone goes: the pipeline sends the app's placeholder after 1.5 s.
   phones.front()->kill();
   EXPECT_TRUE(readFromCamera(1920, 1080, isPlaceholder, 30s));
-  EXPECT_TRUE(waitUntil([&] { return !controller()->stats().vcamConnected(); }, 10s));
+  EXPECT_TRUE(waitUntil([&] { return !controller()->poll().stats().vcamConnected(); }, 10s));
 
   // Removing the camera stops the extension.
-  await(controller()->unregisterVirtualCamera());
+  await(controller()->camera().unregister());
   EXPECT_TRUE(waitUntil([&] { return kill(*extension, 0) != 0; }, 15s));
-  EXPECT_FALSE(controller()->vcam().running);
+  EXPECT_FALSE(controller()->camera().status().running);
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ class ReceiverCaptureTest : public receivertest::ReceiverHarness {
     options.width = 320;
     options.height = 240;
     phone(std::move(options));
-    ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 60s));
-    ASSERT_TRUE(showing(controller()->active()));
+    ASSERT_TRUE(waitUntil([&] { return controller()->phones().active() != nullptr; }, 60s));
+    ASSERT_TRUE(showing(controller()->phones().active()));
   }
 
   std::vector<tavio::app::Notice> notices;
@@ -113,9 +113,9 @@ TEST_F(ReceiverCaptureTest, RecordingHearsTheChosenOutputNotAMicrophoneOfItsName
          QStringLiteral("master=%1.monitor").arg(QString::fromLocal8Bit(qgetenv("TAVIO_TEST_DEFAULT_SINK"))),
          "source_properties=device.description=Speakers"});
   showPhone();
-  await(controller()->refreshAudioOutputs());
-  await(controller()->selectAudioOutput(std::string(kSpeakers)));
-  ASSERT_EQ(controller()->audioOutputId(), std::optional<std::string>(kSpeakers));
+  await(controller()->audio().refresh());
+  await(controller()->audio().select(std::string(kSpeakers)));
+  ASSERT_EQ(controller()->audio().outputId(), std::optional<std::string>(kSpeakers));
 
   // At the notice the movie must already be complete: read it there, before anything else runs.
   std::vector<std::string> boxesAtNotice;
@@ -126,8 +126,8 @@ TEST_F(ReceiverCaptureTest, RecordingHearsTheChosenOutputNotAMicrophoneOfItsName
                      boxesAtNotice = moviecheck::TopLevelBoxes(notice.detail->toStdString());
                      filesAtNotice = QFileInfo(*notice.detail).dir().entryList(QDir::Files | QDir::Hidden);
                    });
-  await(controller()->toggleRecording());
-  ASSERT_TRUE(controller()->recording());
+  await(controller()->output().toggleRecording());
+  ASSERT_TRUE(controller()->output().recording());
   // The recorder reads the speakers' monitor, and nothing reads the microphone (the microphone
   // itself reads the default output's monitor).
   const QString monitor = QStringLiteral("%1.monitor").arg(kSpeakers);
@@ -135,8 +135,8 @@ TEST_F(ReceiverCaptureTest, RecordingHearsTheChosenOutputNotAMicrophoneOfItsName
   EXPECT_FALSE(recordedSources().contains(kLookalike));
   // Long enough for several of the phone's beeps (one a second).
   testsupport::pump(6s);
-  await(controller()->toggleRecording());
-  EXPECT_FALSE(controller()->recording());
+  await(controller()->output().toggleRecording());
+  EXPECT_FALSE(controller()->output().recording());
 
   const auto saved = std::find_if(notices.begin(), notices.end(),
                                   [](const tavio::app::Notice& n) { return n.key == QStringLiteral("recordingSaved"); });
@@ -157,7 +157,7 @@ TEST_F(ReceiverCaptureTest, ASnapshotThatDoesNotFitLeavesNoFileAndSaysSo) {
   ASSERT_TRUE(ownMountNamespace()) << "run under unshare -m";
   showPhone();
   // How large a snapshot is, on a disk with room.
-  await(controller()->snapshot());
+  await(controller()->output().snapshot());
   ASSERT_FALSE(notices.empty());
   ASSERT_EQ(notices.back().key, "snapshotSaved");
   const QString first = *notices.back().detail;
@@ -187,7 +187,7 @@ TEST_F(ReceiverCaptureTest, ASnapshotThatDoesNotFitLeavesNoFileAndSaysSo) {
   }
 
   const std::size_t before = notices.size();
-  await(controller()->snapshot());
+  await(controller()->output().snapshot());
   ASSERT_EQ(notices.size(), before + 1);
   EXPECT_EQ(notices.back().key, "snapshotFailed");
   EXPECT_TRUE(notices.back().error);

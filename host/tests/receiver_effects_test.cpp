@@ -65,7 +65,7 @@ TEST_F(ReceiverEffectsTest, ReplaceAndColourShowTheBackdropAroundThePerson) {
   const QImage backdropFile = stripes(scene.picture.size(), QColor(30, 60, 220), QColor(240, 210, 40));
   const QString backdropPath = dir.filePath(QStringLiteral("backdrop.png"));
   ASSERT_TRUE(backdropFile.save(backdropPath));
-  await(controller()->setBackgroundImage(backdropPath));
+  await(controller()->output().setBackgroundImage(backdropPath));
 
   const QColor magenta(250, 0, 250);
   for (const BackdropCase& test : {BackdropCase{"replace", BackgroundMode::replace, {}},
@@ -75,7 +75,8 @@ TEST_F(ReceiverEffectsTest, ReplaceAndColourShowTheBackdropAroundThePerson) {
       settings.background.mode = test.mode;
       settings.background.color = {test.colour.red(), test.colour.green(), test.colour.blue()};
     });
-    EXPECT_TRUE(controller()->segmenterReady()) << controller()->segmenterError().value_or(QString()).toStdString();
+    EXPECT_TRUE(controller()->output().segmenterReady())
+        << controller()->output().segmenterError().value_or(QString()).toStdString();
     // The image file is scaled to the output, which has its size: the stripes lie where they lie in it.
     const QImage backdrop = test.mode == BackgroundMode::replace ? backdropFile : plain(scene.picture.size(), magenta);
     EXPECT_TRUE(snapshotUntil([&](const QImage& shot) {
@@ -92,7 +93,8 @@ TEST_F(ReceiverEffectsTest, BlurSmoothsTheShuttleAndKeepsThePerson) {
     settings.background.mode = BackgroundMode::blur;
     settings.background.blur = 16;
   });
-  EXPECT_TRUE(controller()->segmenterReady()) << controller()->segmenterError().value_or(QString()).toStdString();
+  EXPECT_TRUE(controller()->output().segmenterReady())
+      << controller()->output().segmenterError().value_or(QString()).toStdString();
   const QRect shuttle = scene.map(photo::shuttle);
   const double sharp = detail(scene.picture, shuttle);
   EXPECT_TRUE(snapshotUntil([&](const QImage& shot) {
@@ -116,7 +118,8 @@ TEST_F(ReceiverEffectsTest, AutoFramingClosesInOnThePerson) {
   EXPECT_LT(suitBefore, suitSent * 12 / 10);
 
   configure([](OutputSettings& settings) { settings.autoFrame = true; });
-  EXPECT_TRUE(controller()->segmenterReady()) << controller()->segmenterError().value_or(QString()).toStdString();
+  EXPECT_TRUE(controller()->output().segmenterReady())
+      << controller()->output().segmenterError().value_or(QString()).toStdString();
   // Her box (about 0.25 x 0.6 of the picture) with its margins asks for a crop of about 0.8 x 0.8
   // at the bottom left: the suit grows by about 1 / 0.64 in area.
   EXPECT_TRUE(snapshotUntil([&](const QImage& shot) {

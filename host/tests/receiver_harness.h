@@ -71,7 +71,7 @@ class ReceiverHarness : public ::testing::Test {
     env = fakeadb::offlineEnvironment(sdk, dir.filePath("no-bus"));
     app = std::make_unique<tavio::app::TavioApp>();
     testsupport::await(app->run());
-    ASSERT_NE(controller()->server(), nullptr);
+    ASSERT_NE(controller()->phones().server(), nullptr);
   }
 
   void TearDown() override {
@@ -107,8 +107,8 @@ class ReceiverHarness : public ::testing::Test {
   // A phone with these options, named after its device, paired with this receiver's PIN.
   ChromiumPhone& phone(ChromiumPhoneOptions options) {
     options.name = "Phone " + options.deviceId;
-    options.pin = controller()->pin().toStdString();
-    phones.push_back(std::make_unique<ChromiumPhone>(controller()->port(), options));
+    options.pin = controller()->phones().pin().toStdString();
+    phones.push_back(std::make_unique<ChromiumPhone>(controller()->phones().port(), options));
     return *phones.back();
   }
 
@@ -122,7 +122,7 @@ class ReceiverHarness : public ::testing::Test {
             saved = notice;
           }
         });
-    testsupport::await(controller()->snapshot());
+    testsupport::await(controller()->output().snapshot());
     QObject::disconnect(connection);
     if (!saved || saved->error || !saved->detail) return {};
     QImage picture(*saved->detail);
@@ -131,7 +131,7 @@ class ReceiverHarness : public ::testing::Test {
   }
 
   std::shared_ptr<tavio::app::PhoneSlot> slotOf(const std::string& device) const {
-    for (const auto& slot : controller()->slots()) {
+    for (const auto& slot : controller()->phones().slots()) {
       if (slot->deviceId() == device) return slot;
     }
     return nullptr;
@@ -151,8 +151,8 @@ class ReceiverHarness : public ::testing::Test {
           if (!slot || !slot->textureId()) return false;
           const tavio::app::PipelineStats stats = nativeStats();
           const auto* source = stats.map().find("activeSource");
-          return source != nullptr && source->isInt() && source->asInt() == *slot->textureId() &&
-                 stats.inFps() > 0 && controller()->activeTextureId() == slot->textureId();
+          return source != nullptr && source->isInt() && source->asInt() == *slot->textureId() && stats.inFps() > 0 &&
+                 controller()->phones().activeTextureId() == slot->textureId();
         },
         limit);
   }

@@ -59,10 +59,10 @@ TEST_F(ReceiverKeyingTest, ChromaKeyReplacesTheGreenWithoutASegmentationModel) {
   // Blur needs person segmentation: its model file is missing, so it does not load and the
   // picture stays as it was.
   configure([](OutputSettings& settings) { settings.background.mode = BackgroundMode::blur; });
-  EXPECT_FALSE(controller()->segmenterReady());
-  ASSERT_TRUE(controller()->segmenterError().has_value());
-  EXPECT_TRUE(controller()->segmenterError()->startsWith(QStringLiteral("Segmentation model not found")))
-      << controller()->segmenterError()->toStdString();
+  EXPECT_FALSE(controller()->output().segmenterReady());
+  ASSERT_TRUE(controller()->output().segmenterError().has_value());
+  EXPECT_TRUE(controller()->output().segmenterError()->startsWith(QStringLiteral("Segmentation model not found")))
+      << controller()->output().segmenterError()->toStdString();
   EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const Notice& notice) {
     return notice.key == QStringLiteral("segmenterFailed") && notice.error;
   }));
@@ -75,7 +75,7 @@ TEST_F(ReceiverKeyingTest, ChromaKeyReplacesTheGreenWithoutASegmentationModel) {
   const QImage backdropFile = stripes(scene.picture.size(), QColor(30, 60, 220), QColor(240, 210, 40));
   const QString stripesPath = dir.filePath(QStringLiteral("backdrop.png"));
   ASSERT_TRUE(backdropFile.save(stripesPath));
-  await(controller()->setBackgroundImage(stripesPath));
+  await(controller()->output().setBackgroundImage(stripesPath));
   const QColor magenta(250, 0, 250);
 
   for (const KeyCase& test : {KeyCase{"color", BackgroundMode::color}, KeyCase{"replace", BackgroundMode::replace}}) {
@@ -94,7 +94,7 @@ TEST_F(ReceiverKeyingTest, ChromaKeyReplacesTheGreenWithoutASegmentationModel) {
              << "subject: " << kept.message() << "green: " << replaced.message();
     }));
   }
-  EXPECT_FALSE(controller()->segmenterReady());
+  EXPECT_FALSE(controller()->output().segmenterReady());
 }
 
 }  // namespace

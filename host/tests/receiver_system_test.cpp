@@ -22,21 +22,21 @@ class ReceiverSystemTest : public ReceiverHarness {};
 
 TEST_F(ReceiverSystemTest, PhonePictureReachesThePipelineAndSnapshots) {
   phone("green");
-  ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 30s));
-  const auto slot = controller()->active();
+  ASSERT_TRUE(waitUntil([&] { return controller()->phones().active() != nullptr; }, 30s));
+  const auto slot = controller()->phones().active();
   EXPECT_EQ(slot->deviceId(), "green");
   ASSERT_TRUE(showing(slot));
 
   // The poll's statistics follow the source up to the camera's full size once the link ramps up.
   EXPECT_TRUE(waitUntil(
       [&] {
-        const PipelineStats& stats = controller()->stats();
+        const PipelineStats& stats = controller()->poll().stats();
         return stats.inFps() > 0 && stats.sourceWidth() == 1280 && stats.sourceHeight() == 720;
       },
       90s))
-      << controller()->stats().sourceWidth() << "x" << controller()->stats().sourceHeight();
-  EXPECT_TRUE(controller()->stats().frameTap());
-  EXPECT_TRUE(controller()->previewTextureId().has_value());
+      << controller()->poll().stats().sourceWidth() << "x" << controller()->poll().stats().sourceHeight();
+  EXPECT_TRUE(controller()->poll().stats().frameTap());
+  EXPECT_TRUE(controller()->output().previewTextureId().has_value());
 
   // The fake camera's picture is dark green with a light-green wedge: green leads everywhere it
   // is not black, and the output has the configured size.
@@ -67,9 +67,9 @@ TEST_F(ReceiverSystemTest, FourPhonesFifthRefusedAndTheLowestSlotTakesOver) {
     // One after the other, so slots follow the order of arrival.
     ASSERT_TRUE(waitUntil([&] { return slotOf(device) != nullptr; }, 30s)) << device;
   }
-  ASSERT_EQ(controller()->slots().size(), 4u);
-  EXPECT_EQ(controller()->active(), slotOf("p1"));
-  for (const auto& slot : controller()->slots()) {
+  ASSERT_EQ(controller()->phones().slots().size(), 4u);
+  EXPECT_EQ(controller()->phones().active(), slotOf("p1"));
+  for (const auto& slot : controller()->phones().slots()) {
     EXPECT_TRUE(waitUntil([&] { return slot->tapped(); }, 60s)) << slot->deviceId();
   }
   // Other phones' taps do not take the output away from the active phone.
@@ -78,8 +78,8 @@ TEST_F(ReceiverSystemTest, FourPhonesFifthRefusedAndTheLowestSlotTakesOver) {
   EXPECT_EQ(pipelineSource(), *slotOf("p1")->textureId());
 
   testsupport::TestPhone fifth;
-  ASSERT_TRUE(fifth.open(controller()->port()));
-  const auto refusal = fifth.hello("p5", controller()->pin().toStdString(), "Phone p5");
+  ASSERT_TRUE(fifth.open(controller()->phones().port()));
+  const auto refusal = fifth.hello("p5", controller()->phones().pin().toStdString(), "Phone p5");
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ((*refusal)["t"], "reject");
   EXPECT_EQ((*refusal)["reason"], "busy");
@@ -87,13 +87,13 @@ TEST_F(ReceiverSystemTest, FourPhonesFifthRefusedAndTheLowestSlotTakesOver) {
   // The active phone goes away: the lowest remaining slot becomes active and its picture is shown.
   phones.front()->kill();
   ASSERT_TRUE(waitUntil([&] { return slotOf("p1") == nullptr; }, 30s));
-  EXPECT_EQ(controller()->slots().size(), 3u);
-  ASSERT_FALSE(controller()->slots().empty());
+  EXPECT_EQ(controller()->phones().slots().size(), 3u);
+  ASSERT_FALSE(controller()->phones().slots().empty());
   // The successor is chosen once the old slot has closed.
-  ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 30s));
-  EXPECT_EQ(controller()->active(), controller()->slots().front());
-  EXPECT_LT(controller()->active()->slot(), controller()->slots().back()->slot());
-  EXPECT_TRUE(showing(controller()->active()));
+  ASSERT_TRUE(waitUntil([&] { return controller()->phones().active() != nullptr; }, 30s));
+  EXPECT_EQ(controller()->phones().active(), controller()->phones().slots().front());
+  EXPECT_LT(controller()->phones().active()->slot(), controller()->phones().slots().back()->slot());
+  EXPECT_TRUE(showing(controller()->phones().active()));
 }
 
 TEST_F(ReceiverSystemTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
@@ -102,14 +102,14 @@ TEST_F(ReceiverSystemTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
   phone("b", 320, 180);
   ASSERT_TRUE(waitUntil([&] { return slotOf("b") != nullptr; }, 30s));
   const auto old = slotOf("a");
-  ASSERT_EQ(controller()->active(), old);
+  ASSERT_EQ(controller()->phones().active(), old);
   ASSERT_TRUE(showing(old));
 
   // The same phone comes again (a new page with the same device id) while its old slot exists.
   phone("a", 320, 180);
   ASSERT_TRUE(waitUntil([&] { return slotOf("a") != nullptr && slotOf("a") != old; }, 30s));
-  EXPECT_EQ(controller()->slots().size(), 2u);
-  EXPECT_TRUE(waitUntil([&] { return controller()->active() == slotOf("a"); }, 30s));
+  EXPECT_EQ(controller()->phones().slots().size(), 2u);
+  EXPECT_TRUE(waitUntil([&] { return controller()->phones().active() == slotOf("a"); }, 30s));
   EXPECT_TRUE(showing(slotOf("a")));
 }
 
@@ -124,8 +124,8 @@ TEST_F(ReceiverSystemTest, FrozenPhoneIsReplacedByItsNextSessionAtOnce) {
   phones.back()->freeze();
   phone("a", 320, 180);
   ASSERT_TRUE(waitUntil([&] { return slotOf("a") != nullptr && slotOf("a") != old; }, 30s));
-  EXPECT_EQ(controller()->slots().size(), 1u);
-  EXPECT_TRUE(waitUntil([&] { return controller()->active() == slotOf("a"); }, 30s));
+  EXPECT_EQ(controller()->phones().slots().size(), 1u);
+  EXPECT_TRUE(waitUntil([&] { return controller()->phones().active() == slotOf("a"); }, 30s));
   EXPECT_TRUE(showing(slotOf("a")));
 }
 

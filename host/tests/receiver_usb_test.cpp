@@ -24,24 +24,24 @@ class ReceiverUsbTest : public ReceiverHarness, public ::testing::WithParamInter
 
 TEST_P(ReceiverUsbTest, PhoneOnUsbReachesThePipeline) {
   const Path& path = GetParam();
-  const int relayPort = controller()->iceTcpRelay().port();
-  ASSERT_EQ(relayPort, controller()->port() + 1);
+  const int relayPort = controller()->phones().iceTcpRelay().port();
+  ASSERT_EQ(relayPort, controller()->phones().port() + 1);
   DroppedTraffic dropped(path.overTcp ? QStringLiteral("meta l4proto udp")
                                       : QStringLiteral("tcp dport %1").arg(relayPort));
   ASSERT_TRUE(dropped.active());
 
   phone("usb-" + path.name);
-  ASSERT_TRUE(waitUntil([&] { return controller()->active() != nullptr; }, 30s));
-  const auto slot = controller()->active();
+  ASSERT_TRUE(waitUntil([&] { return controller()->phones().active() != nullptr; }, 30s));
+  const auto slot = controller()->phones().active();
   EXPECT_EQ(slot->session().transport(), lumacast::LinkTransport::usb);
   ASSERT_TRUE(showing(slot, 120s));
 
   if (path.overTcp) {
     // The media came through the relay (the only TCP port offered), and the rule did meet UDP.
-    EXPECT_GE(controller()->iceTcpRelay().relayed(), 1);
+    EXPECT_GE(controller()->phones().iceTcpRelay().relayed(), 1);
     EXPECT_GT(dropped.packets(), 0);
   } else {
-    EXPECT_EQ(controller()->iceTcpRelay().relayed(), 0);
+    EXPECT_EQ(controller()->phones().iceTcpRelay().relayed(), 0);
   }
   // The link carries the camera's full size once the sender has ramped up, not just a first frame.
   EXPECT_TRUE(waitUntil(

@@ -36,7 +36,7 @@ DesktopNotifications::DesktopNotifications(ReceiverController& controller, std::
 
 void DesktopNotifications::onNotice(const Notice& notice) {
   if (windowShown_() || !controller_.store().desktopNotifications() || !bus_.isConnected()) return;
-  const auto notification = desktopNotification(lumacast::TavioStrings(controller_.language()), notice);
+  const auto notification = desktopNotification(lumacast::TavioStrings(controller_.output().language()), notice);
   if (!notification) return;
   QStringList actions;
   if (notification->folder) actions << kOpenFolder << notification->actionLabel;

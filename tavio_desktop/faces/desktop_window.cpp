@@ -37,7 +37,7 @@ constexpr QSize kMinimumSize(960, 600);
 
 // The interface speaks one of its languages: the chosen or the system's one, else English.
 QString uiLanguage(const ReceiverController& controller) {
-  return lumacast::resolveLanguage(controller.language(), QLocale::system().name());
+  return lumacast::resolveLanguage(controller.output().language(), QLocale::system().name());
 }
 
 }  // namespace
@@ -51,7 +51,8 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
       stage_(std::make_unique<StageModel>(controller, *strings_)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
   // The language is a setting of the controller's; the whole interface follows it at once.
-  connect(&controller_, &ReceiverController::changed, this, [this] { strings_->setLanguage(uiLanguage(controller_)); });
+  connect(&controller_.output(), &ReceiverOutput::changed, this,
+          [this] { strings_->setLanguage(uiLanguage(controller_)); });
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   toolkit::TextureItem::registerQmlType();
   // The side panels' models by panel key, as the rail names them.

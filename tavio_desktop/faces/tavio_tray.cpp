@@ -35,16 +35,18 @@ void TavioTray::init() {
     // The context menu opens by itself on a right click.
     if (reason == QSystemTrayIcon::Trigger) window_.show();
   });
-  connect(&controller_, &ReceiverController::changed, this, &TavioTray::rebuild);
+  connect(&controller_.camera(), &ReceiverCamera::changed, this, &TavioTray::rebuild);
+  connect(&controller_.output(), &ReceiverOutput::changed, this, &TavioTray::rebuild);
   rebuild();
   icon_->show();
 }
 
 void TavioTray::rebuild() {
-  if (!flags_.update(controller_.vcam().running, controller_.recording())) return;
+  if (!flags_.update(controller_.camera().status().running, controller_.output().recording())) return;
   menu_->clear();
-  const lumacast::TavioStrings strings(controller_.language());
-  for (const TrayMenuItem& item : trayMenuItems(strings, controller_.vcam().running, controller_.recording())) {
+  const lumacast::TavioStrings strings(controller_.output().language());
+  for (const TrayMenuItem& item :
+       trayMenuItems(strings, controller_.camera().status().running, controller_.output().recording())) {
     if (item.separator()) {
       menu_->addSeparator();
       continue;
@@ -60,11 +62,12 @@ void TavioTray::onTrayMenuItemClick(const QString& key) {
   if (key == QLatin1String("show")) {
     window_.show();
   } else if (key == QLatin1String("vcam")) {
-    toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, !controller_.vcam().running, false);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, !controller_.camera().status().running,
+                      false);
   } else if (key == QLatin1String("record")) {
-    toolkit::detached(&controller_, &ReceiverController::toggleRecording);
+    toolkit::detached(&controller_.output(), &ReceiverOutput::toggleRecording);
   } else if (key == QLatin1String("snapshot")) {
-    toolkit::detached(&controller_, &ReceiverController::snapshot);
+    toolkit::detached(&controller_.output(), &ReceiverOutput::snapshot);
   } else if (key == QLatin1String("quit")) {
     if (icon_) icon_->hide();
     quit_();

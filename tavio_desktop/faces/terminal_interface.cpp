@@ -12,7 +12,8 @@ namespace tavio::app {
 
 TerminalInterface::TerminalInterface(ReceiverController& controller, std::FILE* out)
     : controller_(controller), out_(out), colour_(isatty(fileno(out))) {
-  connect(&controller_, &ReceiverController::changed, this, &TerminalInterface::onChanged);
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &TerminalInterface::onChanged);
+  connect(&controller_.output(), &ReceiverOutput::changed, this, &TerminalInterface::onChanged);
   connect(&controller_, &ReceiverController::notices, this, &TerminalInterface::onNotice);
 }
 
@@ -23,18 +24,20 @@ void TerminalInterface::begin() {
 
 void TerminalInterface::onChanged() {
   if (!begun_) return;
-  const lumacast::TavioStrings strings(controller_.language());
-  const QString uri = controller_.pairingUri();
-  const QString pin = controller_.store().requirePin()
-                          ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") + pinInGroups(controller_.pin())
-                          : strings.t(QStringLiteral("pinOff"));
+  const lumacast::TavioStrings strings(controller_.output().language());
+  const QString uri = controller_.phones().pairingUri();
+  const QString pin = controller_.store().requirePin() ? strings.t(QStringLiteral("pin")) + QStringLiteral(": ") +
+                                                             pinInGroups(controller_.phones().pin())
+                                                       : strings.t(QStringLiteral("pinOff"));
   // The browser links and the certificate a browser will ask about, for phones without the app.
   const QString browser =
-      strings.t(QStringLiteral("browserLinkLine"), {{QStringLiteral("link"), controller_.browserUri()}}) +
+      strings.t(QStringLiteral("browserLinkLine"), {{QStringLiteral("link"), controller_.phones().browserUri()}}) +
       QLatin1Char('\n') +
-      strings.t(QStringLiteral("usbBrowserLinkLine"), {{QStringLiteral("link"), controller_.usbBrowserUri()}}) +
+      strings.t(QStringLiteral("usbBrowserLinkLine"),
+                {{QStringLiteral("link"), controller_.phones().usbBrowserUri()}}) +
       QLatin1Char('\n') +
-      strings.t(QStringLiteral("fingerprintLine"), {{QStringLiteral("fingerprint"), controller_.certificateFingerprint()}}) +
+      strings.t(QStringLiteral("fingerprintLine"),
+                {{QStringLiteral("fingerprint"), controller_.phones().certificateFingerprint()}}) +
       QLatin1Char('\n');
   const QString details = uri + QLatin1Char('\n') + pin + QLatin1Char('\n') + browser;
   if (details == shown_) return;
@@ -52,7 +55,7 @@ void TerminalInterface::onChanged() {
 }
 
 void TerminalInterface::onNotice(const Notice& notice) {
-  write(noticeText(lumacast::TavioStrings(controller_.language()), notice) + QLatin1Char('\n'));
+  write(noticeText(lumacast::TavioStrings(controller_.output().language()), notice) + QLatin1Char('\n'));
 }
 
 void TerminalInterface::write(const QString& text) {

@@ -38,6 +38,14 @@ void PhoneSlot::onPeerChanged() {
     toolkit::detached(shared_from_this(), &PhoneSlot::handleStream);
     return;
   }
+  // The statistics change every second while a phone streams; only what shows them follows them.
+  if (peer_->linkStats() != seenStats_) {
+    seenStats_ = peer_->linkStats();
+    Q_EMIT statsChanged();
+  }
+  if (current == seenState_ && peer_->peerState() == seenPeerState_) return;
+  seenState_ = current;
+  seenPeerState_ = peer_->peerState();
   Q_EMIT changed();
 }
 

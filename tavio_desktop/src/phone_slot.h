@@ -58,7 +58,10 @@ class PhoneSlot : public QObject, public std::enable_shared_from_this<PhoneSlot>
   QCoro::Task<> close();
 
  Q_SIGNALS:
+  // Anything but the link statistics.
   void changed();
+  // The link statistics differ from the last ones.
+  void statsChanged();
   // The tap has just been attached and made the pipeline's active source.
   void tapAttached();
 
@@ -82,6 +85,9 @@ class PhoneSlot : public QObject, public std::enable_shared_from_this<PhoneSlot>
   // Change detection: the peer has a single change signal for stream, state and statistics.
   std::optional<std::int64_t> textureId_;
   std::shared_ptr<lumacast::MediaStream> shownStream_;
+  std::optional<lumacast::StateMessage> seenState_;
+  std::optional<lumacast::PeerConnectionState> seenPeerState_;
+  lumacast::LinkStats seenStats_;
   bool disposed_ = false;
   bool closed_ = false;
 };

@@ -1,6 +1,6 @@
-// The controller's snapshots and recordings: file names, the recording's size class and bit rate,
+// The output's snapshots and recordings: file names, the recording's size class and bit rate,
 // and the notices that report them.
-#include "receiver_controller.h"
+#include "receiver_output.h"
 
 #include <QPointer>
 
@@ -31,20 +31,20 @@ QString noFolder(QStandardPaths::StandardLocation location) {
 
 }  // namespace
 
-void ReceiverController::setTimelapse(int factor) {
+void ReceiverOutput::setTimelapse(int factor) {
   timelapse_ = std::max(1, factor);
   Q_EMIT changed();
 }
 
-QCoro::Task<> ReceiverController::snapshot() {
-  QPointer<ReceiverController> self(this);
+QCoro::Task<> ReceiverOutput::snapshot() {
+  QPointer<ReceiverOutput> self(this);
   const std::optional<QString> path = reserveMediaFile(QStandardPaths::PicturesLocation, QStringLiteral(".png"));
   if (!path) {
     post({QStringLiteral("snapshotFailed"), {}, true, noFolder(QStandardPaths::PicturesLocation)});
     co_return;
   }
   try {
-    co_await media_.native->snapshot(*path);
+    co_await native_.snapshot(*path);
     if (!self) co_return;
     post({QStringLiteral("snapshotSaved"), {}, false, *path});
   } catch (const TavioNativeException& e) {
@@ -55,8 +55,8 @@ QCoro::Task<> ReceiverController::snapshot() {
   Q_EMIT changed();
 }
 
-QCoro::Task<> ReceiverController::toggleRecording() {
-  QPointer<ReceiverController> self(this);
+QCoro::Task<> ReceiverOutput::toggleRecording() {
+  QPointer<ReceiverOutput> self(this);
   // The last movie is still being finished: the button is busy.
   if (finishingRecording_) co_return;
   if (recording_) {
@@ -65,7 +65,7 @@ QCoro::Task<> ReceiverController::toggleRecording() {
     // The plug-in answers once the movie is complete under its name: only then is it "saved". A
     // failing stop ends here; the poll reads whether the recorder still runs.
     try {
-      co_await media_.native->stopRecording();
+      co_await native_.stopRecording();
     } catch (const TavioNativeException&) {
       if (self) {
         finishingRecording_ = false;
@@ -86,7 +86,7 @@ QCoro::Task<> ReceiverController::toggleRecording() {
     post({QStringLiteral("recordFailed"), {}, true, noFolder(QStandardPaths::MoviesLocation)});
     co_return;
   }
-  const OutputSettings effective = output();
+  const OutputSettings effective = this->effective();
   RecordingRequest request;
   request.path = *path;
   request.bitrateKbps = lumacast::bitrateKbps(lumacast::StreamProfile::quality,
@@ -94,14 +94,15 @@ QCoro::Task<> ReceiverController::toggleRecording() {
   request.fps = effective.fps;
   // Sound does not fit a sped-up picture.
   request.audio = timelapse_ == 1;
-  const auto device = std::find_if(audioOutputs_.begin(), audioOutputs_.end(),
-                                   [this](const auto& d) { return d.deviceId == audioOutputId_; });
+  const auto& outputs = audio_.outputs();
+  const auto device =
+      std::find_if(outputs.begin(), outputs.end(), [this](const auto& d) { return d.deviceId == audio_.outputId(); });
   // By the output's id, which is the sound server's name of it: the recorder takes that output's
   // monitor, never a microphone that happens to share its label.
-  if (device != audioOutputs_.end()) request.audioDevice = QString::fromStdString(device->deviceId);
+  if (device != outputs.end()) request.audioDevice = QString::fromStdString(device->deviceId);
   request.timelapse = timelapse_;
   try {
-    co_await media_.native->startRecording(std::move(request));
+    co_await native_.startRecording(std::move(request));
     if (!self) co_return;
     recording_ = true;
     ++recordingToggles_;
@@ -111,6 +112,12 @@ QCoro::Task<> ReceiverController::toggleRecording() {
     if (!self) co_return;
     post({QStringLiteral("recordFailed"), {}, true, nativeMessage(e)});
   }
+  Q_EMIT changed();
+}
+
+void ReceiverOutput::followRecorder(bool running, int toggles) {
+  if (toggles != recordingToggles_ || running == recording_) return;
+  recording_ = running;
   Q_EMIT changed();
 }
 

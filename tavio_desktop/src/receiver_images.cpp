@@ -1,6 +1,6 @@
-// The controller's pictures: the replacement background, the overlay, the placeholder the system
+// The output's pictures: the replacement background, the overlay, the placeholder the system
 // camera shows while no phone sends, and the language its caption is drawn in.
-#include "receiver_controller.h"
+#include "receiver_output.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -22,38 +22,38 @@ std::optional<std::string> toStd(const std::optional<QString>& text) {
 
 }  // namespace
 
-QCoro::Task<> ReceiverController::setBackgroundImage(const QString& path, bool save) {
-  QPointer<ReceiverController> self(this);
+QCoro::Task<> ReceiverOutput::setBackgroundImage(const QString& path, bool save) {
+  QPointer<ReceiverOutput> self(this);
   if (save) store_.setBackgroundImagePath(path.toStdString());
   if (std::optional<RgbaImage> image = loadRgba(path)) {
-    co_await media_.native->setBackgroundImage(image->rgba, image->width, image->height);
+    co_await native_.setBackgroundImage(image->rgba, image->width, image->height);
     if (!self) co_return;
   }
   Q_EMIT changed();
 }
 
-QCoro::Task<> ReceiverController::setOverlayImage(const std::optional<QString>& path, bool save) {
-  QPointer<ReceiverController> self(this);
+QCoro::Task<> ReceiverOutput::setOverlayImage(const std::optional<QString>& path, bool save) {
+  QPointer<ReceiverOutput> self(this);
   if (save) store_.setOverlayImagePath(toStd(path));
   if (!path) {
-    co_await media_.native->setOverlay(std::nullopt);
+    co_await native_.setOverlay(std::nullopt);
     if (!self) co_return;
     Q_EMIT changed();
     co_return;
   }
   // The overlay is sized and placed for the output it goes on.
-  const int height = output().height;
+  const int height = effective().height;
   std::optional<RgbaImage> image = loadRgba(*path, static_cast<int>(std::lround(0.4 * height)));
   if (!image) co_return;
   const int margin = static_cast<int>(std::lround(0.03 * height));
   OutputBitmap overlay{image->rgba, image->width, image->height, margin, margin, 1.0};
-  co_await media_.native->setOverlay(std::move(overlay));
+  co_await native_.setOverlay(std::move(overlay));
   if (!self) co_return;
   Q_EMIT changed();
 }
 
-QCoro::Task<> ReceiverController::loadStoredImages() {
-  QPointer<ReceiverController> self(this);
+QCoro::Task<> ReceiverOutput::loadStoredImages() {
+  QPointer<ReceiverOutput> self(this);
   if (const auto background = store_.backgroundImagePath()) {
     co_await setBackgroundImage(QString::fromStdString(*background), false);
     if (!self) co_return;
@@ -63,22 +63,22 @@ QCoro::Task<> ReceiverController::loadStoredImages() {
   }
 }
 
-QString ReceiverController::language() const {
+QString ReceiverOutput::language() const {
   if (const auto stored = store_.language()) return QString::fromStdString(*stored);
   return QLocale::system().name().section(QRegularExpression(QStringLiteral("[_-]")), 0, 0);
 }
 
-QCoro::Task<> ReceiverController::setLanguage(const std::optional<QString>& code) {
-  QPointer<ReceiverController> self(this);
+QCoro::Task<> ReceiverOutput::setLanguage(const std::optional<QString>& code) {
+  QPointer<ReceiverOutput> self(this);
   store_.setLanguage(toStd(code));
   co_await sendPlaceholder();
   if (!self) co_return;
   Q_EMIT changed();
 }
 
-QCoro::Task<> ReceiverController::sendPlaceholder() {
+QCoro::Task<> ReceiverOutput::sendPlaceholder() {
   RgbaImage placeholder = renderPlaceholder(lumacast::TavioStrings(language()).t(QStringLiteral("vcamWaiting")));
-  co_await media_.native->setPlaceholder(placeholder.rgba, placeholder.width, placeholder.height);
+  co_await native_.setPlaceholder(placeholder.rgba, placeholder.width, placeholder.height);
 }
 
 }  // namespace tavio::app

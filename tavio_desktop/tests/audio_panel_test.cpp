@@ -155,20 +155,20 @@ TEST_F(AudioPanelModelTest, ChoicesReachTheControllerAndTheEngine) {
 
   engine.devices = {speakers, microphone};
   model.activate(audio_row::refresh);
-  ASSERT_TRUE(waitUntil([&] { return controller->audioOutputs().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->audio().outputs().size() == 2; }));
   EXPECT_GE(changed.count(), 1);
   EXPECT_EQ(rowIds(model.sections()), (QStringList{"micOutput", "micOutputHint", "useMicrophone", "refresh"}));
 
   model.activate(audio_row::useMicrophone);
-  ASSERT_TRUE(waitUntil([&] { return controller->audioOutputId() == microphone.deviceId; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->audio().outputId() == microphone.deviceId; }));
   EXPECT_EQ(engine.selected.back(), microphone.deviceId);
   EXPECT_EQ(store->audioOutputId(), microphone.deviceId);
   EXPECT_EQ(rowIds(model.sections()), (QStringList{"micOutput", "micOutputHint", "refresh"}));
 
   model.set(audio_row::micOutput, QString::fromStdString(speakers.deviceId));
-  ASSERT_TRUE(waitUntil([&] { return controller->audioOutputId() == speakers.deviceId; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->audio().outputId() == speakers.deviceId; }));
   model.set(audio_row::micOutput, QString());
-  ASSERT_TRUE(waitUntil([&] { return !controller->audioOutputId(); }));
+  ASSERT_TRUE(waitUntil([&] { return !controller->audio().outputId(); }));
   EXPECT_EQ(engine.selected.back(), "");
 
   // A refused device is a notice.
@@ -200,7 +200,7 @@ TEST_F(AudioPanelModelTest, PhoneRowsReachTheActivePhone) {
 
   // Playing the phone's sound here is the slot's own switch: its audio tracks go off.
   model.set(audio_row::monitorAudio, false);
-  EXPECT_TRUE(controller->active()->audioMuted());
+  EXPECT_TRUE(controller->phones().active()->audioMuted());
   EXPECT_EQ(rowIds(model.sections()).count("monitorAudio"), 1);
   EXPECT_EQ(model.sections().front().rows.back().value, false);
 }

@@ -32,10 +32,11 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   EXPECT_EQ(model.sections().size(), 1u);
   auto a = joinWithStream("a");
   auto b = joinWithStream("b");
-  ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 2 && controller->slots()[1]->textureId(); }));
-  const auto first = controller->slots()[0];
-  const auto second = controller->slots()[1];
-  ASSERT_EQ(controller->active(), first);
+  ASSERT_TRUE(waitUntil(
+      [&] { return controller->phones().slots().size() == 2 && controller->phones().slots()[1]->textureId(); }));
+  const auto first = controller->phones().slots()[0];
+  const auto second = controller->phones().slots()[1];
+  ASSERT_EQ(controller->phones().active(), first);
   ASSERT_TRUE(waitUntil([&] { return labelsOf(rowNamed(model, "pipSource")) == QStringList{"None", "b"}; }));
   EXPECT_TRUE(rowNamed(model, tavio::app::phoneRowId(first->slot()))
                   .subtitle
@@ -45,18 +46,18 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   // The second camera: the other phone's texture, then back to none; a source not offered is ignored.
   const double texture = static_cast<double>(*second->textureId());
   model.set("pipSource", texture);
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().pipSource == *second->textureId(); }));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().pipSource == *second->textureId(); }));
   EXPECT_TRUE(waitUntil([&] { return rowNamed(model, "pipSource").value == texture; }));
   model.set("pipSource", 99);
   model.set("pipSource", static_cast<double>(*first->textureId()));  // the active phone itself
   testsupport::pump(300ms);
-  EXPECT_EQ(controller->requestedOutput().pipSource, *second->textureId());
+  EXPECT_EQ(controller->output().requested().pipSource, *second->textureId());
   model.set("pipSource", -1);
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().pipSource == -1; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().pipSource == -1; }));
 
   // Clicking the second phone's row makes it active.
   model.activate(tavio::app::phoneRowId(second->slot()));
-  ASSERT_TRUE(waitUntil([&] { return controller->active() == second; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().active() == second; }));
   EXPECT_TRUE(waitUntil([&] {
     return rowNamed(model, tavio::app::phoneRowId(second->slot()))
         .subtitle
@@ -74,8 +75,8 @@ TEST_F(CameraPanelModelTest, PhoneRowsAndTheSecondCameraReachTheController) {
   const auto bye = a->waitFor("bye");
   ASSERT_TRUE(bye);
   EXPECT_EQ((*bye)["reason"], "kicked");
-  ASSERT_TRUE(waitUntil([&] { return controller->slots().size() == 1; }));
-  EXPECT_EQ(controller->slots().front(), second);
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().slots().size() == 1; }));
+  EXPECT_EQ(controller->phones().slots().front(), second);
   EXPECT_TRUE(waitUntil([&] { return !hasRow(model.sections(), "pipSource"); }));
 }
 

@@ -17,8 +17,8 @@ const toolkit::Map& recordArguments(const FakePlugin& plugin) { return plugin.ar
 TEST_F(ControllerMediaTest, SnapshotsInOneSecondGetTwoFilesInThePicturesFolder) {
   // Both snapshots must fall in one second: start at the beginning of one.
   ASSERT_TRUE(waitUntil([] { return QDateTime::currentDateTime().time().msec() < 300; }, 3s));
-  await(controller->snapshot());
-  await(controller->snapshot());
+  await(controller->output().snapshot());
+  await(controller->output().snapshot());
   ASSERT_EQ(notices.size(), 2u);
   for (const auto& notice : notices) {
     EXPECT_EQ(notice.key, "snapshotSaved");
@@ -36,16 +36,16 @@ TEST_F(ControllerMediaTest, SnapshotsInOneSecondGetTwoFilesInThePicturesFolder) 
 
 TEST_F(ControllerMediaTest, FailuresCarryTheNativeMessageAndLeaveNoFile) {
   plugin.errors["snapshot"] = "no frame has been produced yet";
-  await(controller->snapshot());
+  await(controller->output().snapshot());
   plugin.errors["startRecording"] = "the H.264 encoder could not be created";
-  await(controller->toggleRecording());
+  await(controller->output().toggleRecording());
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].key, "snapshotFailed");
   EXPECT_EQ(notices[0].detail, QString("no frame has been produced yet"));
   EXPECT_EQ(notices[1].key, "recordFailed");
   EXPECT_EQ(notices[1].detail, QString("the H.264 encoder could not be created"));
   for (const auto& notice : notices) EXPECT_TRUE(notice.error);
-  EXPECT_FALSE(controller->recording());
+  EXPECT_FALSE(controller->output().recording());
   EXPECT_TRUE(QDir(dir.filePath("Pictures/Tavio")).isEmpty());
   EXPECT_TRUE(QDir(dir.filePath("Videos/Tavio")).isEmpty());
 }
@@ -61,13 +61,13 @@ TEST_F(ControllerMediaTest, RecordingBitRateFollowsTheResolutionLadder) {
                         Case{3840, 2160, 60, VideoResolution::p2160}, Case{640, 300, 15, VideoResolution::p360},
                         Case{640, 480, 24, VideoResolution::p480}, Case{2560, 1441, 30, VideoResolution::p2160},
                         Case{7680, 4320, 30, VideoResolution::p2160}}) {
-    OutputSettings settings = controller->requestedOutput();
+    OutputSettings settings = controller->output().requested();
     settings.width = c.width;
     settings.height = c.height;
     settings.fps = c.fps;
-    await(controller->updateOutput(settings));
-    await(controller->toggleRecording());
-    ASSERT_TRUE(controller->recording()) << c.height;
+    await(controller->output().update(settings));
+    await(controller->output().toggleRecording());
+    ASSERT_TRUE(controller->output().recording()) << c.height;
     const toolkit::Map& request = recordArguments(plugin);
     EXPECT_EQ(request.find("bitrateKbps")->asInt(), lumacast::bitrateKbps(StreamProfile::quality, c.resolution, c.fps))
         << c.height;
@@ -75,12 +75,12 @@ TEST_F(ControllerMediaTest, RecordingBitRateFollowsTheResolutionLadder) {
     EXPECT_TRUE(request.find("audio")->asBool());
     EXPECT_EQ(request.find("timelapse")->asInt(), 1);
     const QString path = QString::fromStdString(request.find("path")->asString());
-    EXPECT_EQ(controller->recordingPath(), path);
+    EXPECT_EQ(controller->output().recordingPath(), path);
     EXPECT_EQ(QFileInfo(path).absolutePath(), dir.filePath("Videos/Tavio"));
     EXPECT_TRUE(path.endsWith(".mp4"));
 
-    await(controller->toggleRecording());
-    EXPECT_FALSE(controller->recording());
+    await(controller->output().toggleRecording());
+    EXPECT_FALSE(controller->output().recording());
     EXPECT_EQ(notices.back().key, "recordingSaved");
     EXPECT_EQ(notices.back().detail, path);
   }
@@ -92,64 +92,64 @@ TEST_F(ControllerMediaTest, RecordingBitRateFollowsTheResolutionLadder) {
 
 TEST_F(ControllerMediaTest, TimelapseRecordsWithoutSoundFromTheChosenOutputById) {
   engine.devices = {{"sink-1", "audiooutput", "Speakers"}, {"sink-2", "audiooutput", "Headset"}};
-  await(controller->refreshAudioOutputs());
-  await(controller->selectAudioOutput(std::string("sink-2")));
-  controller->setTimelapse(4);
-  await(controller->toggleRecording());
+  await(controller->audio().refresh());
+  await(controller->audio().select(std::string("sink-2")));
+  controller->output().setTimelapse(4);
+  await(controller->output().toggleRecording());
   const toolkit::Map& request = recordArguments(plugin);
   EXPECT_FALSE(request.find("audio")->asBool());
   EXPECT_EQ(request.find("timelapse")->asInt(), 4);
   // The output's id (its sink name), not its label, which a microphone may share.
   EXPECT_EQ(request.find("audioDevice")->asString(), "sink-2");
   EXPECT_EQ(request.find("fps")->asInt(), 30);
-  await(controller->toggleRecording());
+  await(controller->output().toggleRecording());
 
-  controller->setTimelapse(1);
-  await(controller->selectAudioOutput(std::nullopt));
-  await(controller->toggleRecording());
+  controller->output().setTimelapse(1);
+  await(controller->audio().select(std::nullopt));
+  await(controller->output().toggleRecording());
   EXPECT_TRUE(recordArguments(plugin).find("audio")->asBool());
   EXPECT_EQ(recordArguments(plugin).find("audioDevice")->asString(), "");
 }
 
 TEST_F(ControllerMediaTest, AStoppedRecordingIsSavedOnlyOnceItsMovieIsComplete) {
-  await(controller->toggleRecording());
-  ASSERT_TRUE(controller->recording());
+  await(controller->output().toggleRecording());
+  ASSERT_TRUE(controller->output().recording());
   const std::size_t before = notices.size();
   // The plug-in is still finishing the movie.
   plugin.hold.insert("stopRecording");
-  auto stopping = controller->toggleRecording();
+  auto stopping = controller->output().toggleRecording();
   ASSERT_TRUE(waitUntil([&] { return plugin.held.count("stopRecording") == 1; }, 5s));
-  EXPECT_TRUE(controller->finishingRecording());
-  EXPECT_TRUE(controller->recording());
+  EXPECT_TRUE(controller->output().finishingRecording());
+  EXPECT_TRUE(controller->output().recording());
   // Polls meanwhile (the recorder itself has stopped) change nothing: a second poll begun means
   // the first has been read.
   plugin.statsReply.set("recording", false);
   const int polls = count("stats()");
   ASSERT_TRUE(waitUntil([&] { return count("stats()") >= polls + 2; }, 10s));
-  EXPECT_TRUE(controller->recording());
+  EXPECT_TRUE(controller->output().recording());
   // Another press while finishing does nothing.
-  await(controller->toggleRecording());
+  await(controller->output().toggleRecording());
   EXPECT_EQ(count("stopRecording()"), 1);
   EXPECT_EQ(count("startRecording()"), 1);
   EXPECT_EQ(notices.size(), before);
 
   plugin.held.at("stopRecording")->success();
   await(std::move(stopping));
-  EXPECT_FALSE(controller->finishingRecording());
-  EXPECT_FALSE(controller->recording());
+  EXPECT_FALSE(controller->output().finishingRecording());
+  EXPECT_FALSE(controller->output().recording());
   ASSERT_EQ(notices.size(), before + 1);
   EXPECT_EQ(notices.back().key, "recordingSaved");
-  EXPECT_EQ(notices.back().detail, controller->recordingPath());
+  EXPECT_EQ(notices.back().detail, controller->output().recordingPath());
 }
 
 TEST_F(ControllerMediaTest, PollKeepsTheRecordingStateInStep) {
   plugin.statsReply.set("recording", true);
   plugin.statsReply.set("recordSeconds", 12.5);
-  ASSERT_TRUE(waitUntil([&] { return controller->recording(); }, 5s));
-  ASSERT_TRUE(waitUntil([&] { return controller->recordSeconds() == 12.5; }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().recording(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return controller->poll().stats().recordSeconds() == 12.5; }, 5s));
   // The recorder stopped by itself (a full disk, say): the next poll says so.
   plugin.statsReply.set("recording", false);
-  ASSERT_TRUE(waitUntil([&] { return !controller->recording(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !controller->output().recording(); }, 5s));
 }
 
 TEST_F(ControllerMediaTest, AudioOutputsAreListedChosenAndStored) {
@@ -158,32 +158,32 @@ TEST_F(ControllerMediaTest, AudioOutputsAreListedChosenAndStored) {
                     {"sink-2", "audiooutput", "CABLE Input (VB-Audio)"},
                     {"sink-3", "audiooutput", "Tavio Microphone"},
                     {"sink-4", "audiooutput", "tavio microphone (copy)"}};
-  await(controller->refreshAudioOutputs());
-  ASSERT_EQ(controller->audioOutputs().size(), 4u);
-  EXPECT_EQ(controller->audioOutputs()[0].deviceId, "sink-1");
+  await(controller->audio().refresh());
+  ASSERT_EQ(controller->audio().outputs().size(), 4u);
+  EXPECT_EQ(controller->audio().outputs()[0].deviceId, "sink-1");
   // The virtual microphone is the first output with its label, in any case; other loopback
   // devices are not it.
-  ASSERT_TRUE(controller->vbCable());
-  EXPECT_EQ(controller->vbCable()->deviceId, "sink-3");
+  ASSERT_TRUE(controller->audio().virtualMicrophone());
+  EXPECT_EQ(controller->audio().virtualMicrophone()->deviceId, "sink-3");
 
-  await(controller->selectAudioOutput(std::string("sink-3")));
-  EXPECT_EQ(controller->audioOutputId(), std::optional<std::string>("sink-3"));
+  await(controller->audio().select(std::string("sink-3")));
+  EXPECT_EQ(controller->audio().outputId(), std::optional<std::string>("sink-3"));
   EXPECT_EQ(store->audioOutputId(), std::optional<std::string>("sink-3"));
-  await(controller->selectAudioOutput(std::nullopt));
+  await(controller->audio().select(std::nullopt));
   EXPECT_EQ(store->audioOutputId(), std::nullopt);
   EXPECT_EQ(engine.selected, (std::vector<std::string>{"sink-3", ""}));
   EXPECT_TRUE(notices.empty());
 
   engine.selectError = "device is gone";
-  await(controller->selectAudioOutput(std::string("sink-1")));
+  await(controller->audio().select(std::string("sink-1")));
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].key, "audioOutputFailed");
   EXPECT_TRUE(notices[0].error);
   EXPECT_EQ(notices[0].detail, QString("device is gone"));
 
   engine.devices.clear();
-  await(controller->refreshAudioOutputs());
-  EXPECT_FALSE(controller->vbCable());
+  await(controller->audio().refresh());
+  EXPECT_FALSE(controller->audio().virtualMicrophone());
 }
 
 // A later run: the stored output device is chosen again when it is still there.
@@ -197,7 +197,7 @@ class StoredAudioOutputTest : public ControllerMediaTest {
 
 TEST_F(StoredAudioOutputTest, IsSelectedAtStart) {
   EXPECT_EQ(engine.selected, std::vector<std::string>{"sink-2"});
-  EXPECT_EQ(controller->audioOutputId(), std::optional<std::string>("sink-2"));
+  EXPECT_EQ(controller->audio().outputId(), std::optional<std::string>("sink-2"));
 }
 
 }  // namespace

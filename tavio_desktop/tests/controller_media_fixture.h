@@ -61,7 +61,7 @@ class ControllerMediaTest : public testsupport::ControllerFixture {
   // A phone joins, offers, and the engine reports its stream.
   std::unique_ptr<TestPhone> joinWithStream(const std::string& deviceId) {
     auto phone = std::make_unique<TestPhone>();
-    EXPECT_TRUE(phone->open(controller->port()));
+    EXPECT_TRUE(phone->open(controller->phones().port()));
     EXPECT_TRUE(phone->hello(deviceId, store->pin(), deviceId));
     const std::size_t before = engine.connections.size();
     phone->sendJson({{"t", "offer"}, {"sdp", "v=0"}});

@@ -23,9 +23,9 @@ std::int64_t intArgument(const FakePlugin& plugin, const std::string& method, co
 TEST_F(ControllerMediaTest, ABurstOfChangesIsSentAtOnceAndSavedOnceWithTheLast) {
   const int configured = count("configure()");
   for (int fps : {24, 25, 26}) {
-    OutputSettings settings = controller->requestedOutput();
+    OutputSettings settings = controller->output().requested();
     settings.fps = fps;
-    await(controller->updateOutput(settings));
+    await(controller->output().update(settings));
     EXPECT_EQ(lastArguments(plugin, "configure").find("fps")->asInt(), fps);
   }
   EXPECT_EQ(count("configure()"), configured + 3);
@@ -43,48 +43,48 @@ TEST_F(ControllerMediaTest, ABurstOfChangesIsSentAtOnceAndSavedOnceWithTheLast) 
 }
 
 TEST_F(ControllerMediaTest, AdjustmentChangesOnlyTheAdjustmentAndIsSent) {
-  const OutputSettings before = controller->requestedOutput();
-  await(controller->updateAdjust([](const ImageAdjust& a) {
+  const OutputSettings before = controller->output().requested();
+  await(controller->output().updateAdjust([](const ImageAdjust& a) {
     ImageAdjust::Changes brighter;
     brighter.brightness = a.brightness + 0.25;
     return a.copyWith(brighter);
   }));
-  EXPECT_EQ(controller->requestedOutput().adjust.brightness, 0.25);
+  EXPECT_EQ(controller->output().requested().adjust.brightness, 0.25);
   OutputSettings expected = before;
   expected.adjust.brightness = 0.25;
-  EXPECT_EQ(controller->requestedOutput(), expected);
+  EXPECT_EQ(controller->output().requested(), expected);
   const toolkit::Map& adjust = lastArguments(plugin, "configure").find("adjust")->asMap();
   EXPECT_EQ(adjust.find("brightness")->asNumber(), 0.25);
 }
 
 TEST_F(ControllerMediaTest, PresetKeepsThePictureInPictureSourceAndUnknownNamesDoNothing) {
-  OutputSettings look = controller->requestedOutput();
+  OutputSettings look = controller->output().requested();
   look.adjust.filter = tavio::app::ColorLook::sepia;
   look.mirror = true;
   look.pipSource = 3;
-  await(controller->updateOutput(look));
-  controller->savePreset("Warm");
+  await(controller->output().update(look));
+  controller->output().savePreset("Warm");
   ASSERT_EQ(store->presets().size(), 1u);
 
-  OutputSettings now = controller->requestedOutput();
+  OutputSettings now = controller->output().requested();
   now.adjust.filter = tavio::app::ColorLook::none;
   now.mirror = false;
   now.pipSource = 8;
-  await(controller->updateOutput(now));
+  await(controller->output().update(now));
 
   const int configured = count("configure()");
-  await(controller->applyPreset("Cold"));
+  await(controller->output().applyPreset("Cold"));
   EXPECT_EQ(count("configure()"), configured);
-  EXPECT_EQ(controller->requestedOutput(), now);
+  EXPECT_EQ(controller->output().requested(), now);
 
-  await(controller->applyPreset("Warm"));
+  await(controller->output().applyPreset("Warm"));
   EXPECT_EQ(count("configure()"), configured + 1);
-  EXPECT_EQ(controller->requestedOutput().adjust.filter, tavio::app::ColorLook::sepia);
-  EXPECT_TRUE(controller->requestedOutput().mirror);
-  EXPECT_EQ(controller->requestedOutput().pipSource, 8);
+  EXPECT_EQ(controller->output().requested().adjust.filter, tavio::app::ColorLook::sepia);
+  EXPECT_TRUE(controller->output().requested().mirror);
+  EXPECT_EQ(controller->output().requested().pipSource, 8);
   EXPECT_EQ(lastArguments(plugin, "configure").find("pipSource")->asInt(), 8);
 
-  controller->deletePreset("Warm");
+  controller->output().deletePreset("Warm");
   EXPECT_TRUE(store->presets().empty());
 }
 
@@ -103,12 +103,12 @@ TEST_F(ControllerMediaTest, SegmentationLoadsOnlyWhenNeededAndRetriesAfterAFailu
                         Case{"blur", BackgroundMode::blur, false, false, true},
                         Case{"replace again", BackgroundMode::replace, false, false, true},
                         Case{"auto-framing with chroma key", BackgroundMode::none, true, true, true}}) {
-    OutputSettings settings = controller->requestedOutput();
+    OutputSettings settings = controller->output().requested();
     settings.background.mode = c.mode;
     settings.chroma.enabled = c.chroma;
     settings.autoFrame = c.autoFrame;
     const std::size_t noticesBefore = notices.size();
-    await(controller->updateOutput(settings));
+    await(controller->output().update(settings));
     if (c.loads) ++loads;
     EXPECT_EQ(count("loadSegmenter()"), loads) << c.name;
     // The pipeline is configured whether or not segmentation loaded.
@@ -120,59 +120,59 @@ TEST_F(ControllerMediaTest, SegmentationLoadsOnlyWhenNeededAndRetriesAfterAFailu
       EXPECT_EQ(notices.back().detail, QString("model file missing"));
     }
   }
-  EXPECT_FALSE(controller->segmenterReady());
-  EXPECT_EQ(controller->segmenterError(), QString("model file missing"));
+  EXPECT_FALSE(controller->output().segmenterReady());
+  EXPECT_EQ(controller->output().segmenterError(), QString("model file missing"));
   const std::string path = lastArguments(plugin, "loadSegmenter").find("path")->asString();
   EXPECT_TRUE(QString::fromStdString(path).endsWith("/share/tavio/assets/models/selfie_segmentation.tflite")) << path;
 
   // Loaded once, it is not loaded again.
   plugin.errors.clear();
-  OutputSettings blur = controller->requestedOutput();
+  OutputSettings blur = controller->output().requested();
   blur.autoFrame = false;
   blur.chroma.enabled = false;
   blur.background.mode = BackgroundMode::blur;
-  await(controller->updateOutput(blur));
-  EXPECT_TRUE(controller->segmenterReady());
-  EXPECT_EQ(controller->segmenterError(), std::nullopt);
+  await(controller->output().update(blur));
+  EXPECT_TRUE(controller->output().segmenterReady());
+  EXPECT_EQ(controller->output().segmenterError(), std::nullopt);
   blur.background.blur = 20;
-  await(controller->updateOutput(blur));
+  await(controller->output().update(blur));
   EXPECT_EQ(count("loadSegmenter()"), loads + 1);
 }
 
 TEST_F(ControllerMediaTest, ChangesWhileTheModelLoadsEndWithTheLastRequestAndOneLoad) {
   plugin.hold.insert("loadSegmenter");
-  OutputSettings blur = controller->requestedOutput();
+  OutputSettings blur = controller->output().requested();
   blur.background.mode = BackgroundMode::blur;
-  auto first = controller->updateOutput(blur);
+  auto first = controller->output().update(blur);
   ASSERT_TRUE(waitUntil([&] { return plugin.held.count("loadSegmenter") == 1; }));
   blur.background.blur = 30;
-  auto second = controller->updateOutput(blur);
+  auto second = controller->output().update(blur);
   OutputSettings none = blur;
   none.background.mode = BackgroundMode::none;
-  await(controller->updateOutput(none));
-  EXPECT_EQ(lastArguments(plugin, "configure"), controller->output().toMap());
+  await(controller->output().update(none));
+  EXPECT_EQ(lastArguments(plugin, "configure"), controller->output().effective().toMap());
 
   plugin.hold.clear();
   plugin.held.at("loadSegmenter")->success();
   await(std::move(first));
   await(std::move(second));
   EXPECT_EQ(count("loadSegmenter()"), 1);
-  EXPECT_TRUE(controller->segmenterReady());
-  EXPECT_EQ(controller->requestedOutput(), none);
+  EXPECT_TRUE(controller->output().segmenterReady());
+  EXPECT_EQ(controller->output().requested(), none);
   EXPECT_EQ(lastArguments(plugin, "configure"), none.toMap());
 }
 
 TEST_F(ControllerMediaTest, AChangeJustBeforeQuittingIsSaved) {
-  OutputSettings settings = controller->requestedOutput();
+  OutputSettings settings = controller->output().requested();
   settings.fps = 24;
   settings.adjust.contrast = 0.5;
-  await(controller->updateOutput(settings));
+  await(controller->output().update(settings));
   await(controller->shutdown());
   EXPECT_EQ(Store::open()->output(), settings);
 
   // The destructor saves what has not been saved either.
   settings.fps = 25;
-  await(controller->updateOutput(settings));
+  await(controller->output().update(settings));
   controller.reset();
   EXPECT_EQ(Store::open()->output(), settings);
 }
@@ -186,9 +186,9 @@ TEST_F(ControllerMediaTest, PreviewModeOtherThanPerformanceIsQuality) {
   for (const Case& c : {Case{"performance", "performance", 960}, Case{"fast", "quality", 0},
                         Case{"Performance", "quality", 0}, Case{"performance", "performance", 960},
                         Case{"quality", "quality", 0}}) {
-    await(controller->setPreviewMode(c.mode));
+    await(controller->output().setPreviewMode(c.mode));
     EXPECT_EQ(store->previewMode(), c.stored) << c.mode.toStdString();
-    EXPECT_EQ(controller->previewLossless(), c.stored == "quality");
+    EXPECT_EQ(controller->output().previewLossless(), c.stored == "quality");
     EXPECT_EQ(intArgument(plugin, "setPreviewMaxSide", "maxSide"), c.maxSide) << c.mode.toStdString();
   }
 }
@@ -199,8 +199,8 @@ TEST_F(ControllerMediaTest, LanguageChangeSendsThePlaceholderAgain) {
   EXPECT_EQ(intArgument(plugin, "setPlaceholder", "height"), 720);
   EXPECT_EQ(lastArguments(plugin, "setPlaceholder").find("rgba")->asBytes().size(), 1280u * 720 * 4);
 
-  await(controller->setLanguage(QString("tr")));
-  EXPECT_EQ(controller->language(), "tr");
+  await(controller->output().setLanguage(QString("tr")));
+  EXPECT_EQ(controller->output().language(), "tr");
   EXPECT_EQ(store->language(), std::optional<std::string>("tr"));
   EXPECT_EQ(count("setPlaceholder()"), 2);
   // The caption is drawn in Turkish now.
@@ -212,9 +212,9 @@ TEST_F(ControllerMediaTest, LanguageChangeSendsThePlaceholderAgain) {
   EXPECT_NE(sentPicture(), renderPlaceholder(QString::fromUtf8("Waiting for connection…")).rgba);
 
   // No language follows the system's again.
-  await(controller->setLanguage(std::nullopt));
+  await(controller->output().setLanguage(std::nullopt));
   EXPECT_EQ(store->language(), std::nullopt);
-  EXPECT_EQ(controller->language(), QLocale::system().name().section('_', 0, 0).section('-', 0, 0));
+  EXPECT_EQ(controller->output().language(), QLocale::system().name().section('_', 0, 0).section('-', 0, 0));
   EXPECT_EQ(count("setPlaceholder()"), 3);
 }
 
@@ -236,17 +236,17 @@ QString writePicture(const QTemporaryDir& dir, const QString& name, int width, i
 
 TEST_F(ControllerMediaTest, BackgroundAndOverlayImagesAreScaledPlacedAndStored) {
   const QString background = writePicture(dir, "beach.jpg", 2400, 1600, "JPEG");
-  await(controller->setBackgroundImage(background));
+  await(controller->output().setBackgroundImage(background));
   EXPECT_EQ(store->backgroundImagePath(), background.toStdString());
   EXPECT_EQ(intArgument(plugin, "setBackgroundImage", "width"), 1920);
   EXPECT_EQ(intArgument(plugin, "setBackgroundImage", "height"), 1280);
 
-  OutputSettings fullHd = controller->requestedOutput();
+  OutputSettings fullHd = controller->output().requested();
   fullHd.width = 1920;
   fullHd.height = 1080;
-  await(controller->updateOutput(fullHd));
+  await(controller->output().update(fullHd));
   const QString logo = writePicture(dir, "logo.png", 800, 400, "PNG");
-  await(controller->setOverlayImage(logo));
+  await(controller->output().setOverlayImage(logo));
   EXPECT_EQ(store->overlayImagePath(), logo.toStdString());
   const toolkit::Map& overlay = lastArguments(plugin, "setOverlay");
   EXPECT_EQ(overlay.find("width")->asInt(), 432);
@@ -263,11 +263,11 @@ TEST_F(ControllerMediaTest, BackgroundAndOverlayImagesAreScaledPlacedAndStored) 
 
   // A file that is not a picture changes nothing, but the choice is remembered as asked.
   const int overlays = count("setOverlay()");
-  await(controller->setOverlayImage(dir.filePath("missing.png"), false));
+  await(controller->output().setOverlayImage(dir.filePath("missing.png"), false));
   EXPECT_EQ(count("setOverlay()"), overlays);
   EXPECT_EQ(store->overlayImagePath(), logo.toStdString());
 
-  await(controller->setOverlayImage(std::nullopt));
+  await(controller->output().setOverlayImage(std::nullopt));
   EXPECT_EQ(count("setOverlay()"), overlays + 1);
   EXPECT_TRUE(lastArguments(plugin, "setOverlay").empty());
   EXPECT_EQ(store->overlayImagePath(), std::nullopt);

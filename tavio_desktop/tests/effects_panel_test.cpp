@@ -249,17 +249,17 @@ TEST_F(EffectsPanelModelTest, SettingsRowsWriteTheRequestedOutput) {
   EffectsPanelModel model(*controller, strings);
   model.set("chromaKey", true);  // switch
   ASSERT_TRUE(waitUntil([&] { return configured("chroma") && configured("chroma")->asMap().find("enabled")->asBool(); }));
-  EXPECT_EQ(controller->requestedOutput().background.mode, BackgroundMode::color);
+  EXPECT_EQ(controller->output().requested().background.mode, BackgroundMode::color);
   EXPECT_EQ(configured("background")->asMap().find("mode")->asInt(), 3);
 
   model.set("backgroundColor", "#30d158");  // swatches
   model.set("threshold", 0.3);              // slider
   model.set("background", "blur");          // choice
   model.set("blur", 11.7);
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().background.blur == 12; }));
-  EXPECT_EQ(controller->requestedOutput().background.color, (Rgb{48, 209, 88}));
-  EXPECT_EQ(controller->requestedOutput().chroma.threshold, 0.3);
-  EXPECT_EQ(controller->requestedOutput().background.mode, BackgroundMode::blur);
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().background.blur == 12; }));
+  EXPECT_EQ(controller->output().requested().background.color, (Rgb{48, 209, 88}));
+  EXPECT_EQ(controller->output().requested().chroma.threshold, 0.3);
+  EXPECT_EQ(controller->output().requested().background.mode, BackgroundMode::blur);
   EXPECT_EQ(model.sections()[0].rows[1].valueText, "12");
 }
 
@@ -267,13 +267,13 @@ TEST_F(EffectsPanelModelTest, AFailedSegmenterShowsItsErrorRow) {
   plugin.errors["loadSegmenter"] = "model file missing";
   EffectsPanelModel model(*controller, strings);
   model.set("autoFrame", true);
-  ASSERT_TRUE(waitUntil([&] { return controller->segmenterError().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().segmenterError().has_value(); }));
   const std::vector<PanelRow> rows = model.sections()[0].rows;
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].title, "AI effects could not start");
   EXPECT_EQ(rows[1].subtitle, "model file missing");
   model.set("autoFrame", false);
-  ASSERT_TRUE(waitUntil([&] { return !controller->requestedOutput().autoFrame; }));
+  ASSERT_TRUE(waitUntil([&] { return !controller->output().requested().autoFrame; }));
   EXPECT_EQ(model.sections()[0].rows.size(), 1u);
 }
 
@@ -306,18 +306,18 @@ TEST_F(EffectsPanelModelTest, ChosenFilesAreStoredAndSentAndTheOverlayRemoved) {
 TEST_F(EffectsPanelModelTest, TimelapseCannotChangeDuringARecording) {
   EffectsPanelModel model(*controller, strings);
   model.set("timelapse", 4);
-  EXPECT_EQ(controller->timelapse(), 4);
+  EXPECT_EQ(controller->output().timelapse(), 4);
   model.set("timelapse", 5);  // not offered
-  EXPECT_EQ(controller->timelapse(), 4);
+  EXPECT_EQ(controller->output().timelapse(), 4);
 
-  await(controller->toggleRecording());
-  ASSERT_TRUE(controller->recording());
+  await(controller->output().toggleRecording());
+  ASSERT_TRUE(controller->output().recording());
   EXPECT_FALSE(model.sections()[4].rows[0].enabled);
   model.set("timelapse", 16);
-  EXPECT_EQ(controller->timelapse(), 4);
-  await(controller->toggleRecording());
+  EXPECT_EQ(controller->output().timelapse(), 4);
+  await(controller->output().toggleRecording());
   model.set("timelapse", 16);
-  EXPECT_EQ(controller->timelapse(), 16);
+  EXPECT_EQ(controller->output().timelapse(), 16);
 }
 
 }  // namespace

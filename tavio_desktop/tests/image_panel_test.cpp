@@ -319,25 +319,25 @@ TEST_F(ImagePanelModelTest, EachKindOfRowWritesTheRequestedOutput) {
 
   model.set("outputSize", "1920x1080");  // drop-down
   ASSERT_TRUE(waitUntil([&] { return configured("width") && configured("width")->asInt() == 1920; }));
-  EXPECT_EQ(controller->requestedOutput().height, 1080);
+  EXPECT_EQ(controller->output().requested().height, 1080);
   EXPECT_GE(changed.count(), 1);
 
   model.set("fit", "stretch");  // choice
   model.set("flip", true);      // switch
   model.set("zoom", 2.0);       // slider on the crop
   model.set("panX", 1.0);
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().crop.x == 0.5; }));
-  EXPECT_EQ(controller->requestedOutput().fit, FitMode::stretch);
-  EXPECT_TRUE(controller->requestedOutput().flip);
-  EXPECT_EQ(controller->requestedOutput().crop, (NormRect{0.5, 0.25, 0.5, 0.5}));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().crop.x == 0.5; }));
+  EXPECT_EQ(controller->output().requested().fit, FitMode::stretch);
+  EXPECT_TRUE(controller->output().requested().flip);
+  EXPECT_EQ(controller->output().requested().crop, (NormRect{0.5, 0.25, 0.5, 0.5}));
 
   model.set("brightness", 0.25);  // slider on the adjustment
   model.set("filter", "sepia");   // chips
   model.set("lowLight", true);
   // The plug-in has the last of them once the low-light flag arrives.
   ASSERT_TRUE(waitUntil([&] { return configured("lowLight") && configured("lowLight")->asBool(); }));
-  EXPECT_EQ(controller->requestedOutput().adjust.brightness, 0.25);
-  EXPECT_EQ(controller->requestedOutput().adjust.filter, ColorLook::sepia);
+  EXPECT_EQ(controller->output().requested().adjust.brightness, 0.25);
+  EXPECT_EQ(controller->output().requested().adjust.filter, ColorLook::sepia);
   EXPECT_EQ(configured("adjust")->asMap().find("brightness")->asNumber(), 0.25);
 
   // The rows follow the controller.
@@ -346,9 +346,9 @@ TEST_F(ImagePanelModelTest, EachKindOfRowWritesTheRequestedOutput) {
   EXPECT_TRUE(row.enabled);
 
   model.activate("reset");  // action
-  ASSERT_TRUE(waitUntil([&] { return !controller->requestedOutput().lowLight; }));
-  EXPECT_EQ(controller->requestedOutput().adjust, (ImageAdjust{.filter = ColorLook::sepia}));
-  EXPECT_EQ(controller->requestedOutput().width, 1920);
+  ASSERT_TRUE(waitUntil([&] { return !controller->output().requested().lowLight; }));
+  EXPECT_EQ(controller->output().requested().adjust, (ImageAdjust{.filter = ColorLook::sepia}));
+  EXPECT_EQ(controller->output().requested().width, 1920);
 }
 
 TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
@@ -360,7 +360,7 @@ TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
 
   model.set("fps", 0);  // no such row: nothing happens
   model.set("frameRate", 60);
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().fps == 60; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().fps == 60; }));
   model.savePreset("  Studio  ");
   model.savePreset("   ");  // blank: not saved
   ASSERT_EQ(store->presets().size(), 1u);
@@ -368,7 +368,7 @@ TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
   EXPECT_EQ(store->presets()[0].second.fps, 60);
 
   model.set("frameRate", 15);
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().fps == 15; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().fps == 15; }));
   model.savePreset("Other");
   model.savePreset("Studio ");  // replaces, keeping its place
   ASSERT_EQ(store->presets().size(), 2u);
@@ -382,10 +382,10 @@ TEST_F(ImagePanelModelTest, PresetsAreSavedAppliedAndDeletedThroughTheStore) {
   EXPECT_EQ(rows[1].title, "Other");
 
   // Applying a preset replaces the requested output by the stored one.
-  store->savePreset("Slow", controller->requestedOutput().copyWith({.fps = 24, .flip = true}));
+  store->savePreset("Slow", controller->output().requested().copyWith({.fps = 24, .flip = true}));
   model.activate(tavio::app::presetRowId("Slow"));
-  ASSERT_TRUE(waitUntil([&] { return controller->requestedOutput().fps == 24; }));
-  EXPECT_TRUE(controller->requestedOutput().flip);
+  ASSERT_TRUE(waitUntil([&] { return controller->output().requested().fps == 24; }));
+  EXPECT_TRUE(controller->output().requested().flip);
 
   const int before = changed.count();
   model.set(rows[1].id, false);  // the bin of "Other"

@@ -43,10 +43,12 @@ struct FakeConnection : lumacast::PeerConnection {
     co_return lumacast::SessionDescription{"answer", "answer"};
   }
   QCoro::Task<> setLocalDescription(lumacast::SessionDescription) override { co_return; }
-  QCoro::Task<std::vector<lumacast::StatsReport>> getStats() override { co_return std::vector<lumacast::StatsReport>{}; }
+  QCoro::Task<std::vector<lumacast::StatsReport>> getStats() override { co_return reports; }
   QCoro::Task<> close() override { co_return; }
   Handlers handlers;
   std::optional<lumacast::SessionDescription> remote;
+  // What getStats reports: nothing unless the test says.
+  std::vector<lumacast::StatsReport> reports;
 };
 
 struct FakeEngine : lumacast::WebRtcEngine {

@@ -105,9 +105,10 @@ class PanelHeadersModelTest : public ControllerMediaTest {
 
 TEST_F(PanelHeadersModelTest, APanelModelShowsItsRowsWithoutRepeatedHeaders) {
   tavio::app::EffectsPanelModel model(*controller, strings);
-  EXPECT_EQ(model.sections(),
-            withoutRepeatedHeaders(tavio::app::effectsPanelSections(
-                kEnglish, {.output = controller->requestedOutput(), .timelapse = controller->timelapse()})));
+  EXPECT_EQ(
+      model.sections(),
+      withoutRepeatedHeaders(tavio::app::effectsPanelSections(
+          kEnglish, {.output = controller->output().requested(), .timelapse = controller->output().timelapse()})));
   EXPECT_EQ(model.sections()[0].title, "");
   EXPECT_EQ(model.sections()[0].rows[0].title, "Background");
   // Rebuilt on a change, the same way.

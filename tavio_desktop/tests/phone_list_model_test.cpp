@@ -38,7 +38,7 @@ TEST_F(PhoneListModelTest, StaysConsistentWhilePhonesConnectSwitchAndLeave) {
   ASSERT_TRUE(waitUntil([&] { return phones.rowCount() == 3 && activeAt(phones, 0); }));
   EXPECT_EQ(phoneNames(phones), (QStringList{"Pixel", "iPhone", "Galaxy"}));
 
-  await(controller->setActive(controller->slots()[2]));
+  await(controller->phones().setActive(controller->phones().slots()[2]));
   ASSERT_TRUE(waitUntil([&] { return activeAt(phones, 2); }));
   EXPECT_FALSE(activeAt(phones, 0));
 

@@ -116,39 +116,41 @@ class TerminalTest : public testsupport::ControllerFixture {
 
 TEST_F(TerminalTest, PrintsLinkCodeAndPinAtStartAndAfterEveryChange) {
   terminal->begin();
-  const QString pin = controller->pin();
+  const QString pin = controller->phones().pin();
   const QString first = printed();
-  EXPECT_TRUE(first.contains(controller->pairingUri() + "\n")) << first.toStdString();
+  EXPECT_TRUE(first.contains(controller->phones().pairingUri() + "\n")) << first.toStdString();
   EXPECT_TRUE(first.contains("PIN: " + pin.left(3) + " " + pin.mid(3) + "\n")) << first.toStdString();
   // For a browser: both links with the PIN in their fragment, and the certificate it will ask about.
-  ASSERT_EQ(controller->certificateFingerprint().size(), 95);
-  EXPECT_TRUE(first.contains("Browser: https://") && first.contains("Browser: " + controller->browserUri() + "\n"))
+  ASSERT_EQ(controller->phones().certificateFingerprint().size(), 95);
+  EXPECT_TRUE(first.contains("Browser: https://") &&
+              first.contains("Browser: " + controller->phones().browserUri() + "\n"))
       << first.toStdString();
-  EXPECT_TRUE(controller->browserUri().endsWith("/#pin=" + pin));
-  EXPECT_TRUE(first.contains("Browser over USB: http://localhost:" + QString::number(controller->port()) + "/#pin=" +
-                             pin + "\n"))
+  EXPECT_TRUE(controller->phones().browserUri().endsWith("/#pin=" + pin));
+  EXPECT_TRUE(first.contains("Browser over USB: http://localhost:" + QString::number(controller->phones().port()) +
+                             "/#pin=" + pin + "\n"))
       << first.toStdString();
-  EXPECT_TRUE(first.contains("Certificate fingerprint (SHA-256): " + controller->certificateFingerprint() + "\n"))
+  EXPECT_TRUE(
+      first.contains("Certificate fingerprint (SHA-256): " + controller->phones().certificateFingerprint() + "\n"))
       << first.toStdString();
   // The code in the output decodes to the link.
   const int start = first.indexOf(QChar(0x2588));
   const int end = first.lastIndexOf(QChar(0x2588)) + 1;
   ASSERT_GT(end, start);
-  EXPECT_EQ(decode(halfBlockImage(first.mid(start, end - start)), dir), controller->pairingUri());
+  EXPECT_EQ(decode(halfBlockImage(first.mid(start, end - start)), dir), controller->phones().pairingUri());
 
   // Nothing changed: nothing printed.
-  Q_EMIT controller->changed();
+  Q_EMIT controller->phones().changed();
   EXPECT_EQ(printed(), first);
 
-  await(controller->rotatePin());
+  await(controller->phones().rotatePin());
   const QString second = printed().mid(first.size());
-  EXPECT_TRUE(second.contains("PIN: " + controller->pin().left(3))) << second.toStdString();
-  EXPECT_TRUE(second.contains(controller->pairingUri()));
-  EXPECT_TRUE(second.contains("Browser: " + controller->browserUri() + "\n")) << second.toStdString();
-  EXPECT_TRUE(controller->browserUri().endsWith("#pin=" + controller->pin()));
+  EXPECT_TRUE(second.contains("PIN: " + controller->phones().pin().left(3))) << second.toStdString();
+  EXPECT_TRUE(second.contains(controller->phones().pairingUri()));
+  EXPECT_TRUE(second.contains("Browser: " + controller->phones().browserUri() + "\n")) << second.toStdString();
+  EXPECT_TRUE(controller->phones().browserUri().endsWith("#pin=" + controller->phones().pin()));
 
   const qsizetype beforeOff = printed().size();
-  await(controller->setRequirePin(false));
+  await(controller->phones().setRequirePin(false));
   const QString third = printed().mid(beforeOff);
   EXPECT_TRUE(third.contains("\n" + lumacast::TavioStrings("en").t("pinOff") + "\nBrowser: ")) << third.toStdString();
 

@@ -13,6 +13,7 @@
 using namespace std::chrono_literals;
 using tavio::app::Notice;
 using tavio::app::ReceiverController;
+using tavio::app::ReceiverPhones;
 using testsupport::await;
 using testsupport::TestPhone;
 using testsupport::waitUntil;
@@ -29,19 +30,21 @@ class ReceiverControllerTest : public testsupport::ControllerFixture {
 
   std::optional<nlohmann::json> attempt(const std::string& deviceId, const std::string& pin, int version = 1) {
     TestPhone phone;
-    EXPECT_TRUE(phone.open(controller->port()));
+    EXPECT_TRUE(phone.open(controller->phones().port()));
     return phone.hello(deviceId, pin, "Guess", version);
   }
 
   bool slotsAre(std::vector<int> expected) {
     return waitUntil([&] {
       std::vector<int> now;
-      for (const auto& s : controller->slots()) now.push_back(s->slot());
+      for (const auto& s : controller->phones().slots()) now.push_back(s->slot());
       return now == expected;
     });
   }
 
-  std::string activeDevice() const { return controller->active() ? controller->active()->deviceId() : ""; }
+  std::string activeDevice() const {
+    return controller->phones().active() ? controller->phones().active()->deviceId() : "";
+  }
 
   bool hasNotice(const QString& key, const std::optional<QString>& detail) const {
     return std::any_of(notices.begin(), notices.end(),
@@ -72,7 +75,7 @@ TEST_F(ReceiverControllerTest, ActivePhoneLeavingHandsOverToTheLowestSlot) {
   auto b = join("b", "B");
   auto c = join("c", "C");
   ASSERT_TRUE(slotsAre({0, 1, 2}));
-  await(controller->setActive(controller->slots()[1]));
+  await(controller->phones().setActive(controller->phones().slots()[1]));
   EXPECT_EQ(activeDevice(), "b");
 
   b->socket().close();
@@ -83,25 +86,25 @@ TEST_F(ReceiverControllerTest, ActivePhoneLeavingHandsOverToTheLowestSlot) {
   a->socket().close();
   c->socket().close();
   ASSERT_TRUE(slotsAre({}));
-  EXPECT_EQ(controller->active(), nullptr);
+  EXPECT_EQ(controller->phones().active(), nullptr);
 }
 
 TEST_F(ReceiverControllerTest, ReconnectingPhoneReplacesItsSlotAndStaysActive) {
   auto a = join("a", "A");
   auto b = join("b", "B");
   ASSERT_TRUE(slotsAre({0, 1}));
-  auto oldSlot = controller->slots()[0];
+  auto oldSlot = controller->phones().slots()[0];
   auto again = join("a", "A");
   ASSERT_TRUE(slotsAre({0, 1}));
-  EXPECT_NE(controller->slots()[0], oldSlot);
-  EXPECT_TRUE(waitUntil([&] { return controller->active() == controller->slots()[0]; }))
-      << activeDevice() << " old=" << (controller->active() == oldSlot);
-  EXPECT_TRUE(controller->slots()[0]->session().isOpen());
+  EXPECT_NE(controller->phones().slots()[0], oldSlot);
+  EXPECT_TRUE(waitUntil([&] { return controller->phones().active() == controller->phones().slots()[0]; }))
+      << activeDevice() << " old=" << (controller->phones().active() == oldSlot);
+  EXPECT_TRUE(controller->phones().slots()[0]->session().isOpen());
   auto bye = a->waitFor("bye");
   ASSERT_TRUE(bye);
   EXPECT_EQ((*bye)["reason"], "replaced");
   testsupport::pump(200ms);
-  EXPECT_EQ(controller->slots().size(), 2u);
+  EXPECT_EQ(controller->phones().slots().size(), 2u);
 }
 
 TEST_F(ReceiverControllerTest, RefusalsBecomeErrorNotices) {
@@ -121,23 +124,23 @@ TEST_F(ReceiverControllerTest, PinCheckTrustAndRequirement) {
   lumacast::HelloMessage hello;
   hello.deviceId = "known";
   hello.pin = store->pin();
-  EXPECT_EQ(controller->pinCheck(hello), Admission::pinMatches);
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::pinMatches);
   hello.pin = "";
-  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::refused);
   hello.pin = store->pin().substr(0, 5);
-  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::refused);
   store->trust("known");
-  EXPECT_EQ(controller->pinCheck(hello), Admission::trusted);
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::trusted);
   hello.deviceId = "stranger";
-  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::refused);
   // An empty id never matches, not even an empty entry left in an older settings file.
   store->trust("");
   hello.deviceId = "";
-  EXPECT_EQ(controller->pinCheck(hello), Admission::refused);
-  await(controller->setRequirePin(false));
-  EXPECT_EQ(controller->pinCheck(hello), Admission::trusted);
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::refused);
+  await(controller->phones().setRequirePin(false));
+  EXPECT_EQ(controller->phones().pinCheck(hello), Admission::trusted);
 
-  EXPECT_EQ(ReceiverController::limitsFor(hello).dump(),
+  EXPECT_EQ(ReceiverPhones::limitsFor(hello).dump(),
             R"({"maxResolution":"p2160","maxSampleRate":48000,"advancedCamera":true})");
 }
 
@@ -145,7 +148,7 @@ TEST_F(ReceiverControllerTest, WrongPinsAreThrottledEvenForTheRightPin) {
   const std::string wrong = store->pin() == "999999" ? "888888" : "999999";
   for (int i = 0; i < 5; ++i) EXPECT_EQ((*attempt("g", wrong))["reason"], "badPin");
   EXPECT_EQ((*attempt("g", store->pin()))["reason"], "badPin");
-  EXPECT_TRUE(controller->slots().empty());
+  EXPECT_TRUE(controller->phones().slots().empty());
 }
 
 TEST_F(ReceiverControllerTest, PhonesWithoutDeviceIdAreNeverTrusted) {
@@ -168,7 +171,7 @@ TEST_F(ReceiverControllerTest, TrustedPhoneIsAdmittedFromABlockedAddress) {
   EXPECT_EQ((*attempt("guesser", store->pin()))["reason"], "badPin");
   // The same address (127.0.0.1, as every USB phone) still lets the trusted phone in, without PIN.
   auto back = std::make_unique<TestPhone>();
-  ASSERT_TRUE(back->open(controller->port()));
+  ASSERT_TRUE(back->open(controller->phones().port()));
   auto answer = back->hello("mine", "", "Mine");
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["t"], "welcome");
@@ -177,15 +180,15 @@ TEST_F(ReceiverControllerTest, TrustedPhoneIsAdmittedFromABlockedAddress) {
 TEST_F(ReceiverControllerTest, RenameRestartsTheServerAndPhonesAreToldShutdown) {
   auto a = join("a", "A");
   ASSERT_TRUE(slotsAre({0}));
-  await(controller->rename("Kitchen"));
+  await(controller->phones().rename("Kitchen"));
   auto bye = a->waitFor("bye");
   ASSERT_TRUE(bye);
   EXPECT_EQ((*bye)["reason"], "shutdown");
-  EXPECT_TRUE(controller->slots().empty());
-  EXPECT_EQ(controller->active(), nullptr);
-  EXPECT_EQ(controller->receiverName(), "Kitchen");
+  EXPECT_TRUE(controller->phones().slots().empty());
+  EXPECT_EQ(controller->phones().active(), nullptr);
+  EXPECT_EQ(controller->phones().receiverName(), "Kitchen");
   auto again = std::make_unique<TestPhone>();
-  ASSERT_TRUE(again->open(controller->port()));
+  ASSERT_TRUE(again->open(controller->phones().port()));
   EXPECT_EQ((*again->hello("a", store->pin()))["receiverName"], "Kitchen");
 }
 
@@ -193,22 +196,22 @@ TEST_F(ReceiverControllerTest, PinChangesKeepPhonesConnected) {
   auto a = join("a", "A");
   ASSERT_TRUE(slotsAre({0}));
   const std::string oldPin = store->pin();
-  await(controller->rotatePin());
-  await(controller->setRequirePin(false));
-  await(controller->setRequirePin(true));
+  await(controller->phones().rotatePin());
+  await(controller->phones().setRequirePin(false));
+  await(controller->phones().setRequirePin(true));
   EXPECT_TRUE(store->trusted().empty());
-  EXPECT_EQ(controller->pin().size(), 6);
+  EXPECT_EQ(controller->phones().pin().size(), 6);
   testsupport::pump(200ms);
   EXPECT_FALSE(a->closed());
-  EXPECT_EQ(controller->slots().size(), 1u);
-  await(controller->forgetDevice("a"));
+  EXPECT_EQ(controller->phones().slots().size(), 1u);
+  await(controller->phones().forgetDevice("a"));
   EXPECT_TRUE(store->deviceNames().empty());
 }
 
 TEST_F(ReceiverControllerTest, DisconnectSaysKickedThenTheSlotGoes) {
   auto a = join("a", "A");
   ASSERT_TRUE(slotsAre({0}));
-  await(controller->disconnect(controller->slots()[0]));
+  await(controller->phones().disconnect(controller->phones().slots()[0]));
   auto bye = a->waitFor("bye");
   ASSERT_TRUE(bye);
   EXPECT_EQ((*bye)["reason"], "kicked");
@@ -217,12 +220,11 @@ TEST_F(ReceiverControllerTest, DisconnectSaysKickedThenTheSlotGoes) {
 }
 
 TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
-  const auto& addresses = controller->addresses();
+  const auto& addresses = controller->phones().addresses();
   const std::string host = addresses.empty() ? "127.0.0.1" : addresses.front().address;
-  const std::string expectedStart =
-      "tavio://" + host + ":" + std::to_string(controller->port()) + "?pin=" + store->pin() + "&name=Studio&id=" +
-      store->receiverId();
-  const std::string uri = controller->pairingUri().toStdString();
+  const std::string expectedStart = "tavio://" + host + ":" + std::to_string(controller->phones().port()) +
+                                    "?pin=" + store->pin() + "&name=Studio&id=" + store->receiverId();
+  const std::string uri = controller->phones().pairingUri().toStdString();
   EXPECT_EQ(uri.rfind(expectedStart, 0), 0u) << uri;
   EXPECT_EQ(uri.find("&alt=") != std::string::npos, addresses.size() > 1) << uri;
 
@@ -235,16 +237,16 @@ TEST_F(ReceiverControllerTest, PairingLinkAndShutdown) {
     ASSERT_TRUE(bye);
     EXPECT_EQ((*bye)["reason"], "shutdown");
   }
-  EXPECT_TRUE(controller->slots().empty());
+  EXPECT_TRUE(controller->phones().slots().empty());
 }
 
 TEST_F(ReceiverControllerTest, BrowserLinksAndTheCertificateTheServerPresents) {
-  const auto& addresses = controller->addresses();
+  const auto& addresses = controller->phones().addresses();
   const QString host = addresses.empty() ? "127.0.0.1" : QString::fromStdString(addresses.front().address);
   const QString pin = QString::fromStdString(store->pin());
-  const QString port = QString::number(controller->port());
-  EXPECT_EQ(controller->browserUri(), "https://" + host + ":" + port + "/#pin=" + pin);
-  EXPECT_EQ(controller->usbBrowserUri(), "http://localhost:" + port + "/#pin=" + pin);
+  const QString port = QString::number(controller->phones().port());
+  EXPECT_EQ(controller->phones().browserUri(), "https://" + host + ":" + port + "/#pin=" + pin);
+  EXPECT_EQ(controller->phones().usbBrowserUri(), "http://localhost:" + port + "/#pin=" + pin);
 
   // The certificate served on the signalling port is the one the controller reports, and it
   // names the receiver, this computer and every ranked address.
@@ -252,10 +254,10 @@ TEST_F(ReceiverControllerTest, BrowserLinksAndTheCertificateTheServerPresents) {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // only looked at here, never trusted
   socket.setSslConfiguration(tls);
-  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(controller->port()));
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(controller->phones().port()));
   ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }));
   const QSslCertificate served = socket.peerCertificate();
-  const QString fingerprint = controller->certificateFingerprint();
+  const QString fingerprint = controller->phones().certificateFingerprint();
   EXPECT_EQ(fingerprint.size(), 32 * 3 - 1);
   EXPECT_EQ(fingerprint, QString::fromLatin1(served.digest(QCryptographicHash::Sha256).toHex(':').toUpper()));
   EXPECT_EQ(served.subjectInfo(QSslCertificate::CommonName), QStringList{"Tavio Studio"});
@@ -271,34 +273,34 @@ TEST_F(ReceiverControllerTest, BrowserLinksAndTheCertificateTheServerPresents) {
   EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
   // A restart (a rename) and a refresh of the same addresses keep the certificate.
-  await(controller->rename("Studio"));
-  EXPECT_EQ(controller->certificateFingerprint(), fingerprint);
-  await(controller->refreshAddresses());
-  EXPECT_EQ(controller->certificateFingerprint(), fingerprint);
+  await(controller->phones().rename("Studio"));
+  EXPECT_EQ(controller->phones().certificateFingerprint(), fingerprint);
+  await(controller->phones().refreshAddresses());
+  EXPECT_EQ(controller->phones().certificateFingerprint(), fingerprint);
 }
 
 TEST_F(ReceiverControllerTest, UsbBridgeForwardsTheServerAndMediaPortsAndStopsAtShutdown) {
-  ASSERT_NE(controller->adb(), nullptr);
-  ASSERT_TRUE(waitUntil([&] { return controller->adb()->devices() == QStringList{"CTRL1"}; }));
+  ASSERT_NE(controller->phones().adb(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().adb()->devices() == QStringList{"CTRL1"}; }));
   // Media over TCP comes in on the port after the signalling port, where the relay listens.
-  const int mediaPort = controller->port() + 1;
-  EXPECT_EQ(controller->iceTcpRelay().port(), mediaPort);
-  for (const int port : {controller->port(), mediaPort}) {
+  const int mediaPort = controller->phones().port() + 1;
+  EXPECT_EQ(controller->phones().iceTcpRelay().port(), mediaPort);
+  for (const int port : {controller->phones().port(), mediaPort}) {
     EXPECT_EQ(sdk.count(QStringLiteral("adb[-s][CTRL1][reverse][tcp:%1][tcp:%1]").arg(port)), 1) << port;
   }
-  EXPECT_TRUE(controller->adb()->polling());
+  EXPECT_TRUE(controller->phones().adb()->polling());
   await(controller->shutdown());
-  EXPECT_FALSE(controller->adb()->polling());
-  EXPECT_EQ(controller->iceTcpRelay().port(), 0);
+  EXPECT_FALSE(controller->phones().adb()->polling());
+  EXPECT_EQ(controller->phones().iceTcpRelay().port(), 0);
 }
 
 TEST_F(ReceiverControllerTest, WithoutDiscoveryTheReceiverStillServes) {
   // The fixture's start could not advertise (no bus); phones connect all the same.
-  EXPECT_FALSE(controller->advertiser().published());
+  EXPECT_FALSE(controller->phones().advertiser().published());
   auto a = join("a", "A");
   EXPECT_TRUE(slotsAre({0}));
-  await(controller->setRequirePin(false));
-  EXPECT_FALSE(controller->advertiser().published());
+  await(controller->phones().setRequirePin(false));
+  EXPECT_FALSE(controller->phones().advertiser().published());
   EXPECT_TRUE(slotsAre({0}));
 }
 

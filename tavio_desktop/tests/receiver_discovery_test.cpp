@@ -29,11 +29,9 @@ class ReceiverControllerWithDaemon : public testsupport::ControllerFixture {
     std::vector<Browsed> seen;
     const bool ok = dnssd::browseUntil(
         [&](const auto& services) {
-          return services.size() == 1 && services[0].name == name && services[0].port == controller->port() &&
-                 services[0].txt == std::map<std::string, std::string>{{"id", store->receiverId()},
-                                                                      {"v", "1"},
-                                                                      {"product", "Tavio"},
-                                                                      {"pin", pin}};
+          return services.size() == 1 && services[0].name == name && services[0].port == controller->phones().port() &&
+                 services[0].txt == std::map<std::string, std::string>{
+                                        {"id", store->receiverId()}, {"v", "1"}, {"product", "Tavio"}, {"pin", pin}};
         },
         &seen);
     if (!ok) ADD_FAILURE() << "expected " << name << " pin=" << pin << ", saw " << dnssd::describe(seen);
@@ -43,11 +41,11 @@ class ReceiverControllerWithDaemon : public testsupport::ControllerFixture {
 
 TEST_F(ReceiverControllerWithDaemon, AdvertisesFollowsThePinAndNameAndWithdrawsAtShutdown) {
   EXPECT_TRUE(publishedAs("Studio", "1"));
-  await(controller->setRequirePin(false));
+  await(controller->phones().setRequirePin(false));
   EXPECT_TRUE(publishedAs("Studio", "0"));
-  await(controller->setRequirePin(true));
+  await(controller->phones().setRequirePin(true));
   EXPECT_TRUE(publishedAs("Studio", "1"));
-  await(controller->rename("Kitchen"));
+  await(controller->phones().rename("Kitchen"));
   EXPECT_TRUE(publishedAs("Kitchen", "1"));
   await(controller->shutdown());
   EXPECT_TRUE(dnssd::browseUntil([](const auto& s) { return s.empty(); }));

@@ -137,7 +137,7 @@ TEST_F(ShellModelTest, NoticesShowOneAtATimeForThreeSecondsWhileOnScreen) {
   ShellModel shell(*controller, *strings);
   // A refused hello is a real error notice from the controller.
   TestPhone wrong;
-  ASSERT_TRUE(wrong.open(controller->port()));
+  ASSERT_TRUE(wrong.open(controller->phones().port()));
   wrong.hello("intruder", store->pin() == "000000" ? "111111" : "000000", "Guess");
   ASSERT_TRUE(waitUntil([&] { return shell.noticeShown(); }));
   EXPECT_EQ(shell.noticeText(), "Wrong PIN \u2013 Guess");
@@ -151,7 +151,7 @@ TEST_F(ShellModelTest, NoticesShowOneAtATimeForThreeSecondsWhileOnScreen) {
   // Off screen, notices are dropped.
   shell.setOnScreen(false);
   TestPhone again;
-  ASSERT_TRUE(again.open(controller->port()));
+  ASSERT_TRUE(again.open(controller->phones().port()));
   again.hello("intruder", store->pin() == "000000" ? "111111" : "000000", "Guess");
   testsupport::pump(500ms);
   EXPECT_FALSE(shell.noticeShown());
@@ -178,7 +178,7 @@ TEST_F(ShellModelTest, PhoneListSignalsOnlyTheRowsThatChanged) {
   // Making the second phone active changes two rows, and only their active flags.
   testsupport::pump(300ms);
   dataChanged.clear();
-  await(controller->setActive(controller->slots()[1]));
+  await(controller->phones().setActive(controller->phones().slots()[1]));
   ASSERT_TRUE(waitUntil([&] { return activeAt(1); }));
   EXPECT_FALSE(activeAt(0));
   QSet<int> rows;
@@ -211,13 +211,13 @@ QStringList controlKeys(const tavio::app::StageModel& stage) {
 TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   tavio::app::StageModel stage(*controller, *strings);
   EXPECT_TRUE(stage.waiting());
-  EXPECT_EQ(stage.pairingUri(), controller->pairingUri());
+  EXPECT_EQ(stage.pairingUri(), controller->phones().pairingUri());
   EXPECT_TRUE(stage.pinRequired());
-  EXPECT_EQ(stage.pinLine(), tavio::app::pinInGroups(controller->pin()));
+  EXPECT_EQ(stage.pinLine(), tavio::app::pinInGroups(controller->phones().pin()));
   EXPECT_LE(stage.addressLines().size(), 3);
-  await(controller->setRequirePin(false));
+  await(controller->phones().setRequirePin(false));
   EXPECT_EQ(stage.pinLine(), "No PIN needed");
-  await(controller->setRequirePin(true));
+  await(controller->phones().setRequirePin(true));
   EXPECT_TRUE(stage.controlBar().isEmpty());
 
   auto phone = join("a", "Pixel");
@@ -245,7 +245,7 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   phone->sendJson({{"t", "state"},
                    {"settings", nlohmann::ordered_json::object()},
                    {"caps", {{"lenses", nlohmann::ordered_json::array()}, {"focusPoint", true}}}});
-  ASSERT_TRUE(waitUntil([&] { return controller->slots().front()->caps().focusPoint; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().slots().front()->caps().focusPoint; }));
   stage.focusAt(160, 90, 640, 360);
   const auto focus = phone->waitFor("control");
   ASSERT_TRUE(focus);
@@ -253,9 +253,9 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
 
   // Mirror and rotate change the output the user asked for.
   stage.press("mirror");
-  EXPECT_TRUE(waitUntil([&] { return controller->requestedOutput().mirror; }));
+  EXPECT_TRUE(waitUntil([&] { return controller->output().requested().mirror; }));
   stage.press("rotate");
-  EXPECT_TRUE(waitUntil([&] { return controller->requestedOutput().rotation == 90; }));
+  EXPECT_TRUE(waitUntil([&] { return controller->output().requested().rotation == 90; }));
   EXPECT_TRUE(stage.mirror());
 
   // One phone has no phone buttons; two have one each, and the second can be chosen.
@@ -266,7 +266,7 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   EXPECT_TRUE(stage.phoneButtons()[0].toMap().value("selected").toBool());
   stage.choosePhone(1);
   EXPECT_TRUE(waitUntil([&] { return stage.phoneButtons()[1].toMap().value("selected").toBool(); }));
-  EXPECT_EQ(controller->active(), controller->slots()[1]);
+  EXPECT_EQ(controller->phones().active(), controller->phones().slots()[1]);
   EXPECT_EQ(stage.pill().value("name").toString(), "iPhone");
 }
 
@@ -277,10 +277,10 @@ TEST_F(ShellModelTest, ConnectionPanelChoosesBetweenAppAndBrowser) {
   panel.setPairingMode("browser");
   EXPECT_EQ(header.count(), 1);
   EXPECT_EQ(store->pairingMode(), "browser");
-  EXPECT_EQ(panel.pairingUri(), controller->browserUri());
+  EXPECT_EQ(panel.pairingUri(), controller->phones().browserUri());
   panel.copyLink();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), controller->browserUri());
-  const QString fingerprint = controller->certificateFingerprint();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), controller->phones().browserUri());
+  const QString fingerprint = controller->phones().certificateFingerprint();
   EXPECT_EQ(panel.certificateLine(),
             "Your browser will warn about the receiver\u2019s own certificate once. Its fingerprint: " +
                 fingerprint.left(23) + "\u2026");
@@ -292,15 +292,15 @@ TEST_F(ShellModelTest, ConnectionPanelChoosesBetweenAppAndBrowser) {
   tavio::app::ConnectionPanelModel again(*controller, *strings);
   EXPECT_EQ(again.pairingMode(), "browser");
   again.setPairingMode("app");
-  EXPECT_EQ(again.pairingUri(), controller->pairingUri());
+  EXPECT_EQ(again.pairingUri(), controller->phones().pairingUri());
   again.copyLink();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), controller->pairingUri());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), controller->phones().pairingUri());
 }
 
 TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
   tavio::app::ConnectionPanelModel panel(*controller, *strings);
-  EXPECT_EQ(panel.pairingUri(), controller->pairingUri());
-  EXPECT_EQ(panel.pinLine(), "PIN  " + tavio::app::pinInGroups(controller->pin()));
+  EXPECT_EQ(panel.pairingUri(), controller->phones().pairingUri());
+  EXPECT_EQ(panel.pinLine(), "PIN  " + tavio::app::pinInGroups(controller->phones().pin()));
 
   // The switch turns the PIN off: the line says so and the new-PIN row goes.
   panel.set("requirePin", false);
@@ -309,9 +309,9 @@ TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
   EXPECT_FALSE(hasRow(panel.sections(), "newPin"));
   panel.set("requirePin", true);
   ASSERT_TRUE(waitUntil([&] { return store->requirePin(); }));
-  const QString oldPin = controller->pin();
+  const QString oldPin = controller->phones().pin();
   panel.activate("newPin");
-  ASSERT_TRUE(waitUntil([&] { return controller->pin() != oldPin; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().pin() != oldPin; }));
 
   // The name row asks for the dialog; only a name with more than spaces renames.
   QSignalSpy asked(&panel, &tavio::app::ConnectionPanelModel::renameRequested);
@@ -328,7 +328,7 @@ TEST_F(ShellModelTest, ConnectionPanelActsOnTheController) {
   auto phone = join("phone-1", "Pixel");
   ASSERT_TRUE(waitUntil([&] { return hasRow(panel.sections(), "forget:phone-1"); }));
   EXPECT_EQ(rowOf(panel.sections(), "forget:phone-1").title, "Pixel");
-  ASSERT_TRUE(waitUntil([&] { return controller->active() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().active() != nullptr; }));
   EXPECT_EQ(panel.sections().back().rows.size(), 8u);
   panel.activate("forget:phone-1");
   ASSERT_TRUE(waitUntil([&] { return store->trusted().empty(); }));

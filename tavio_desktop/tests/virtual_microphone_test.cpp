@@ -115,19 +115,19 @@ class VirtualMicrophoneTest : public testsupport::ControllerFixture {
 };
 
 TEST_F(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput) {
-  EXPECT_FALSE(controller->vbCable());
+  EXPECT_FALSE(controller->audio().virtualMicrophone());
 
   // Asked twice at once and once more afterwards: one sink, one microphone.
-  auto first = controller->createVirtualMicrophone();
-  auto second = controller->createVirtualMicrophone();
+  auto first = controller->audio().createVirtualMicrophone();
+  auto second = controller->audio().createVirtualMicrophone();
   await(std::move(first));
   await(std::move(second));
-  await(controller->createVirtualMicrophone());
+  await(controller->audio().createVirtualMicrophone());
   for (const auto& notice : notices) EXPECT_NE(notice.key, "microphoneFailed") << notice.detail.value_or("").toStdString();
   EXPECT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 1);
   EXPECT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 1);
   EXPECT_EQ(mediaClass(tavio::app::kVirtualMicrophoneSource), "Audio/Source");
-  const auto microphone = controller->vbCable();
+  const auto microphone = controller->audio().virtualMicrophone();
   ASSERT_TRUE(microphone);
   EXPECT_EQ(microphone->label, "Tavio Microphone");
   EXPECT_EQ(microphone->deviceId, tavio::app::kVirtualMicrophoneSink);
@@ -137,16 +137,16 @@ TEST_F(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput)
   phoneOptions.codec = "VP8";
   phoneOptions.width = 320;
   phoneOptions.height = 240;
-  phoneOptions.pin = controller->pin().toStdString();
-  ChromiumPhone phone(controller->port(), phoneOptions);
-  ASSERT_TRUE(waitUntil([&] { return controller->active() != nullptr; }, 60s));
+  phoneOptions.pin = controller->phones().pin().toStdString();
+  ChromiumPhone phone(controller->phones().port(), phoneOptions);
+  ASSERT_TRUE(waitUntil([&] { return controller->phones().active() != nullptr; }, 60s));
   Recorder recorder(tavio::app::kVirtualMicrophoneSource);
   Recorder defaultMonitor((qgetenv("TAVIO_TEST_DEFAULT_SINK") + ".monitor").constData());
   ASSERT_TRUE(waitUntil([&] { return defaultMonitor.loudWindows(0.01) >= 3 && recorder.windows().size() >= 10; }, 90s));
   EXPECT_EQ(recorder.loudWindows(0.01), 0);
 
   // Chosen as the output, the phone's beeps come out of the microphone.
-  await(controller->selectAudioOutput(microphone->deviceId));
+  await(controller->audio().select(microphone->deviceId));
   EXPECT_TRUE(waitUntil([&] { return recorder.loudWindows(0.01) >= 3; }, 60s));
   const auto loudest = *std::max_element(recorder.windows().begin(), recorder.windows().end());
   std::cout << "loudest tenth of a second on the microphone: RMS " << loudest << " of full scale\n";
@@ -166,7 +166,7 @@ TEST_F(VirtualMicrophoneTest, CreatedOnceAndHearsThePhoneWhileChosenAsTheOutput)
   await(again.start());
   EXPECT_EQ(listed("sinks", tavio::app::kVirtualMicrophoneSink), 1);
   EXPECT_EQ(listed("sources", tavio::app::kVirtualMicrophoneSource), 1);
-  EXPECT_EQ(again.audioOutputId(), std::optional<std::string>(tavio::app::kVirtualMicrophoneSink));
+  EXPECT_EQ(again.audio().outputId(), std::optional<std::string>(tavio::app::kVirtualMicrophoneSink));
   await(again.shutdown());
 }
 

@@ -69,7 +69,7 @@ class ControllerFixture : public ::testing::Test {
   // A phone that joined with the PIN.
   std::unique_ptr<TestPhone> join(const std::string& deviceId, const std::string& name) {
     auto phone = std::make_unique<TestPhone>();
-    EXPECT_TRUE(phone->open(controller->port()));
+    EXPECT_TRUE(phone->open(controller->phones().port()));
     auto answer = phone->hello(deviceId, store->pin(), name);
     EXPECT_TRUE(answer && (*answer)["t"] == "welcome") << deviceId;
     return phone;

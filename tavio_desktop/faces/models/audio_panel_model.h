@@ -1,6 +1,6 @@
 // The audio panel in front of the controller: its sections for the generic panel view, rebuilt on
-// every change of the controller and of the interface language, and what the user does with its
-// rows, handed to the active phone or the controller. Main thread.
+// every change of the phones, of the audio routing and of the interface language, and what the
+// user does with its rows, handed to the active phone or the audio routing. Main thread.
 #pragma once
 
 #include <QObject>

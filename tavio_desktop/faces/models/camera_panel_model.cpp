@@ -10,13 +10,17 @@ namespace tavio::app {
 
 CameraPanelModel::CameraPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
     : PanelModel(controller, strings, parent) {
+  // Each phone's row shows its link's transport and round trip.
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &CameraPanelModel::refresh);
+  connect(&controller_.phones(), &ReceiverPhones::linkStatsChanged, this, &CameraPanelModel::refresh);
+  connect(&controller_.output(), &ReceiverOutput::changed, this, &CameraPanelModel::refresh);
   refresh();
 }
 
 CameraPanelInput CameraPanelModel::input() const {
   CameraPanelInput input;
-  const std::shared_ptr<PhoneSlot> active = controller_.active();
-  for (const std::shared_ptr<PhoneSlot>& phone : controller_.slots()) {
+  const std::shared_ptr<PhoneSlot> active = controller_.phones().active();
+  for (const std::shared_ptr<PhoneSlot>& phone : controller_.phones().slots()) {
     input.phones.push_back({.slot = phone->slot(),
                             .name = phone->name(),
                             .platform = phone->session().hello().platform,
@@ -26,7 +30,7 @@ CameraPanelInput CameraPanelModel::input() const {
                             .rendererReady = phone->rendererReady(),
                             .textureId = phone->textureId()});
   }
-  input.pipSource = controller_.requestedOutput().pipSource;
+  input.pipSource = controller_.output().requested().pipSource;
   if (active) input.activeCamera = PanelCamera{active->caps(), active->settings()};
   return input;
 }
@@ -44,13 +48,13 @@ void CameraPanelModel::set(const QString& id, const QVariant& value) {
       if (!ok || option.value.toDouble() != source) continue;
       OutputSettings::Changes changes;
       changes.pipSource = static_cast<std::int64_t>(source);
-      toolkit::detached(&controller_, &ReceiverController::updateOutput,
-                        controller_.requestedOutput().copyWith(changes));
+      toolkit::detached(&controller_.output(), &ReceiverOutput::update,
+                        controller_.output().requested().copyWith(changes));
       return;
     }
     return;
   }
-  const std::shared_ptr<PhoneSlot> active = controller_.active();
+  const std::shared_ptr<PhoneSlot> active = controller_.phones().active();
   if (!active) return;
   if (const auto patch = phoneControlPatch(id, value)) active->control(*patch);
 }
@@ -58,12 +62,12 @@ void CameraPanelModel::set(const QString& id, const QVariant& value) {
 void CameraPanelModel::activate(const QString& id) {
   const std::optional<PhoneRowTarget> target = phoneRowTarget(id);
   if (!target) return;
-  for (const std::shared_ptr<PhoneSlot>& phone : controller_.slots()) {
+  for (const std::shared_ptr<PhoneSlot>& phone : controller_.phones().slots()) {
     if (phone->slot() != target->slot) continue;
     if (target->action == PhoneRowAction::makeActive) {
-      toolkit::detached(&controller_, &ReceiverController::setActive, phone);
+      toolkit::detached(&controller_.phones(), &ReceiverPhones::setActive, phone);
     } else {
-      toolkit::detached(&controller_, &ReceiverController::disconnect, phone);
+      toolkit::detached(&controller_.phones(), &ReceiverPhones::disconnect, phone);
     }
     return;
   }

@@ -1,7 +1,7 @@
 // The camera panel in front of the controller: its sections (camera_panel.h) for QML, rebuilt when
-// the controller or the language changes, and what the user does with them: choosing the active
-// phone, disconnecting one, the picture-in-picture source, and the active phone's controls, each
-// sent to the phone as a one-key settings patch. Main thread.
+// the phones, their link statistics, the output or the language change, and what the user does
+// with them: choosing the active phone, disconnecting one, the picture-in-picture source, and the
+// active phone's controls, each sent to the phone as a one-key settings patch. Main thread.
 #pragma once
 
 #include <QObject>

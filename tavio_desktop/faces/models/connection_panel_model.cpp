@@ -14,23 +14,28 @@ namespace tavio::app {
 ConnectionPanelModel::ConnectionPanelModel(ReceiverController& controller, lumacast::UiStrings& strings,
                                            QObject* parent)
     : PanelModel(controller, strings, parent) {
-  connect(&controller_, &ReceiverController::changed, this, &ConnectionPanelModel::headerChanged);
+  // The rows show the active phone's link and the pipeline's statistics; the header does not.
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &ConnectionPanelModel::refresh);
+  connect(&controller_.phones(), &ReceiverPhones::linkStatsChanged, this, &ConnectionPanelModel::refresh);
+  connect(&controller_.poll(), &ReceiverPoll::changed, this, &ConnectionPanelModel::refresh);
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &ConnectionPanelModel::headerChanged);
   connect(&strings_, &lumacast::UiStrings::changed, this, &ConnectionPanelModel::headerChanged);
   refresh();
 }
 
 QString ConnectionPanelModel::pairingUri() const {
-  return pairingMode() == QLatin1String("browser") ? controller_.browserUri() : controller_.pairingUri();
+  return pairingMode() == QLatin1String("browser") ? controller_.phones().browserUri()
+                                                   : controller_.phones().pairingUri();
 }
 
 QString ConnectionPanelModel::pairingMode() const { return QString::fromStdString(controller_.store().pairingMode()); }
 
 QString ConnectionPanelModel::certificateLine() const {
-  return browserCertificateLine(texts(), controller_.certificateFingerprint(), false);
+  return browserCertificateLine(texts(), controller_.phones().certificateFingerprint(), false);
 }
 
 QString ConnectionPanelModel::certificateLineFull() const {
-  return browserCertificateLine(texts(), controller_.certificateFingerprint(), true);
+  return browserCertificateLine(texts(), controller_.phones().certificateFingerprint(), true);
 }
 
 void ConnectionPanelModel::setPairingMode(const QString& mode) {
@@ -42,11 +47,11 @@ void ConnectionPanelModel::setPairingMode(const QString& mode) {
 void ConnectionPanelModel::copyLink() const { QGuiApplication::clipboard()->setText(pairingUri()); }
 
 void ConnectionPanelModel::copyFingerprint() const {
-  QGuiApplication::clipboard()->setText(controller_.certificateFingerprint());
+  QGuiApplication::clipboard()->setText(controller_.phones().certificateFingerprint());
 }
 
 QString ConnectionPanelModel::pinLine() const {
-  return connectionPinLine(texts(), controller_.pin(), pinRequired());
+  return connectionPinLine(texts(), controller_.phones().pin(), pinRequired());
 }
 
 bool ConnectionPanelModel::pinRequired() const { return controller_.store().requirePin(); }
@@ -59,37 +64,37 @@ std::vector<PanelSection> ConnectionPanelModel::build(const lumacast::TavioStrin
   const Store& store = controller_.store();
   ConnectionPanelInput input;
   input.receiverName = receiverName();
-  input.addresses = controller_.addresses();
-  input.port = controller_.port();
+  input.addresses = controller_.phones().addresses();
+  input.port = controller_.phones().port();
   input.requirePin = store.requirePin();
-  if (const AdbBridge* adb = controller_.adb(); adb && adb->adbPath()) {
+  if (const AdbBridge* adb = controller_.phones().adb(); adb && adb->adbPath()) {
     input.usbDevices = static_cast<int>(adb->devices().size());
   }
   input.trusted = store.trusted();
   input.deviceNames = store.deviceNames();
-  if (const auto active = controller_.active()) input.activeLink = active->stats();
-  input.pipeline = controller_.stats();
+  if (const auto active = controller_.phones().active()) input.activeLink = active->stats();
+  input.pipeline = controller_.poll().stats();
   return connectionPanelSections(texts, input);
 }
 
 void ConnectionPanelModel::set(const QString& id, const QVariant& value) {
-  if (id == kRequirePinRow) toolkit::detached(&controller_, &ReceiverController::setRequirePin, value.toBool());
+  if (id == kRequirePinRow) toolkit::detached(&controller_.phones(), &ReceiverPhones::setRequirePin, value.toBool());
 }
 
 void ConnectionPanelModel::activate(const QString& id) {
   if (id == kRenameRow) {
     Q_EMIT renameRequested();
   } else if (id == kRefreshRow) {
-    toolkit::detached(&controller_, &ReceiverController::refreshAddresses);
+    toolkit::detached(&controller_.phones(), &ReceiverPhones::refreshAddresses);
   } else if (id == kNewPinRow) {
-    toolkit::detached(&controller_, &ReceiverController::rotatePin);
+    toolkit::detached(&controller_.phones(), &ReceiverPhones::rotatePin);
   } else if (id.startsWith(kForgetPrefix)) {
-    toolkit::detached(&controller_, &ReceiverController::forgetDevice, id.mid(kForgetPrefix.size()));
+    toolkit::detached(&controller_.phones(), &ReceiverPhones::forgetDevice, id.mid(kForgetPrefix.size()));
   }
 }
 
 void ConnectionPanelModel::rename(const QString& text) {
-  if (const auto name = renamedReceiver(text)) toolkit::detached(&controller_, &ReceiverController::rename, *name);
+  if (const auto name = renamedReceiver(text)) toolkit::detached(&controller_.phones(), &ReceiverPhones::rename, *name);
 }
 
 }  // namespace tavio::app

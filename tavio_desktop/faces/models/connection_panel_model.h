@@ -1,6 +1,7 @@
-// The connection panel in front of the controller: the pairing code and PIN line on top, then the
-// rows of connectionPanelSections; rebuilt on every change of the controller or the language.
-// QML binds to it. Main thread.
+// The connection panel in front of the controller: the pairing code and PIN line on top (following
+// the phones' changes), then the rows of connectionPanelSections, rebuilt on every change of the
+// phones, of their link statistics, of the pipeline's statistics and of the language. QML binds to
+// it. Main thread.
 #pragma once
 
 #include <QObject>

@@ -20,13 +20,14 @@ std::optional<QString> toQt(const std::optional<std::string>& text) {
 
 EffectsPanelModel::EffectsPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
     : PanelModel(controller, strings, parent) {
+  connect(&controller_.output(), &ReceiverOutput::changed, this, &EffectsPanelModel::refresh);
   refresh();
 }
 
 std::vector<PanelSection> EffectsPanelModel::build(const lumacast::TavioStrings& texts) const {
   const Store& store = controller_.store();
-  const EffectsPanelInput input{controller_.requestedOutput(), controller_.segmenterError(),
-                                controller_.timelapse(),       controller_.recording(),
+  const EffectsPanelInput input{controller_.output().requested(),  controller_.output().segmenterError(),
+                                controller_.output().timelapse(),  controller_.output().recording(),
                                 toQt(store.backgroundImagePath()), toQt(store.overlayImagePath())};
   return effectsPanelSections(texts, input);
 }
@@ -38,21 +39,21 @@ void EffectsPanelModel::set(const QString& id, const QVariant& value) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : value.toString();
     if (path.isEmpty()) return;
     if (id == kBackgroundImageRow) {
-      toolkit::detached(&controller_, &ReceiverController::setBackgroundImage, path, true);
+      toolkit::detached(&controller_.output(), &ReceiverOutput::setBackgroundImage, path, true);
     } else {
-      toolkit::detached(&controller_, &ReceiverController::setOverlayImage, std::optional<QString>(path), true);
+      toolkit::detached(&controller_.output(), &ReceiverOutput::setOverlayImage, std::optional<QString>(path), true);
     }
   } else if (id == kTimelapseRow) {
     const int factor = value.toInt();
-    if (!controller_.recording() && isTimelapseFactor(factor)) controller_.setTimelapse(factor);
-  } else if (auto changed = effectsOutputChange(controller_.requestedOutput(), id, value)) {
-    toolkit::detached(&controller_, &ReceiverController::updateOutput, std::move(*changed));
+    if (!controller_.output().recording() && isTimelapseFactor(factor)) controller_.output().setTimelapse(factor);
+  } else if (auto changed = effectsOutputChange(controller_.output().requested(), id, value)) {
+    toolkit::detached(&controller_.output(), &ReceiverOutput::update, std::move(*changed));
   }
 }
 
 void EffectsPanelModel::activate(const QString& id) {
   if (id == kOverlayRemoveRow) {
-    toolkit::detached(&controller_, &ReceiverController::setOverlayImage, std::optional<QString>(), true);
+    toolkit::detached(&controller_.output(), &ReceiverOutput::setOverlayImage, std::optional<QString>(), true);
   }
 }
 

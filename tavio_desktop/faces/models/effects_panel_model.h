@@ -1,6 +1,6 @@
 // The effects panel in front of the controller: its rows (effectsPanelSections of the requested
 // output settings, the segmentation error, time-lapse and recording state and the stored image
-// paths), rebuilt on every change of the controller or the language, and what the user does to
+// paths), rebuilt on every change of the output or the language, and what the user does to
 // them. QML binds to it. Main thread.
 #pragma once
 

@@ -29,14 +29,16 @@ void openFolder(QStandardPaths::StandardLocation location) {
 
 GeneralPanelModel::GeneralPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
     : PanelModel(controller, strings, parent) {
+  connect(&controller_.camera(), &ReceiverCamera::changed, this, &GeneralPanelModel::refresh);
+  connect(&controller_.output(), &ReceiverOutput::changed, this, &GeneralPanelModel::refresh);
   refresh();
 }
 
 std::vector<PanelSection> GeneralPanelModel::build(const lumacast::TavioStrings& texts) const {
   const Store& store = controller_.store();
   GeneralPanelInput input;
-  input.vcam = controller_.vcam();
-  input.previewLossless = controller_.previewLossless();
+  input.vcam = controller_.camera().status();
+  input.previewLossless = controller_.output().previewLossless();
   input.vcamAutoStart = store.vcamAutoStart();
   input.closeToTray = store.closeToTray();
   input.notifications = store.desktopNotifications();
@@ -48,39 +50,39 @@ std::vector<PanelSection> GeneralPanelModel::build(const lumacast::TavioStrings&
 
 void GeneralPanelModel::set(const QString& id, const QVariant& value) {
   if (id == QLatin1String(general_row::virtualCamera)) {
-    toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, value.toBool(), false);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, value.toBool(), false);
   } else if (id == QLatin1String(general_row::vcamAutoStart)) {
     controller_.store().setVcamAutoStart(value.toBool());
-    Q_EMIT controller_.changed();
+    refresh();
   } else if (id == QLatin1String(general_row::closeToTray)) {
     controller_.store().setCloseToTray(value.toBool());
-    Q_EMIT controller_.changed();
+    refresh();
   } else if (id == QLatin1String(general_row::notifications)) {
     controller_.store().setDesktopNotifications(value.toBool());
-    Q_EMIT controller_.changed();
+    refresh();
   } else if (id == QLatin1String(general_row::startAtLogin)) {
     // This very program starts at login, wherever it is installed.
     QString error;
     if (!setAutostart(value.toBool(), QCoreApplication::applicationFilePath(), &error)) {
       logLine(QStringLiteral("start at login: ") + error);
     }
-    Q_EMIT controller_.changed();
+    refresh();
   } else if (id == QLatin1String(general_row::previewMode)) {
-    toolkit::detached(&controller_, &ReceiverController::setPreviewMode, value.toString());
+    toolkit::detached(&controller_.output(), &ReceiverOutput::setPreviewMode, value.toString());
   } else if (id == QLatin1String(general_row::language)) {
     const QString code = value.toString();
-    toolkit::detached(&controller_, &ReceiverController::setLanguage,
+    toolkit::detached(&controller_.output(), &ReceiverOutput::setLanguage,
                       code.isEmpty() ? std::nullopt : std::optional<QString>(code));
   }
 }
 
 void GeneralPanelModel::activate(const QString& id) {
   if (id == QLatin1String(general_row::approveDriver)) {
-    toolkit::detached(&controller_, &ReceiverController::loadCameraDriver, true);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::loadDriver, true);
   } else if (id == QLatin1String(general_row::uninstallCamera)) {
-    toolkit::detached(&controller_, &ReceiverController::unregisterVirtualCamera);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::unregister);
   } else if (id == QLatin1String(general_row::installCamera)) {
-    toolkit::detached(&controller_, &ReceiverController::installVirtualCamera, true);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::install, true);
   } else if (id == QLatin1String(general_row::openRecordings)) {
     openFolder(QStandardPaths::MoviesLocation);
   } else if (id == QLatin1String(general_row::openSnapshots)) {

@@ -1,6 +1,7 @@
 // The general panel in front of the controller: its sections for the generic panel view, rebuilt on
-// every change of the controller and of the interface language, and what the user does with its
-// rows, handed to the controller, the store or the file manager. Main thread.
+// every change of the system camera, of the output and of the interface language, and what the
+// user does with its rows, handed to the receiver's parts, the store or the file manager. Main
+// thread.
 #pragma once
 
 #include <QObject>

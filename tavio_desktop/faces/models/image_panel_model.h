@@ -1,5 +1,5 @@
 // The image panel in front of the controller: its rows (imagePanelSections of the requested
-// output settings and the stored presets), rebuilt on every change of the controller or the
+// output settings and the stored presets), rebuilt on every change of the output or the
 // language, and what the user does to them. QML binds to it. Main thread.
 #pragma once
 

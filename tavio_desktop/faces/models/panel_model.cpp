@@ -1,19 +1,18 @@
 #include "models/panel_model.h"
 
 #include "lumacast_ui/ui_strings.h"
-#include "receiver_controller.h"
 
 namespace tavio::app {
 
 PanelModel::PanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
     : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &PanelModel::refresh);
   connect(&strings_, &lumacast::UiStrings::changed, this, &PanelModel::refresh);
 }
 
 lumacast::TavioStrings PanelModel::texts() const { return lumacast::TavioStrings(strings_.language()); }
 
 void PanelModel::refresh() {
+  ++rebuilds_;
   std::vector<PanelSection> sections = withoutRepeatedHeaders(build(texts()));
   if (sections == sections_) return;
   sections_ = std::move(sections);

@@ -1,7 +1,8 @@
-// What every settings panel model shares: it rebuilds its rows from the controller on each change
-// of the controller and of the interface language, keeps them in item models the generic panel
-// view draws (rows change in place, see panel_list_model.h), and takes back what the user did by
-// row id. A panel says how its rows are made (build) and what set/activate do. Main thread.
+// What every settings panel model shares: it rebuilds its rows on each change of the receiver's
+// parts it shows (the subclass subscribes to them) and of the interface language, keeps them in
+// item models the generic panel view draws (rows change in place, see panel_list_model.h), and
+// takes back what the user did by row id. A panel says how its rows are made (build) and what
+// set/activate do. Main thread.
 #pragma once
 
 #include <QObject>
@@ -30,6 +31,8 @@ class PanelModel : public QObject {
  public:
   // The rows as they stand (as the panel shows them: see withoutRepeatedHeaders).
   const std::vector<PanelSection>& sections() const { return sections_; }
+  // How many times the rows have been built (tests count them).
+  int rebuilds() const { return rebuilds_; }
   QObject* sectionList() { return &list_; }
 
   // A control's new value, by row id.
@@ -44,8 +47,8 @@ class PanelModel : public QObject {
  protected:
   PanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent);
 
-  // The panel's rows now. Called on every change; the subclass's constructor calls refresh()
-  // once it is complete.
+  // The panel's rows now. Called on every change; the subclass's constructor subscribes refresh()
+  // to the parts it shows and calls it once it is complete.
   virtual std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const = 0;
   void refresh();
   lumacast::TavioStrings texts() const;
@@ -56,6 +59,7 @@ class PanelModel : public QObject {
  private:
   std::vector<PanelSection> sections_;
   PanelSectionListModel list_;
+  int rebuilds_ = 0;
 };
 
 }  // namespace tavio::app

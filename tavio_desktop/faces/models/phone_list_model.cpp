@@ -7,7 +7,9 @@ namespace tavio::app {
 
 PhoneListModel::PhoneListModel(ReceiverController& controller, QObject* parent)
     : QAbstractListModel(parent), controller_(controller) {
-  connect(&controller_, &ReceiverController::changed, this, &PhoneListModel::sync);
+  // A row shows its phone's transport, one of the link's statistics.
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &PhoneListModel::sync);
+  connect(&controller_.phones(), &ReceiverPhones::linkStatsChanged, this, &PhoneListModel::sync);
   sync();
 }
 
@@ -42,14 +44,14 @@ PhoneListModel::Row PhoneListModel::rowOf(const std::shared_ptr<PhoneSlot>& phon
   row.phone = phone.get();
   row.name = phone->name();
   row.slot = phone->slot();
-  row.active = phone == controller_.active();
+  row.active = phone == controller_.phones().active();
   row.transport = QString::fromLatin1(lumacast::name(phone->stats().transport).data());
   return row;
 }
 
 void PhoneListModel::sync() {
   std::vector<Row> next;
-  for (const auto& phone : controller_.slots()) next.push_back(rowOf(phone));
+  for (const auto& phone : controller_.phones().slots()) next.push_back(rowOf(phone));
   const auto contains = [](const std::vector<Row>& rows, const PhoneSlot* phone) {
     return std::any_of(rows.begin(), rows.end(), [phone](const Row& r) { return r.phone == phone; });
   };

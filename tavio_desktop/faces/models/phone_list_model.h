@@ -1,6 +1,7 @@
 // The connected phones as a list model, in slot order: each row's name, slot number, transport
-// and whether it is the active phone. On every controller change it compares each row with what
-// it last reported and signals only rows that were added, removed or changed. Main thread.
+// and whether it is the active phone. On every change of the phones or of their link statistics
+// it compares each row with what it last reported and signals only rows that were added, removed
+// or changed. Main thread.
 #pragma once
 
 #include <QAbstractListModel>

@@ -17,7 +17,7 @@ ShellModel::ShellModel(ReceiverController& controller, lumacast::UiStrings& stri
     noticeShown_ = false;
     Q_EMIT noticeChanged();
   });
-  connect(&controller_, &ReceiverController::changed, this, &ShellModel::changed);
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &ShellModel::changed);
   connect(&controller_, &ReceiverController::notices, this, &ShellModel::onNotice);
   connect(&strings_, &lumacast::UiStrings::changed, this, &ShellModel::changed);
 }
@@ -36,7 +36,7 @@ QVariantList ShellModel::rail() const {
   return buttons;
 }
 
-int ShellModel::phoneCount() const { return static_cast<int>(controller_.slots().size()); }
+int ShellModel::phoneCount() const { return static_cast<int>(controller_.phones().slots().size()); }
 
 void ShellModel::pressRail(const QString& key) {
   openPanel_ = key == openPanel_ ? QString() : key;

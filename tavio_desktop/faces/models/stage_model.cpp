@@ -14,32 +14,39 @@ namespace tavio::app {
 
 StageModel::StageModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
     : QObject(parent), controller_(controller), strings_(strings) {
-  connect(&controller_, &ReceiverController::changed, this, &StageModel::changed);
+  // The pill shows the link's statistics, the control bar the recorded seconds, the frame tap
+  // warning the pipeline's.
+  connect(&controller_.phones(), &ReceiverPhones::changed, this, &StageModel::changed);
+  connect(&controller_.phones(), &ReceiverPhones::linkStatsChanged, this, &StageModel::changed);
+  connect(&controller_.output(), &ReceiverOutput::changed, this, &StageModel::changed);
+  connect(&controller_.camera(), &ReceiverCamera::changed, this, &StageModel::changed);
+  connect(&controller_.poll(), &ReceiverPoll::changed, this, &StageModel::changed);
   connect(&strings_, &lumacast::UiStrings::changed, this, &StageModel::changed);
 }
 
-bool StageModel::waiting() const { return controller_.slots().empty(); }
+bool StageModel::waiting() const { return controller_.phones().slots().empty(); }
 
-QString StageModel::pairingUri() const { return controller_.pairingUri(); }
+QString StageModel::pairingUri() const { return controller_.phones().pairingUri(); }
 
 QString StageModel::pinLine() const {
-  return waitingPinLine(lumacast::TavioStrings(strings_.language()), controller_.pin(), pinRequired());
+  return waitingPinLine(lumacast::TavioStrings(strings_.language()), controller_.phones().pin(), pinRequired());
 }
 
 bool StageModel::pinRequired() const { return controller_.store().requirePin(); }
 
 QStringList StageModel::addressLines() const {
-  return waitingAddressLines(lumacast::TavioStrings(strings_.language()), controller_.addresses(), controller_.port());
+  return waitingAddressLines(lumacast::TavioStrings(strings_.language()), controller_.phones().addresses(),
+                             controller_.phones().port());
 }
 
 double StageModel::previewTextureId() const {
-  const auto id = controller_.previewTextureId();
+  const auto id = controller_.output().previewTextureId();
   return id ? static_cast<double>(*id) : -1;
 }
 
 std::shared_ptr<PhoneSlot> StageModel::shown() const {
-  if (controller_.active()) return controller_.active();
-  return controller_.slots().empty() ? nullptr : controller_.slots().front();
+  if (controller_.phones().active()) return controller_.phones().active();
+  return controller_.phones().slots().empty() ? nullptr : controller_.phones().slots().front();
 }
 
 double StageModel::phoneTextureId() const {
@@ -49,15 +56,15 @@ double StageModel::phoneTextureId() const {
 }
 
 double StageModel::outputAspect() const {
-  const OutputSettings output = controller_.output();
+  const OutputSettings output = controller_.output().effective();
   return output.height > 0 ? static_cast<double>(output.width) / output.height : 16.0 / 9.0;
 }
 
-bool StageModel::smoothPreview() const { return controller_.previewLossless(); }
+bool StageModel::smoothPreview() const { return controller_.output().previewLossless(); }
 
-bool StageModel::mirror() const { return controller_.output().mirror; }
+bool StageModel::mirror() const { return controller_.output().effective().mirror; }
 
-bool StageModel::flip() const { return controller_.output().flip; }
+bool StageModel::flip() const { return controller_.output().effective().flip; }
 
 namespace {
 
@@ -103,13 +110,13 @@ QVariantList StageModel::controlBar() const {
   if (!phone) return {};
   const lumacast::CameraSettings settings = phone->settings();
   ControlBarState state;
-  state.virtualCameraRunning = controller_.vcam().running;
-  state.recording = controller_.recording();
-  state.finishingRecording = controller_.finishingRecording();
-  state.recordSeconds = controller_.recordSeconds();
+  state.virtualCameraRunning = controller_.camera().status().running;
+  state.recording = controller_.output().recording();
+  state.finishingRecording = controller_.output().finishingRecording();
+  state.recordSeconds = controller_.poll().stats().recordSeconds();
   state.micMuted = settings.micMuted;
   state.paused = settings.paused;
-  state.mirrored = controller_.output().mirror;
+  state.mirrored = controller_.output().effective().mirror;
   state.torch = settings.torch;
   QVariantList buttons;
   const lumacast::TavioStrings strings(strings_.language());
@@ -133,7 +140,7 @@ QVariantMap StageModel::pill() const {
   PillState state;
   state.name = phone->name();
   state.stats = phone->stats();
-  state.recording = controller_.recording();
+  state.recording = controller_.output().recording();
   if (phone->state() && phone->state()->battery) {
     state.batteryPercent = static_cast<int>(*phone->state()->battery);
     state.charging = phone->state()->charging;
@@ -154,8 +161,8 @@ QVariantMap StageModel::pill() const {
 
 bool StageModel::frameTapWarning() const {
   const std::shared_ptr<PhoneSlot> phone = shown();
-  return phone && showsFrameTapWarning(phone->peer().remoteStream() != nullptr, controller_.stats().frameTap(),
-                                       controller_.stats().inFps());
+  return phone && showsFrameTapWarning(phone->peer().remoteStream() != nullptr, controller_.poll().stats().frameTap(),
+                                       controller_.poll().stats().inFps());
 }
 
 void StageModel::press(const QString& key) {
@@ -163,11 +170,12 @@ void StageModel::press(const QString& key) {
   if (!phone) return;
   const lumacast::CameraSettings settings = phone->settings();
   if (key == QLatin1String("virtualCamera")) {
-    toolkit::detached(&controller_, &ReceiverController::setVirtualCamera, !controller_.vcam().running, false);
+    toolkit::detached(&controller_.camera(), &ReceiverCamera::setRunning, !controller_.camera().status().running,
+                      false);
   } else if (key == QLatin1String("record")) {
-    toolkit::detached(&controller_, &ReceiverController::toggleRecording);
+    toolkit::detached(&controller_.output(), &ReceiverOutput::toggleRecording);
   } else if (key == QLatin1String("snapshot")) {
-    toolkit::detached(&controller_, &ReceiverController::snapshot);
+    toolkit::detached(&controller_.output(), &ReceiverOutput::snapshot);
   } else if (key == QLatin1String("mute")) {
     phone->control({{"micMuted", !settings.micMuted}});
   } else if (key == QLatin1String("pause")) {
@@ -178,19 +186,19 @@ void StageModel::press(const QString& key) {
     phone->action("nextLens");
   } else if (key == QLatin1String("mirror") || key == QLatin1String("rotate")) {
     // The effective output's value, applied to the settings the user asked for.
-    const OutputSettings effective = controller_.output();
-    OutputSettings requested = controller_.requestedOutput();
+    const OutputSettings effective = controller_.output().effective();
+    OutputSettings requested = controller_.output().requested();
     if (key == QLatin1String("mirror")) {
       requested.mirror = !effective.mirror;
     } else {
       requested.rotation = nextRotation(effective.rotation);
     }
-    toolkit::detached(&controller_, &ReceiverController::updateOutput, requested);
+    toolkit::detached(&controller_.output(), &ReceiverOutput::update, requested);
   }
 }
 
 QVariantList StageModel::phoneButtons() const {
-  const auto& phones = controller_.slots();
+  const auto& phones = controller_.phones().slots();
   if (phones.size() < 2) return {};
   const std::shared_ptr<PhoneSlot> current = shown();
   QVariantList buttons;
@@ -204,15 +212,15 @@ QVariantList StageModel::phoneButtons() const {
 }
 
 void StageModel::choosePhone(int index) {
-  const auto& phones = controller_.slots();
+  const auto& phones = controller_.phones().slots();
   if (index < 0 || index >= static_cast<int>(phones.size())) return;
-  toolkit::detached(&controller_, &ReceiverController::setActive, phones[static_cast<size_t>(index)]);
+  toolkit::detached(&controller_.phones(), &ReceiverPhones::setActive, phones[static_cast<size_t>(index)]);
 }
 
 void StageModel::focusAt(double x, double y, double width, double height) {
   const std::shared_ptr<PhoneSlot> phone = shown();
   if (!phone) return;
-  const OutputSettings output = controller_.output();
+  const OutputSettings output = controller_.output().effective();
   const PicturePoint point =
       sensorPointForClick({x, y}, {width, height}, output.mirror, output.flip, output.crop);
   if (const auto patch = focusPatch(phone->caps(), point)) phone->control(*patch);
