@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "scaled_rows.h"
+
+namespace tavio {
+
+// The columns' half of a bilinear shrink, from one row of 16-bit sums of the two source rows'
+// blend, each stored less 32768 (a signed lane): destination pixel k is
+// (left * (256 - w) + right * w) >> 16 of the sums of source pixels taps[k].i0 and i0 + 1, alpha
+// 255. The row of sums has one spare pixel past its end for the last columns, whose weight there
+// is 0. pair_weights holds (256 - w, w) four times for each column, the lane pairs of a
+// multiply-add. An AVX2 version, picked at load time, does eight columns at a time. Any thread.
+void BlendColumnPairs(const int16_t* sums, const ResampleTap* taps, const int16_t* pair_weights, int count,
+                      uint8_t* out);
+
+}  // namespace tavio
