@@ -18,17 +18,36 @@ inline void BlendColumnPair(const int16_t* pair, const int16_t* weights, uint8_t
   out[3] = 255;
 }
 
+// Column k as four 32-bit results less 128: its pair interleaved l0 r0 l1 r1 ... for the
+// multiply-add (SSE2, which every x86-64 processor has).
+inline __m128i BlendColumn(const int16_t* sums, const ResampleTap* taps, const int16_t* pair_weights, int k) {
+  const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + static_cast<size_t>(taps[k].i0) * 4));
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair_weights + static_cast<size_t>(k) * 8));
+  return _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8)), w), 16);
+}
+
+// Four columns at a time.
 __attribute__((target("default")))
 void BlendColumns(const int16_t* sums, const ResampleTap* taps, const int16_t* pair_weights, int count,
                   uint8_t* out) {
-  for (int k = 0; k < count; ++k) {
+  const __m128i unbias = _mm_set1_epi32(0x00808080);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128i low =
+        _mm_packs_epi32(BlendColumn(sums, taps, pair_weights, k), BlendColumn(sums, taps, pair_weights, k + 1));
+    const __m128i high =
+        _mm_packs_epi32(BlendColumn(sums, taps, pair_weights, k + 2), BlendColumn(sums, taps, pair_weights, k + 3));
+    const __m128i px = _mm_or_si128(_mm_xor_si128(_mm_packs_epi16(low, high), unbias), opaque);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(k) * 4), px);
+  }
+  for (; k < count; ++k) {
     BlendColumnPair(sums + static_cast<size_t>(taps[k].i0) * 4, pair_weights + static_cast<size_t>(k) * 8,
                     out + static_cast<size_t>(k) * 4);
   }
 }
 
-// Columns k and k + 1 as eight 32-bit results less 128: their pairs (two 16-byte loads, the
-// gather no vectoriser makes from the loop above) interleaved l0 r0 l1 r1 ... for the multiply-add.
+// Columns k and k + 1 as eight 32-bit results less 128, as above.
 __attribute__((target("avx2")))
 inline __m256i BlendTwoColumns(const int16_t* sums, const ResampleTap* taps, const int16_t* pair_weights, int k) {
   const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,

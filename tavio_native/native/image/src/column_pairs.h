@@ -11,7 +11,8 @@ namespace tavio {
 // (left * (256 - w) + right * w) >> 16 of the sums of source pixels taps[k].i0 and i0 + 1, alpha
 // 255. The row of sums has one spare pixel past its end for the last columns, whose weight there
 // is 0. pair_weights holds (256 - w, w) four times for each column, the lane pairs of a
-// multiply-add. An AVX2 version, picked at load time, does eight columns at a time. Any thread.
+// multiply-add. Four columns at a time with SSE2, eight with AVX2 where the processor has it
+// (picked at load time). Any thread.
 void BlendColumnPairs(const int16_t* sums, const ResampleTap* taps, const int16_t* pair_weights, int count,
                       uint8_t* out);
 
