@@ -186,8 +186,12 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
 
   thread_local std::vector<int16_t> pair_weights_of;
   std::vector<int16_t>& pair_weights = pair_weights_of;
+  thread_local std::vector<int32_t> offsets_of;
+  std::vector<int32_t>& offsets = offsets_of;
   pair_weights.resize(static_cast<size_t>(dw) * 8);
+  offsets.resize(static_cast<size_t>(dw));
   for (int k = 0; k < dw; ++k) {
+    offsets[k] = columns[k].i0 * 4;
     for (int c = 0; c < 4; ++c) {
       pair_weights[k * 8 + c * 2] = static_cast<int16_t>(256 - columns[k].w);
       pair_weights[k * 8 + c * 2 + 1] = static_cast<int16_t>(columns[k].w);
@@ -206,7 +210,7 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
       }
       BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4, src.row(row.i1) + static_cast<size_t>(first) * 4,
                 row.w, span * 4, sums.data());
-      BlendColumnPairs(sums.data(), taps, pair_weights.data(), dw, out);
+      BlendColumnPairs(sums.data(), offsets.data(), pair_weights.data(), dw, out);
     }
   });
 }
