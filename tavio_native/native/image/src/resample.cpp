@@ -24,7 +24,8 @@ namespace {
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
 // 16-bit sums (at most 255 * 256), then the columns (BlendColumnPairs). The rows are blended
-// whole, contiguous in the widest vectors, each sum stored less 32768 for the columns' signed
+// over all the pixels the taps span, contiguous in the widest vectors (shrinking more than about
+// 1/4 this blends pixels no tap reads), each sum stored less 32768 for the columns' signed
 // multiply-add.
 TAVIO_VECTOR_CLONES
 void BlendRows(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, int bytes,
@@ -184,6 +185,8 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     return;
   }
 
+  // Each column's offset into the row of sums and its weights as the multiply-add's lane pairs;
+  // this thread's, the workers see them through these references.
   thread_local std::vector<int16_t> pair_weights_of;
   std::vector<int16_t>& pair_weights = pair_weights_of;
   thread_local std::vector<int32_t> offsets_of;
@@ -200,7 +203,7 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
   const int span = last - first + 1;
   ParallelFor(dh, [&](int begin, int end) {
     thread_local std::vector<int16_t> sums;
-    sums.assign(static_cast<size_t>(span + 1) * 4, 0);
+    sums.assign(static_cast<size_t>(span + 1) * 4, 0);  // and the spare pixel past the row's end
     for (int i = begin; i < end; ++i) {
       const ResampleTap row = MakeResampleTap(i, sy, sh, dh, src.height);
       uint8_t* out = dst.row(dy + i) + static_cast<size_t>(dx) * 4;
