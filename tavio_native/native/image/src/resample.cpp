@@ -24,8 +24,8 @@ namespace {
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
 // 16-bit sums (at most 255 * 256), then the columns (BlendColumnPairs). The rows are blended
-// over all the pixels the taps span, contiguous in the widest vectors (shrinking more than about
-// 1/4 this blends pixels no tap reads), each sum stored less 32768 for the columns' signed
+// over all the pixels the taps span, contiguous in the widest vectors (shrinking to less than half,
+// that includes pixels no tap reads), each sum stored less 32768 for the columns' signed
 // multiply-add.
 TAVIO_VECTOR_CLONES
 void BlendRows(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, int bytes,
