@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "column_pairs.h"
 #include "scaled_rows.h"
 #include "tavio/image/geometry.h"
 #include "tavio/image/parallel_for.h"
@@ -22,57 +23,17 @@ ResampleTap MakeResampleTap(int k, float s0, float size, int dsize, int limit) {
 namespace {
 
 // The 4-term bilinear sum is separable without loss: the two source rows are blended first into
-// 16-bit sums (at most 255 * 256), then the columns. The rows are blended only at each column's
-// two source pixels, which are read side by side (i0 and i0 + 1, 8 bytes) and written as one
-// pair of sums a column, so that the columns' blend reads contiguous lanes. Alpha sums are set to
-// 255 * 256, which blends to 255. The right pixel is always i0 + 1: where the tap clamps to
-// i1 == i0 its weight is 0; the caller takes the columns whose i0 + 1 lies past the row's end.
+// 16-bit sums (at most 255 * 256), then the columns (BlendColumnPairs). The rows are blended
+// over all the pixels the taps span, contiguous in the widest vectors (shrinking to less than half,
+// that includes pixels no tap reads), each sum stored less 32768 for the columns' signed
+// multiply-add.
 TAVIO_VECTOR_CLONES
-void BlendRowPairs(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, const ResampleTap* __restrict taps,
-                   int count, uint16_t* __restrict pairs) {
-  constexpr uint64_t kOpaque = uint64_t{0xff00} << 48;
+void BlendRows(const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t wy, int bytes,
+               int16_t* __restrict sums) {
   const uint16_t w1 = static_cast<uint16_t>(wy);
   const uint16_t w0 = static_cast<uint16_t>(256 - wy);
-  for (int k = 0; k < count; ++k) {
-    const uint8_t* top = r0 + static_cast<size_t>(taps[k].i0) * 4;
-    const uint8_t* bottom = r1 + static_cast<size_t>(taps[k].i0) * 4;
-    uint16_t sums[8];
-    for (int c = 0; c < 8; ++c) sums[c] = static_cast<uint16_t>(top[c] * w0 + bottom[c] * w1);
-    uint64_t pair[2];
-    std::memcpy(pair, sums, 16);
-    pair[0] |= kOpaque;
-    pair[1] |= kOpaque;
-    std::memcpy(pairs + static_cast<size_t>(k) * 8, pair, 16);
-  }
-}
-
-// The columns on the row's last pixel, whose weight is 0: the right sum repeats the left one.
-void BlendRowLastPairs(const uint8_t* r0, const uint8_t* r1, uint32_t wy, const ResampleTap* taps, int begin, int end,
-                       uint16_t* pairs) {
-  for (int k = begin; k < end; ++k) {
-    for (int c = 0; c < 4; ++c) {
-      const size_t at = static_cast<size_t>(taps[k].i0) * 4 + c;
-      auto sum = static_cast<uint16_t>(r0[at] * (256 - wy) + r1[at] * wy);
-      if (c == 3) sum = 0xff00;
-      pairs[k * 8 + c] = sum;
-      pairs[k * 8 + 4 + c] = sum;
-    }
-  }
-}
-
-// (left * (256 - w) + right * w) >> 16 in 16-bit lanes: with the sums split into high and low
-// bytes, floor((256 * hi + lo) / 65536) == (hi + (lo >> 8)) >> 8, and no term exceeds 65535.
-TAVIO_VECTOR_CLONES
-void BlendColumns(const uint16_t* pairs, const uint16_t* weights, int count, uint8_t* out) {
-  for (int k = 0; k < count; ++k) {
-    for (int c = 0; c < 4; ++c) {
-      const uint16_t w1 = weights[k * 4 + c];
-      const uint16_t w0 = static_cast<uint16_t>(256 - w1);
-      const uint16_t l = pairs[k * 8 + c], r = pairs[k * 8 + 4 + c];
-      const uint16_t hi = static_cast<uint16_t>((l >> 8) * w0 + (r >> 8) * w1);
-      const uint16_t lo = static_cast<uint16_t>((l & 255) * w0 + (r & 255) * w1);
-      out[k * 4 + c] = static_cast<uint8_t>(static_cast<uint16_t>(hi + (lo >> 8)) >> 8);
-    }
+  for (int b = 0; b < bytes; ++b) {
+    sums[b] = static_cast<int16_t>(static_cast<uint16_t>(r0[b] * w0 + r1[b] * w1) ^ 0x8000);
   }
 }
 
@@ -115,7 +76,8 @@ void BlendColumnsWide(const uint8_t* row, const ResampleTap* taps, const uint16_
   BlendPairs(left, right, weights, out, count * 4);
 }
 
-// (top * (256 - w) + bottom * w) >> 16 with the high and low bytes apart, as in BlendColumns.
+// (top * (256 - w) + bottom * w) >> 16 in 16-bit lanes: with the sums split into high and low
+// bytes, floor((256 * hi + lo) / 65536) == (hi + (lo >> 8)) >> 8, and no term exceeds 65535.
 TAVIO_VECTOR_CLONES
 void BlendWideRows(const uint16_t* top, const uint16_t* bottom, uint32_t w, uint8_t* out, int bytes) {
   const uint16_t w1 = static_cast<uint16_t>(w);
@@ -223,24 +185,35 @@ void Resample(const Image& src, float sx, float sy, float sw, float sh, Image& d
     return;
   }
 
-  // Columns before `paired` have their right pixel inside the row.
-  int paired = dw;
-  while (paired > 0 && first + taps[paired - 1].i0 + 1 > src.width - 1) --paired;
+  // Each column's offset into the row of sums and its weights as the multiply-add's lane pairs;
+  // this thread's, the workers see them through these references.
+  thread_local std::vector<int16_t> pair_weights_of;
+  std::vector<int16_t>& pair_weights = pair_weights_of;
+  thread_local std::vector<int32_t> offsets_of;
+  std::vector<int32_t>& offsets = offsets_of;
+  pair_weights.resize(static_cast<size_t>(dw) * 8);
+  offsets.resize(static_cast<size_t>(dw));
+  for (int k = 0; k < dw; ++k) {
+    offsets[k] = columns[k].i0 * 4;
+    for (int c = 0; c < 4; ++c) {
+      pair_weights[k * 8 + c * 2] = static_cast<int16_t>(256 - columns[k].w);
+      pair_weights[k * 8 + c * 2 + 1] = static_cast<int16_t>(columns[k].w);
+    }
+  }
+  const int span = last - first + 1;
   ParallelFor(dh, [&](int begin, int end) {
-    thread_local std::vector<uint16_t> pairs;
-    pairs.resize(static_cast<size_t>(dw) * 8);
+    thread_local std::vector<int16_t> sums;
+    sums.assign(static_cast<size_t>(span + 1) * 4, 0);  // and the spare pixel past the row's end
     for (int i = begin; i < end; ++i) {
       const ResampleTap row = MakeResampleTap(i, sy, sh, dh, src.height);
+      uint8_t* out = dst.row(dy + i) + static_cast<size_t>(dx) * 4;
       if (unit_columns && row.w == 0) {
-        CopyOpaque(src.row(row.i0) + static_cast<size_t>(first) * 4, dst.row(dy + i) + static_cast<size_t>(dx) * 4,
-                   dw);
+        CopyOpaque(src.row(row.i0) + static_cast<size_t>(first) * 4, out, dw);
         continue;
       }
-      const uint8_t* r0 = src.row(row.i0) + static_cast<size_t>(first) * 4;
-      const uint8_t* r1 = src.row(row.i1) + static_cast<size_t>(first) * 4;
-      BlendRowPairs(r0, r1, row.w, taps, paired, pairs.data());
-      BlendRowLastPairs(r0, r1, row.w, taps, paired, dw, pairs.data());
-      BlendColumns(pairs.data(), column_weights, dw, dst.row(dy + i) + static_cast<size_t>(dx) * 4);
+      BlendRows(src.row(row.i0) + static_cast<size_t>(first) * 4, src.row(row.i1) + static_cast<size_t>(first) * 4,
+                row.w, span * 4, sums.data());
+      BlendColumnPairs(sums.data(), offsets.data(), pair_weights.data(), dw, out);
     }
   });
 }

@@ -92,6 +92,32 @@ TEST(ResampleTest, WholePixelsAtTheSameScaleAreCopiedOpaque) {
   }
 }
 
+TEST(ResampleTest, ShrinkingMatchesTheBilinearDefinition) {
+  // Noise, and pixels that are each 0 or 255, so that the sums reach both ends of their range.
+  std::mt19937 rng(3);
+  const Image extremes = testing::MakeImage(61, 40, [&](int, int) {
+    const uint8_t v = rng() % 2 ? 255 : 0;
+    return Px{v, static_cast<uint8_t>(255 - v), v, v};
+  });
+  const Image noise = Noise(192, 108, 4);
+  struct Case {
+    const Image* src;
+    Mapping m;
+  };
+  const Case cases[] = {
+      {&noise, {0, 0, 192, 108, 0, 0, 128, 72}},          // 1080p to 720p's ratio, rows over the pool
+      {&extremes, {0, 0, 61, 40, 2, 1, 29, 17}},          // columns not a multiple of eight
+      {&extremes, {40.5f, 3, 30, 30, 0, 0, 13, 10}},      // a crop past the right edge: the last columns clamp
+      {&noise, {10.25f, 20.5f, 150, 80, 3, 3, 120, 66}},  // fractional crop
+  };
+  for (const Case& c : cases) {
+    Image out = testing::Uniform(140, 80, Px{9, 9, 9, 9});
+    Resample(*c.src, c.m.sx, c.m.sy, c.m.sw, c.m.sh, out, c.m.dx, c.m.dy, c.m.dw, c.m.dh);
+    ExpectResampled(*c.src, c.m, out);
+    EXPECT_EQ(At(out, c.m.dx + c.m.dw, c.m.dy), (Px{9, 9, 9, 9}));
+  }
+}
+
 TEST(ComputeMappingTest, FitPutsBarsLeftAndRightOfAFourByThreeSource) {
   const Mapping m = ComputeMapping(640, 480, NormRect{}, FitMode::fit, 1280, 720);
   EXPECT_EQ(m.dw, static_cast<int>(std::trunc(640.0f / 480.0f * 720.0f)));
