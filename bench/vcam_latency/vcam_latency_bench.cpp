@@ -1,4 +1,4 @@
-// From a phone frame's arrival at the pipeline's frame sink to its arrival at a pipewiresrc
+// From a phone frame's arrival at the pipeline's frame sink to its arrival at a native PipeWire
 // reader of "Tavio Camera", at 720p with the default pipeline, and the same reader fed by a bare
 // PipeWire node in this process (the reference: what PipeWire and the reader cost alone). Run
 // inside the private camera stack by bench/vcam_latency_bench.sh, which alternates the two.
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_reader.h"
 #include "pipeline.h"
 #include "reference_node.h"
+#include "stream_reader.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ constexpr size_t kCounted = 300;
 
 // The frame number is written into a 16 x 16 block at the top left (blue = low byte, green =
 // high byte), which the default pipeline at the same size passes through unchanged.
+// vcambench::ReadStamp reads it back.
 void Stamp(std::vector<uint8_t>& pixels, uint32_t n) {
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -42,14 +43,9 @@ void Stamp(std::vector<uint8_t>& pixels, uint32_t n) {
   }
 }
 
-uint32_t ReadStamp(const tavio::camera::testing::GstFrameReader::Frame& frame) {
-  const uint8_t* p = tavio::camera::testing::at(frame, kWidth, 8, 8);
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-}
-
 // Pushes numbered frames at 30 a second through `push` until 300 have reached `reader` after the
 // first second (which warms the reader up), and reports their latencies.
-void Measure(benchmark::State& state, tavio::camera::testing::GstFrameReader& reader,
+void Measure(benchmark::State& state, vcambench::StreamReader& reader,
              const std::function<void(const std::vector<uint8_t>&)>& push) {
   std::vector<uint8_t> picture(static_cast<size_t>(kWidth) * kHeight * 4);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 31 / 7);
@@ -62,8 +58,7 @@ void Measure(benchmark::State& state, tavio::camera::testing::GstFrameReader& re
     push(picture);
     next += 33ms;
     while (auto frame = reader.next(std::chrono::duration_cast<std::chrono::milliseconds>(next - SteadyClock::now()))) {
-      const uint32_t got = ReadStamp(*frame);
-      if (const auto it = sent.find(got); it != sent.end() && got > kWarmUpFrames) {
+      if (const auto it = sent.find(frame->stamp); it != sent.end() && frame->stamp > kWarmUpFrames) {
         latencies.push_back(std::chrono::duration<double, std::milli>(frame->arrived - it->second).count());
         sent.erase(it);  // the pipeline repeats a stalled frame: count its first arrival only
       }
@@ -87,7 +82,7 @@ void BM_FrameSinkToPipeWireReader720p(benchmark::State& state) {
     pipeline.AttachSource(kSource);
     std::string error;
     if (!pipeline.StartVirtualCamera(&error)) return state.SkipWithError(error.c_str());
-    tavio::camera::testing::GstFrameReader reader("tavio-camera", kWidth, kHeight);
+    vcambench::StreamReader reader("tavio-camera", kWidth, kHeight);
     if (!reader.start(&error)) return state.SkipWithError(error.c_str());
     Measure(state, reader, [&](const std::vector<uint8_t>& picture) {
       pipeline.OnFrame(kSource, picture.data(), kWidth, kHeight, kWidth * 4, 0);
@@ -103,7 +98,7 @@ void BM_ReferenceNodeToPipeWireReader720p(benchmark::State& state) {
     std::string error;
     auto node = vcambench::ReferenceNode::Create("tavio-latency-reference", kWidth, kHeight, &error);
     if (!node) return state.SkipWithError(error.c_str());
-    tavio::camera::testing::GstFrameReader reader("tavio-latency-reference", kWidth, kHeight);
+    vcambench::StreamReader reader("tavio-latency-reference", kWidth, kHeight);
     if (!reader.start(&error)) return state.SkipWithError(error.c_str());
     Measure(state, reader, [&](const std::vector<uint8_t>& picture) { node->Push(picture.data()); });
     reader.stop();

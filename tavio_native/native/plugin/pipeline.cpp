@@ -112,6 +112,7 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
       std::memcpy(source->pixels.data() + row_bytes * row, pixels + static_cast<ptrdiff_t>(row) * bytes_per_row,
                   row_bytes);
     }
+    source->handed_over = false;
     source->rotation = rotation;
     const int64_t now = SteadyNanos();
     if (source->last_frame_time != 0 && now > source->last_frame_time) {

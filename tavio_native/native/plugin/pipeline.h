@@ -35,6 +35,7 @@ struct Source {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> pixels;  // B, G, R, A, rows packed
+  bool handed_over = false;      // pixels went to the worker; the next frame brings new ones
   int32_t rotation = 0;
   uint64_t sequence = 0;         // frames received
   int64_t last_frame_time = 0;   // steady clock, nanoseconds; 0 before the first frame
@@ -147,7 +148,11 @@ class Pipeline {
 
   // The worker thread and its steps; everything below runs on the worker only.
   void Loop();
+  // The source's frame if it is newer than last_sequence, copied into `image`.
   static bool TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation);
+  // The same without a copy: the source's pixels and image's swap places, and the source has no
+  // frame to give until its next one arrives (which overwrites the storage it got back).
+  static bool HandOverFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation);
   // Process, ComposePip and Emit: one output frame from `frame`.
   void Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);

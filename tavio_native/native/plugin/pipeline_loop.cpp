@@ -36,16 +36,32 @@ bool KeepsOrientation(int32_t rotation, bool mirror, bool flip) {
   return r != 90 && r != 180 && r != 270 && !mirror && !flip;
 }
 
+// Under the source's lock: whether it has a frame newer than last_sequence, and if so that frame's
+// sequence, size and rotation, all but its pixels.
+bool ClaimFrame(const Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
+  if (source.sequence == last_sequence || source.width <= 0 || source.height <= 0 || source.handed_over)
+    return false;
+  last_sequence = source.sequence;
+  image.width = source.width;
+  image.height = source.height;
+  rotation = source.rotation;
+  return true;
+}
+
 }  // namespace
 
 bool Pipeline::TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
   std::lock_guard guard(source.lock);
-  if (source.sequence == last_sequence || source.width <= 0 || source.height <= 0) return false;
-  last_sequence = source.sequence;
-  image.width = source.width;
-  image.height = source.height;
+  if (!ClaimFrame(source, last_sequence, image, rotation)) return false;
   image.pixels.assign(source.pixels.begin(), source.pixels.end());
-  rotation = source.rotation;
+  return true;
+}
+
+bool Pipeline::HandOverFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
+  std::lock_guard guard(source.lock);
+  if (!ClaimFrame(source, last_sequence, image, rotation)) return false;
+  image.pixels.swap(source.pixels);
+  source.handed_over = true;
   return true;
 }
 
@@ -83,7 +99,7 @@ void Pipeline::Loop() {
     const std::shared_ptr<Source> source = FindSource(active);
 
     const int64_t t0 = SteadyNanos();
-    if (source && TakeFrame(*source, last_sequence, taken_, rotation)) {
+    if (source && HandOverFrame(*source, last_sequence, taken_, rotation)) {
       Render(taken_, rotation, config);
       last_emit = SteadyNanos();
       const double ms = static_cast<double>(last_emit - t0) / 1e6;

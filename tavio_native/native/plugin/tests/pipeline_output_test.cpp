@@ -167,6 +167,43 @@ TEST(PipelineOutputTest, PictureInPicture) {
   }
 }
 
+// The worker takes the active source's pixels without copying them, leaving its previous storage
+// with the source; a source it has left shows again only with its next frame, never with what
+// that storage held before (here the other source's picture).
+TEST(PipelineOutputTest, ASourceTheWorkerLeftShowsAgainWithItsOwnNextFrame) {
+  const int W = 320, H = 180;
+  Pipeline pipeline;
+  PreviewWatch watch(pipeline);
+  SetSize(pipeline, W, H);
+  const int64_t blue = 1, green = 2;
+  Engine::Get().Attach(pipeline, blue);
+  Engine::Get().Attach(pipeline, green);
+  pipeline.SetActiveSource(green);
+  ASSERT_TRUE(Engine::Get().Send(green, W, H, kLeafGreen));
+  ASSERT_TRUE(watch.WaitUntil([](const Image& image) { return AllPixels(image, kLeafGreen); }));
+  pipeline.SetActiveSource(blue);
+  ASSERT_TRUE(Engine::Get().Send(blue, W, H, kDeepBlue));
+  ASSERT_TRUE(watch.WaitUntil([](const Image& image) { return AllPixels(image, kDeepBlue); }));
+
+  pipeline.Update([&](PipelineConfig& config) {
+    config.pipSource = blue;
+    config.pipRect = {0.25f, 0.25f, 0.5f, 0.5f};
+  });
+  pipeline.SetActiveSource(green);
+  ASSERT_TRUE(Engine::Get().Send(green, W, H, kLeafGreen));
+  ASSERT_TRUE(watch.WaitUntil([](const Image& image) { return PixelAt(image, 0, 0) == kLeafGreen; }));
+  const int shown = watch.frames();
+  // Repeats of the stalled active source: the picture-in-picture has nothing to show yet.
+  ASSERT_TRUE(testframes::WaitFor([&] { return watch.frames() >= shown + 2; }));
+  EXPECT_TRUE(AllPixels(watch.Latest(), kLeafGreen));
+
+  ASSERT_TRUE(Engine::Get().Send(blue, W, H, kDeepBlue));
+  ASSERT_TRUE(watch.WaitUntil([&](const Image& image) { return PixelAt(image, W / 2, H / 2) == kDeepBlue; }));
+  EXPECT_EQ(PixelAt(watch.Latest(), 0, 0), kLeafGreen);
+  Engine::Get().Detach(pipeline, green);
+  Engine::Get().Detach(pipeline, blue);
+}
+
 TEST(PipelineOutputTest, PreviewIsLimitedToItsMaximumSide) {
   struct Case {
     int width, height, max_side;
