@@ -72,7 +72,7 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
                                  {QStringLiteral("stage"), QVariant::fromValue<QObject*>(stage_.get())},
                                  {QStringLiteral("panels"), panels}});
   engine_->addImageProvider(QStringLiteral("qr"), new QrImageProvider);  // the engine owns it
-  engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/ui/Main.qml")));
+  engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/faces/ui/Main.qml")));
   if (engine_->rootObjects().isEmpty()) {
     logLine(QStringLiteral("the window could not be loaded"));
     return;
