@@ -365,7 +365,8 @@ def main():
         print(f"keyboard and screen reader checks took {time.monotonic() - started:.0f} s")
     finally:
         s.stop_all()
-    finish(ARTIFACTS, "window keyboard")
 
 
 main()
+# After main, so that a check that ends the run early still fails it.
+finish(ARTIFACTS, "window keyboard")

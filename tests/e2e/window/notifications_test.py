@@ -146,7 +146,8 @@ def main():
         check(proc.poll() is None, "the receiver still runs")
     finally:
         s.stop_all()
-    finish(ARTIFACTS, "notifications")
 
 
 main()
+# After main, so that a check that ends the run early still fails it.
+finish(ARTIFACTS, "notifications")

@@ -555,7 +555,8 @@ def main():
         language_phase(p)
     finally:
         s.stop_all()
-    finish(ARTIFACTS, "window panels")
 
 
 main()
+# After main, so that a check that ends the run early still fails it.
+finish(ARTIFACTS, "window panels")

@@ -134,7 +134,8 @@ def main():
               f"the movie is an ordinary one, not the interim fragments (boxes {kinds[:8]}, moov {inside})")
     finally:
         s.stop_all()
-    finish(ARTIFACTS, "window quit")
 
 
 main()
+# After main, so that a check that ends the run early still fails it.
+finish(ARTIFACTS, "window quit")

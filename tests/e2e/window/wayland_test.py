@@ -167,7 +167,8 @@ def main():
         check(first.poll() is None, "the receiver is still running")
     finally:
         s.stop_all()
-    finish(ARTIFACTS, "window on Wayland")
 
 
 main()
+# After main, so that a check that ends the run early still fails it.
+finish(ARTIFACTS, "window on Wayland")

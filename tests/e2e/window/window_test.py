@@ -528,7 +528,8 @@ def main():
         tray_phase(s, reports)
     finally:
         s.stop_all()
-    finish(ARTIFACTS, "window")
 
 
 main()
+# After main, so that a check that ends the run early still fails it.
+finish(ARTIFACTS, "window")
