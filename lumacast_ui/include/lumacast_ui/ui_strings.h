@@ -3,6 +3,7 @@
 // language change. Lives on the main (GUI) thread.
 #pragma once
 
+#include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -13,6 +14,8 @@ namespace lumacast {
 
 class UiStrings : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the app's")
   Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 

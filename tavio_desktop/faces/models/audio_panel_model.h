@@ -19,6 +19,8 @@ class ReceiverController;
 
 class AudioPanelModel : public PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   AudioPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

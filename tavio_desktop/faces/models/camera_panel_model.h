@@ -21,6 +21,8 @@ struct CameraPanelInput;
 
 class CameraPanelModel : public PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   CameraPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

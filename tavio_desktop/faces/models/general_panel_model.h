@@ -19,6 +19,8 @@ class ReceiverController;
 
 class GeneralPanelModel : public PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   GeneralPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

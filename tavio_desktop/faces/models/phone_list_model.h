@@ -3,6 +3,7 @@
 // it last reported and signals only rows that were added, removed or changed. Main thread.
 #pragma once
 
+#include <QtQmlIntegration/qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QString>
 
@@ -16,6 +17,8 @@ class ReceiverController;
 
 class PhoneListModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
  public:

@@ -4,13 +4,16 @@
 // or, while there is none, the shown phone's own renderer. QML binds to it. Main thread.
 #pragma once
 
+#include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QVariantMap>
 
 #include <memory>
+
+#include "models/status_pill_model.h"
+#include "models/value_list_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -23,6 +26,8 @@ class ReceiverController;
 
 class StageModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
   Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
   Q_PROPERTY(QString pairingUri READ pairingUri NOTIFY changed)
   // The grouped PIN while one is required (drawn large), else "No PIN needed".
@@ -39,13 +44,10 @@ class StageModel : public QObject {
   // Applied to the phone's own renderer only (the preview has them already).
   Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
   Q_PROPERTY(bool flip READ flip NOTIFY changed)
-  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label, busy,
-  // accessibleName}.
-  Q_PROPERTY(QVariantList controlBar READ controlBar NOTIFY changed)
-  // The status pill of the shown phone: {name, items, text (all of it read as one)}, the items in
-  // order as {icon, text, tone, tooltip, strong, elides} (see PillItem); tones are "normal",
-  // "secondary", "good", "warning" or "danger".
-  Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
+  // The control bar's buttons in order; roles key, icon, tooltip, selected, danger, label, busy,
+  // accessibleName.
+  Q_PROPERTY(tavio::app::ValueListModel* controlBar READ controlBar CONSTANT)
+  Q_PROPERTY(tavio::app::StatusPillModel* pill READ pill CONSTANT)
   // The frame tap is missing while the shown phone's stream has arrived and no frame comes in.
   Q_PROPERTY(bool frameTapWarning READ frameTapWarning NOTIFY changed)
   // With more than one phone, a button each in slot order: {name, icon, selected}; else empty.
@@ -65,8 +67,8 @@ class StageModel : public QObject {
   bool smoothPreview() const;
   bool mirror() const;
   bool flip() const;
-  QVariantList controlBar() const;
-  QVariantMap pill() const;
+  ValueListModel* controlBar() { return &controlBar_; }
+  StatusPillModel* pill() { return &pill_; }
   QVariantList phoneButtons() const;
   bool frameTapWarning() const;
 
@@ -84,9 +86,14 @@ class StageModel : public QObject {
  private:
   // The active phone, or the first while none is.
   std::shared_ptr<PhoneSlot> shown() const;
+  // The control bar's buttons and the pill as the shown phone has them now.
+  void updateControlBar();
+  void updatePill();
 
   ReceiverController& controller_;
   lumacast::UiStrings& strings_;
+  ValueListModel controlBar_;
+  StatusPillModel pill_;
 };
 
 }  // namespace tavio::app

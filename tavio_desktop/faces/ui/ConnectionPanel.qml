@@ -8,8 +8,8 @@ import Lumacast.Ui
 Column {
     id: root
 
-    required property QtObject model
-    required property QtObject strings
+    required property ConnectionPanelModel model
+    required property UiStrings strings
 
     spacing: 14
 
@@ -120,59 +120,15 @@ Column {
     Connections {
         target: root.model
         function onRenameRequested() {
-            nameField.text = root.model.receiverName
-            renameDialog.open()
-            nameField.forceActiveFocus()
+            renameDialog.ask(root.model.receiverName)
         }
     }
 
-    Dialog {
+    TavioPromptDialog {
         id: renameDialog
-        objectName: "renameDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        standardButtons: Dialog.NoButton
-
-        background: Rectangle {
-            radius: 14
-            color: TavioTheme.card
-            border.width: 0.5
-            border.color: TavioTheme.separator
-        }
-
-        header: Label {
-            padding: 16
-            bottomPadding: 0
-            text: root.strings.texts.computerName
-            font: TavioTheme.headline
-            color: TavioTheme.text
-        }
-
-        contentItem: Column {
-            spacing: 14
-            TavioTextField {
-                id: nameField
-                objectName: "renameField"
-                width: 280
-                onAccepted: renameDialog.accept()
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button {
-                    text: root.strings.texts.cancel
-                    onClicked: renameDialog.reject()
-                }
-                Button {
-                    objectName: "renameSave"
-                    text: root.strings.texts.save
-                    highlighted: true
-                    onClicked: renameDialog.accept()
-                }
-            }
-        }
-
-        onAccepted: root.model.rename(nameField.text)
+        key: "rename"
+        strings: root.strings
+        title: root.strings.texts.computerName
+        onAccepted: root.model.rename(renameDialog.text)
     }
 }

@@ -8,11 +8,11 @@ import Lumacast.Ui
 Item {
     id: page
 
-    required property QtObject shell
-    required property QtObject strings
-    required property QtObject phones
-    required property QtObject stage
-    required property var panels
+    required property ShellModel shell
+    required property UiStrings strings
+    required property PhoneListModel phones
+    required property StageModel stage
+    required property PanelModels panels
 
     // Where keys go before Tab reaches a control; an Escape that no control or popup took closes
     // the open panel.

@@ -6,7 +6,7 @@ import Lumacast.Ui
 Rectangle {
     id: bar
 
-    required property QtObject shell
+    required property ShellModel shell
 
     width: 420
     height: text.implicitHeight + 24

@@ -5,7 +5,7 @@ import Lumacast.Ui
 TavioGlassPanel {
     id: rail
 
-    required property QtObject shell
+    required property ShellModel shell
 
     padding: 6
     radius: 26

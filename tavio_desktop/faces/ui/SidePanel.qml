@@ -7,10 +7,9 @@ import Lumacast.Ui
 Item {
     id: panel
 
-    required property QtObject shell
-    required property QtObject strings
-    // The panels' models by panel key.
-    required property var panels
+    required property ShellModel shell
+    required property UiStrings strings
+    required property PanelModels panels
     property Item backdrop: null
 
     readonly property bool open: shell.openPanel !== ""

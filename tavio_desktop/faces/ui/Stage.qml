@@ -7,10 +7,10 @@ import Lumacast.Ui
 Item {
     id: stageArea
 
-    required property QtObject shell
-    required property QtObject phones
-    required property QtObject stage
-    required property QtObject strings
+    required property ShellModel shell
+    required property PhoneListModel phones
+    required property StageModel stage
+    required property UiStrings strings
     property Item backdrop: null
 
     // What the stage's own controls take at its bottom edge: the notice bar floats above it.

@@ -6,8 +6,8 @@ import Lumacast.Ui
 TavioGlassPanel {
     id: card
 
-    required property QtObject stage
-    required property QtObject strings
+    required property StageModel stage
+    required property UiStrings strings
 
     fixedWidth: 560
     padding: 28
