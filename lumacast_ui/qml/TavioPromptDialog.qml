@@ -40,7 +40,9 @@ Dialog {
         color: TavioTheme.text
     }
 
-    contentItem: Column {
+    // The popup's own content item holds it (and takes its size): the field keeps an id without
+    // making the deferred contentItem immediate.
+    Column {
         spacing: 14
         TavioTextField {
             id: field

@@ -17,7 +17,7 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class AudioPanelModel : public PanelModel {
+class AudioPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("the window's")

@@ -19,7 +19,7 @@ namespace tavio::app {
 class ReceiverController;
 struct CameraPanelInput;
 
-class CameraPanelModel : public PanelModel {
+class CameraPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("the window's")

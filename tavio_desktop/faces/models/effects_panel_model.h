@@ -19,7 +19,7 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class EffectsPanelModel : public PanelModel {
+class EffectsPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("the window's")

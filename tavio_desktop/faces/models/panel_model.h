@@ -24,6 +24,8 @@ namespace tavio::app {
 
 class ReceiverController;
 
+// Subclasses name it in full (tavio::app::PanelModel): Qt 6.4's type registrar finds a base class
+// by the name written, and QML would not know them as panel models.
 class PanelModel : public QObject {
   Q_OBJECT
   QML_ELEMENT

@@ -33,7 +33,8 @@ class StageModel : public QObject {
   // The grouped PIN while one is required (drawn large), else "No PIN needed".
   Q_PROPERTY(QString pinLine READ pinLine NOTIFY changed)
   Q_PROPERTY(bool pinRequired READ pinRequired NOTIFY changed)
-  Q_PROPERTY(QStringList addressLines READ addressLines NOTIFY changed)
+  // The first three address lines, one line each.
+  Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
   // Texture ids as numbers (QML has no 64-bit integers); -1 when there is none.
   Q_PROPERTY(double previewTextureId READ previewTextureId NOTIFY changed)
   Q_PROPERTY(double phoneTextureId READ phoneTextureId NOTIFY changed)
@@ -61,6 +62,7 @@ class StageModel : public QObject {
   QString pinLine() const;
   bool pinRequired() const;
   QStringList addressLines() const;
+  QString addressText() const { return addressLines().join(QLatin1Char('\n')); }
   double previewTextureId() const;
   double phoneTextureId() const;
   double outputAspect() const;

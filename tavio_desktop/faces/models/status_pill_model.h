@@ -13,7 +13,8 @@
 
 namespace tavio::app {
 
-class StatusPillModel : public ValueListModel {
+// The base is named in full for Qt 6.4's type registrar (see panel_model.h).
+class StatusPillModel : public tavio::app::ValueListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("the stage's")

@@ -36,7 +36,8 @@ Column {
             anchors.centerIn: parent
             width: 150
             height: 150
-            sourceSize: Qt.size(150, 150)
+            sourceSize.width: 150
+            sourceSize.height: 150
             smooth: false
             cache: false
             source: "image://qr/" + encodeURIComponent(root.model.pairingUri)

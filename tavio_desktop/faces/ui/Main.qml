@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Lumacast.Ui
 
 // The main window; the C++ side places it, titles it and handles its close button.
 Window {

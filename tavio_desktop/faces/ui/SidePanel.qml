@@ -36,7 +36,7 @@ Item {
                 inside = inside.parent
             if (!inside)
                 return
-            const flick = scroll.contentItem
+            const flick = scroll.contentItem as Flickable
             const top = item.mapToItem(content, 0, 0).y - 8
             const bottom = top + item.height + 16
             if (top < flick.contentY)

@@ -46,7 +46,8 @@ TavioGlassPanel {
                     anchors.centerIn: parent
                     width: 188
                     height: 188
-                    sourceSize: Qt.size(188, 188)
+                    sourceSize.width: 188
+                    sourceSize.height: 188
                     smooth: false
                     cache: false
                     source: "image://qr/" + encodeURIComponent(card.stage.pairingUri)
@@ -98,7 +99,7 @@ TavioGlassPanel {
                 TextEdit {
                     readOnly: true
                     selectByMouse: true
-                    text: card.stage.addressLines.join("\n")
+                    text: card.stage.addressText
                     font: TavioTheme.subhead
                     color: TavioTheme.text
                     selectionColor: TavioTheme.accent
