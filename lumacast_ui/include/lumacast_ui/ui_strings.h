@@ -3,10 +3,10 @@
 // language change. Lives on the main (GUI) thread.
 #pragma once
 
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "lumacast_ui/tavio_strings.h"
 

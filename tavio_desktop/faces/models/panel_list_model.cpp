@@ -4,8 +4,9 @@ namespace tavio::app {
 
 namespace {
 
-// A row's fields take the roles from kFirstFieldRole on, in kRowFields' order.
+// A row list's roles: the row's fields from kFirstFieldRole on, in kRowFields' order.
 constexpr int kFirstFieldRole = Qt::UserRole + 1;
+// The section list's roles.
 constexpr int kTitleRole = Qt::UserRole + 1;
 constexpr int kRowsRole = Qt::UserRole + 2;
 

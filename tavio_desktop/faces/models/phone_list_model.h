@@ -3,9 +3,9 @@
 // it last reported and signals only rows that were added, removed or changed. Main thread.
 #pragma once
 
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
 #include <vector>

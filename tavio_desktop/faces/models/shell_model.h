@@ -4,11 +4,11 @@
 // Main thread.
 #pragma once
 
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "notice.h"
 

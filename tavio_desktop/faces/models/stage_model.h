@@ -4,11 +4,11 @@
 // or, while there is none, the shown phone's own renderer. QML binds to it. Main thread.
 #pragma once
 
-#include <QtQmlIntegration/qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
 
@@ -48,6 +48,7 @@ class StageModel : public QObject {
   // The control bar's buttons in order; roles key, icon, tooltip, selected, danger, label, busy,
   // accessibleName.
   Q_PROPERTY(tavio::app::ValueListModel* controlBar READ controlBar CONSTANT)
+  // The shown phone's status pill.
   Q_PROPERTY(tavio::app::StatusPillModel* pill READ pill CONSTANT)
   // The frame tap is missing while the shown phone's stream has arrived and no frame comes in.
   Q_PROPERTY(bool frameTapWarning READ frameTapWarning NOTIFY changed)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // Pairing and the link: the choice between the phone app and a browser, the QR code with a copy
 // button and the PIN (in browser mode also the certificate's fingerprint), then the panel's rows

@@ -1,5 +1,6 @@
 import QtQuick
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The round buttons under the picture: virtual camera, record (with its time), snapshot, the
 // phone's microphone, pause, mirror, rotate, switch camera and torch.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Lumacast.Ui
+import Tavio.Desktop
 
 // Stage, side panel and rail side by side on the diagonal gradient, with the notice bar on top
 // (above the stage's control bar). Tab walks them rail first: the rail, the open panel's rows, the

@@ -1,5 +1,6 @@
 import QtQuick
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The image panel's rows and the dialog that names a new preset.
 Column {

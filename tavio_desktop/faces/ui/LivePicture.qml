@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Tavio.Desktop
 
 // The shown phone's picture with the output's shape, centred in its area, on black with rounded
 // corners: the processed preview, or the phone's own renderer while there is no preview.

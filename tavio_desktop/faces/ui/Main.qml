@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The main window; the C++ side places it, titles it and handles its close button.
 Window {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The floating message bar of the latest notice; red for errors.
 Rectangle {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Lumacast.Ui
+import Tavio.Desktop
 
 // Draws a settings panel's sections as its model lists them (title and rows, see
 // panel_list_model.h) and hands what the user does back to the model: set(id, value) for a

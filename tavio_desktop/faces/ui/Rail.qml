@@ -1,5 +1,6 @@
 import QtQuick
 import Lumacast.Ui
+import Tavio.Desktop
 
 // One round button per panel at the top of the right edge, on a glass column.
 TavioGlassPanel {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The open settings panel: 360 wide when open, sliding over 280 ms; its content keeps a width of
 // 352 so nothing reflows while it slides.

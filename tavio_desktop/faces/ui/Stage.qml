@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The live picture's place: the waiting card while no phone is connected (centred, scrolling when
 // the window is small), else the live picture between 56 from the top and 84 from the bottom.

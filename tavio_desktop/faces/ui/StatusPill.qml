@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The shown phone's link at a glance: the model's items (REC while recording, transport and name,
 // latency, bit rate, size and frame rate, battery) with a thin divider between neighbours. Given

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // How to connect a phone: the pairing code, the PIN and the addresses.
 TavioGlassPanel {
