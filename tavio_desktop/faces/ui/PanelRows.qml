@@ -44,6 +44,7 @@ Column {
                     required property real from
                     required property real to
                     required property int divisions
+                    // Every kind of row dims itself when disabled (the theme's disabledOpacity).
                     required enabled
                     required property string buttonText
                     required property string buttonIcon
@@ -52,7 +53,6 @@ Column {
 
                     width: section.width
                     objectName: "row-" + rowId
-                    // Every kind of row dims itself when disabled (the theme's disabledOpacity).
                     // A text row with a subtitle or an icon reads as a plain row without an action.
                     sourceComponent: ({
                         text: slot.subtitle === "" && slot.icon === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
