@@ -36,3 +36,22 @@ function(tavio_sanitized_test target test)
       "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=${TAVIO_ASAN_OPTIONS};UBSAN_OPTIONS=${TAVIO_UBSAN_OPTIONS};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
   endif()
 endfunction()
+
+# tavio_qmllint_test(TARGET): qmllint over the QML files of the QML module TARGET, with the
+# build's modules (their generated type descriptions) on the import path, as ctest entry
+# TARGET_qmllint. Any warning fails it, but for two checks Debian 12's qmllint (Qt 6.4) cannot
+# make: it takes every id used inside a delegate or Component but declared outside it for an
+# unknown name (Qt 6.5 checks those under "pragma ComponentBehavior: Bound"), so unqualified names
+# are not checked; and Qt5Compat.GraphicalEffects is packaged without the type description of its
+# private module, so import problems are reported without failing (a type that does not resolve
+# still fails the test).
+function(tavio_qmllint_test target)
+  set(resources "$<TARGET_PROPERTY:${target},_qt_generated_qrc_files>")
+  add_test(NAME ${target}_qmllint
+    COMMAND Qt6::qmllint --unqualified disable --import info -I ${PROJECT_BINARY_DIR}/qml
+            "$<$<BOOL:${resources}>:--resource;$<JOIN:${resources},;--resource;>>"
+            "$<TARGET_PROPERTY:${target},QT_QML_LINT_FILES>"
+    COMMAND_EXPAND_LISTS
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${target}_qmllint PROPERTIES TIMEOUT 120)
+endfunction()

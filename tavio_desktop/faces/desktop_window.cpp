@@ -15,18 +15,12 @@
 #include "models/phone_list_model.h"
 #include "models/qr_image_provider.h"
 #include "models/shell_model.h"
-#include "models/audio_panel_model.h"
-#include "models/camera_panel_model.h"
-#include "models/connection_panel_model.h"
-#include "models/effects_panel_model.h"
-#include "models/general_panel_model.h"
-#include "models/image_panel_model.h"
+#include "models/panel_models.h"
 #include "rows/shortcuts.h"
 #include "models/stage_model.h"
 #include "receiver_controller.h"
 #include "tavio_tray.h"
 #include "toolkit/detached.h"
-#include "toolkit/texture_item.h"
 
 namespace tavio::app {
 
@@ -49,29 +43,17 @@ DesktopWindow::DesktopWindow(ReceiverController& controller, QObject* parent)
       shell_(std::make_unique<ShellModel>(controller, *strings_)),
       phones_(std::make_unique<PhoneListModel>(controller)),
       stage_(std::make_unique<StageModel>(controller, *strings_)),
+      panels_(std::make_unique<PanelModels>(controller, *strings_)),
       engine_(std::make_unique<QQmlApplicationEngine>()) {
   // The language is a setting of the controller's; the whole interface follows it at once.
   connect(&controller_.output(), &ReceiverOutput::changed, this,
           [this] { strings_->setLanguage(uiLanguage(controller_)); });
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  toolkit::TextureItem::registerQmlType();
-  // The side panels' models by panel key, as the rail names them.
-  QVariantMap panels;
-  const auto addPanel = [&](const char* key, std::unique_ptr<QObject> model) {
-    panels.insert(QString::fromLatin1(key), QVariant::fromValue(model.get()));
-    panels_.push_back(std::move(model));
-  };
-  addPanel("camera", std::make_unique<CameraPanelModel>(controller, *strings_));
-  addPanel("image", std::make_unique<ImagePanelModel>(controller, *strings_));
-  addPanel("effects", std::make_unique<EffectsPanelModel>(controller, *strings_));
-  addPanel("audio", std::make_unique<AudioPanelModel>(controller, *strings_));
-  addPanel("connection", std::make_unique<ConnectionPanelModel>(controller, *strings_));
-  addPanel("general", std::make_unique<GeneralPanelModel>(controller, *strings_));
   engine_->setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell_.get())},
                                  {QStringLiteral("strings"), QVariant::fromValue<QObject*>(strings_.get())},
                                  {QStringLiteral("phones"), QVariant::fromValue<QObject*>(phones_.get())},
                                  {QStringLiteral("stage"), QVariant::fromValue<QObject*>(stage_.get())},
-                                 {QStringLiteral("panels"), panels}});
+                                 {QStringLiteral("panels"), QVariant::fromValue<QObject*>(panels_.get())}});
   engine_->addImageProvider(QStringLiteral("qr"), new QrImageProvider);  // the engine owns it
   engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tavio/Desktop/faces/ui/Main.qml")));
   if (engine_->rootObjects().isEmpty()) {

@@ -10,7 +10,6 @@
 #include <QObject>
 
 #include <memory>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +23,7 @@ class UiStrings;
 namespace tavio::app {
 
 class DesktopNotifications;
+class PanelModels;
 class PhoneListModel;
 class ReceiverController;
 class ShellModel;
@@ -67,7 +67,7 @@ class DesktopWindow : public QObject {
   std::unique_ptr<ShellModel> shell_;
   std::unique_ptr<PhoneListModel> phones_;
   std::unique_ptr<StageModel> stage_;
-  std::vector<std::unique_ptr<QObject>> panels_;
+  std::unique_ptr<PanelModels> panels_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   QQuickWindow* window_ = nullptr;
   std::unique_ptr<DesktopNotifications> notifications_;

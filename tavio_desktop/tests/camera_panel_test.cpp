@@ -535,9 +535,9 @@ TEST(CameraPanelTest, PhoneRowsWithLinkRoundTripActiveMarkIconAndDisconnectButto
   }
 
   // The variant QML reads names the kind and both actions.
-  const QVariantMap row = tavio::app::rowToVariant(sections[0].rows[1]);
+  const QVariantMap row = testsupport::fieldsOf(sections[0].rows[1]);
   EXPECT_EQ(row["kind"], "actionButton");
-  EXPECT_EQ(row["id"], iphone.id);
+  EXPECT_EQ(row["rowId"], iphone.id);
   EXPECT_EQ(row["buttonId"], iphone.buttonId);
   EXPECT_EQ(row["buttonIcon"], "link-off");
 }

@@ -430,7 +430,7 @@ TEST(ImagePanelTest, AccessibleNamesCarryTheShownValue) {
     const PanelRow* row = findRow(sections, QString::fromLatin1(id));
     ASSERT_NE(row, nullptr) << id;
     EXPECT_EQ(tavio::app::accessibleName(*row), QString::fromUtf8(name)) << id;
-    EXPECT_EQ(tavio::app::rowToVariant(*row).value("accessibleName").toString(), QString::fromUtf8(name)) << id;
+    EXPECT_EQ(testsupport::fieldsOf(*row).value("accessibleName").toString(), QString::fromUtf8(name)) << id;
   }
 }
 

@@ -22,8 +22,14 @@ std::vector<PanelSection> panel(double brightness, const QString& fps) {
           {"Output", {{.kind = RowKind::Switch, .id = "flip", .title = "Flip", .value = false}}}};
 }
 
+// The row's fields as its delegate gets them, by role name.
 QVariantMap rowAt(QAbstractItemModel* rows, int i) {
-  return rows->data(rows->index(i, 0), rows->roleNames().key("row")).toMap();
+  QVariantMap fields;
+  const QHash<int, QByteArray> roles = rows->roleNames();
+  for (auto role = roles.begin(); role != roles.end(); ++role) {
+    fields.insert(QString::fromLatin1(role.value()), rows->data(rows->index(i, 0), role.key()));
+  }
+  return fields;
 }
 
 QObject* rowsOf(PanelSectionListModel& sections, int i) {

@@ -1,9 +1,11 @@
-// Looking into a panel's rows in tests: a row by id, and the ids, titles, option labels and
-// option values of rows and sections as lists that compare in one expectation.
+// Looking into a panel's rows in tests: a row by id, a row's fields as QML reads them, and the ids,
+// titles, option labels and option values of rows and sections as lists that compare in one
+// expectation.
 #pragma once
 
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,13 @@ inline const PanelRow& rowOf(const std::vector<PanelSection>& sections, const QS
   EXPECT_NE(row, nullptr) << id.toStdString();
   static const PanelRow missing;
   return row ? *row : missing;
+}
+
+// Each of the row's fields (the panel list's roles) by name.
+inline QVariantMap fieldsOf(const PanelRow& row) {
+  QVariantMap fields;
+  for (const tavio::app::RowField& field : tavio::app::kRowFields) fields.insert(field.name, field.read(row));
+  return fields;
 }
 
 inline QStringList rowIds(const PanelSection& section) {

@@ -202,9 +202,10 @@ TEST_F(ShellModelTest, PhoneListSignalsOnlyTheRowsThatChanged) {
   EXPECT_EQ(inserted.count(), 2);
 }
 
-QStringList controlKeys(const tavio::app::StageModel& stage) {
+QStringList controlKeys(tavio::app::StageModel& stage) {
+  QAbstractItemModel* bar = stage.controlBar();
   QStringList keys;
-  for (const QVariant& button : stage.controlBar()) keys << button.toMap().value("key").toString();
+  for (int i = 0; i < bar->rowCount(); ++i) keys << bar->data(bar->index(i, 0), bar->roleNames().key("key")).toString();
   return keys;
 }
 
@@ -218,11 +219,11 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   await(controller->phones().setRequirePin(false));
   EXPECT_EQ(stage.pinLine(), "No PIN needed");
   await(controller->phones().setRequirePin(true));
-  EXPECT_TRUE(stage.controlBar().isEmpty());
+  EXPECT_EQ(stage.controlBar()->rowCount(), 0);
 
   auto phone = join("a", "Pixel");
   ASSERT_TRUE(waitUntil([&] { return !stage.waiting(); }));
-  EXPECT_EQ(stage.pill().value("name").toString(), "Pixel");
+  EXPECT_EQ(stage.pill()->name(), "Pixel");
   const QStringList keys = controlKeys(stage);
   for (const char* key : {"virtualCamera", "record", "snapshot", "mute", "pause", "mirror", "rotate", "torch"}) {
     EXPECT_TRUE(keys.contains(key)) << key;
@@ -267,7 +268,7 @@ TEST_F(ShellModelTest, StageShowsTheWaitingCardThenDrivesTheShownPhone) {
   stage.choosePhone(1);
   EXPECT_TRUE(waitUntil([&] { return stage.phoneButtons()[1].toMap().value("selected").toBool(); }));
   EXPECT_EQ(controller->phones().active(), controller->phones().slots()[1]);
-  EXPECT_EQ(stage.pill().value("name").toString(), "iPhone");
+  EXPECT_EQ(stage.pill()->name(), "iPhone");
 }
 
 TEST_F(ShellModelTest, ConnectionPanelChoosesBetweenAppAndBrowser) {

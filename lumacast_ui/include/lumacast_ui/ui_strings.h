@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "lumacast_ui/tavio_strings.h"
 
@@ -13,8 +14,12 @@ namespace lumacast {
 
 class UiStrings : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the app's")
   Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-  Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+  // A plain variant to QML (the same object as the map): the tools that check bindings would
+  // look each key up among QVariantMap's own members.
+  Q_PROPERTY(QVariant texts READ textTable NOTIFY changed)
 
  public:
   explicit UiStrings(const QString& language, QObject* parent = nullptr);
@@ -24,6 +29,7 @@ class UiStrings : public QObject {
   void setLanguage(const QString& language);
 
   const QVariantMap& texts() const { return texts_; }
+  QVariant textTable() const { return texts_; }
   Q_INVOKABLE QString t(const QString& key, const QVariantMap& args = {}) const;
 
  Q_SIGNALS:

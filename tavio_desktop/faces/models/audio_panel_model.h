@@ -17,8 +17,10 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class AudioPanelModel : public PanelModel {
+class AudioPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   AudioPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

@@ -19,8 +19,10 @@ namespace tavio::app {
 class ReceiverController;
 struct CameraPanelInput;
 
-class CameraPanelModel : public PanelModel {
+class CameraPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   CameraPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

@@ -18,8 +18,10 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class ConnectionPanelModel : public PanelModel {
+class ConnectionPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
   // What the QR code and the copy button give: the app's pairing link, or in browser mode the
   // browser link.
   Q_PROPERTY(QString pairingUri READ pairingUri NOTIFY headerChanged)

@@ -19,8 +19,10 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class EffectsPanelModel : public PanelModel {
+class EffectsPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   EffectsPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);
@@ -32,7 +34,7 @@ class EffectsPanelModel : public PanelModel {
   // "overlayRemove" removes the overlay.
   void activate(const QString& id) override;
   // The file dialog's name filters for the image rows.
-  Q_INVOKABLE QStringList imageNameFilters() const;
+  QStringList imageNameFilters() const override;
 
  private:
   std::vector<PanelSection> build(const lumacast::TavioStrings& texts) const override;

@@ -18,8 +18,10 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class GeneralPanelModel : public PanelModel {
+class GeneralPanelModel : public tavio::app::PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   GeneralPanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

@@ -17,8 +17,10 @@ namespace tavio::app {
 
 class ReceiverController;
 
-class ImagePanelModel : public PanelModel {
+class ImagePanelModel : public tavio::app::PanelModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
 
  public:
   ImagePanelModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent = nullptr);

@@ -4,9 +4,11 @@ namespace tavio::app {
 
 namespace {
 
-constexpr int kRowRole = Qt::UserRole + 1;
-constexpr int kTitleRole = Qt::UserRole + 2;
-constexpr int kRowsRole = Qt::UserRole + 3;
+// A row list's roles: the row's fields from kFirstFieldRole on, in kRowFields' order.
+constexpr int kFirstFieldRole = Qt::UserRole + 1;
+// The section list's roles.
+constexpr int kTitleRole = Qt::UserRole + 1;
+constexpr int kRowsRole = Qt::UserRole + 2;
 
 bool sameShape(const std::vector<PanelRow>& a, const std::vector<PanelRow>& b) {
   if (a.size() != b.size()) return false;
@@ -25,11 +27,18 @@ int PanelRowListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant PanelRowListModel::data(const QModelIndex& index, int role) const {
-  if (role != kRowRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  return rowToVariant(rows_[static_cast<size_t>(index.row())]);
+  const int field = role - kFirstFieldRole;
+  if (field < 0 || field >= static_cast<int>(kRowFields.size()) || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+    return {};
+  }
+  return kRowFields[static_cast<size_t>(field)].read(rows_[static_cast<size_t>(index.row())]);
 }
 
-QHash<int, QByteArray> PanelRowListModel::roleNames() const { return {{kRowRole, "row"}}; }
+QHash<int, QByteArray> PanelRowListModel::roleNames() const {
+  QHash<int, QByteArray> names;
+  for (size_t i = 0; i < kRowFields.size(); ++i) names.insert(kFirstFieldRole + static_cast<int>(i), kRowFields[i].name);
+  return names;
+}
 
 void PanelRowListModel::update(std::vector<PanelRow> rows) {
   if (!sameShape(rows_, rows)) {
@@ -42,7 +51,7 @@ void PanelRowListModel::update(std::vector<PanelRow> rows) {
     if (rows_[i] == rows[i]) continue;
     rows_[i] = std::move(rows[i]);
     const QModelIndex at = index(static_cast<int>(i));
-    Q_EMIT dataChanged(at, at, {kRowRole});
+    Q_EMIT dataChanged(at, at);
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <vector>
 
@@ -13,9 +14,11 @@
 
 namespace tavio::app {
 
-// One section's rows; role "row" is the row as rowToVariant gives it.
+// One section's rows; a role for each of the row's fields (kRowFields, by their names).
 class PanelRowListModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("a panel model's")
 
  public:
   explicit PanelRowListModel(QObject* parent = nullptr);
@@ -35,6 +38,8 @@ class PanelRowListModel : public QAbstractListModel {
 // The sections; roles "title" (a string) and "rowList" (the section's PanelRowListModel).
 class PanelSectionListModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("a panel model's")
 
  public:
   explicit PanelSectionListModel(QObject* parent = nullptr);

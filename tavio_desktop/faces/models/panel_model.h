@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <vector>
 
@@ -23,22 +25,27 @@ namespace tavio::app {
 
 class ReceiverController;
 
+// Subclasses name it in full (tavio::app::PanelModel): Qt 6.4's type registrar finds a base class
+// by the name written, and QML would not know them as panel models.
 class PanelModel : public QObject {
   Q_OBJECT
-  // A PanelSectionListModel.
-  Q_PROPERTY(QObject* sections READ sectionList CONSTANT)
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
+  Q_PROPERTY(tavio::app::PanelSectionListModel* sections READ sectionList CONSTANT)
 
  public:
   // The rows as they stand (as the panel shows them: see withoutRepeatedHeaders).
   const std::vector<PanelSection>& sections() const { return sections_; }
   // How many times the rows have been built (tests count them).
   int rebuilds() const { return rebuilds_; }
-  QObject* sectionList() { return &list_; }
+  PanelSectionListModel* sectionList() { return &list_; }
 
   // A control's new value, by row id.
   Q_INVOKABLE virtual void set(const QString& id, const QVariant& value) = 0;
   // A row or its button was pressed, by id.
   Q_INVOKABLE virtual void activate(const QString& id) = 0;
+  // What the panel's file rows offer to open (the file dialog's name filters); none by default.
+  Q_INVOKABLE virtual QStringList imageNameFilters() const { return {}; }
 
  Q_SIGNALS:
   // The rows differ from what they were.

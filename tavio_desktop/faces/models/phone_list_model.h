@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
 #include <vector>
@@ -17,6 +18,8 @@ class ReceiverController;
 
 class PhoneListModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
  public:

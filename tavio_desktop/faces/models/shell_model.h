@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include "notice.h"
 
@@ -21,6 +22,8 @@ class ReceiverController;
 
 class ShellModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
   // The open panel's key, or empty when the side panel is closed.
   Q_PROPERTY(QString openPanel READ openPanel NOTIFY changed)
   // The title of the panel the side panel shows: the open one, or while it slides shut the last

@@ -13,7 +13,10 @@
 namespace tavio::app {
 
 StageModel::StageModel(ReceiverController& controller, lumacast::UiStrings& strings, QObject* parent)
-    : QObject(parent), controller_(controller), strings_(strings) {
+    : QObject(parent),
+      controller_(controller),
+      strings_(strings),
+      controlBar_({"key", "icon", "tooltip", "selected", "danger", "label", "busy", "accessibleName"}) {
   // The pill shows the link's statistics, the control bar the recorded seconds, the frame tap
   // warning the pipeline's.
   connect(&controller_.phones(), &ReceiverPhones::changed, this, &StageModel::changed);
@@ -22,6 +25,14 @@ StageModel::StageModel(ReceiverController& controller, lumacast::UiStrings& stri
   connect(&controller_.camera(), &ReceiverCamera::changed, this, &StageModel::changed);
   connect(&controller_.poll(), &ReceiverPoll::changed, this, &StageModel::changed);
   connect(&strings_, &lumacast::UiStrings::changed, this, &StageModel::changed);
+
+  // The lists follow whatever the stage's properties follow.
+  connect(this, &StageModel::changed, this, [this] {
+    updateControlBar();
+    updatePill();
+  });
+  updateControlBar();
+  updatePill();
 }
 
 bool StageModel::waiting() const { return controller_.phones().slots().empty(); }
@@ -92,22 +103,14 @@ QString keyOf(ControlButton button) {
   return {};
 }
 
-QString toneName(TextTone tone) {
-  switch (tone) {
-    case TextTone::secondary: return QStringLiteral("secondary");
-    case TextTone::good: return QStringLiteral("good");
-    case TextTone::warning: return QStringLiteral("warning");
-    case TextTone::danger: return QStringLiteral("danger");
-    case TextTone::normal: break;
-  }
-  return QStringLiteral("normal");
-}
-
 }  // namespace
 
-QVariantList StageModel::controlBar() const {
+void StageModel::updateControlBar() {
   const std::shared_ptr<PhoneSlot> phone = shown();
-  if (!phone) return {};
+  if (!phone) {
+    controlBar_.update({});
+    return;
+  }
   const lumacast::CameraSettings settings = phone->settings();
   ControlBarState state;
   state.virtualCameraRunning = controller_.camera().status().running;
@@ -118,25 +121,21 @@ QVariantList StageModel::controlBar() const {
   state.paused = settings.paused;
   state.mirrored = controller_.output().effective().mirror;
   state.torch = settings.torch;
-  QVariantList buttons;
+  std::vector<QVariantList> buttons;
   const lumacast::TavioStrings strings(strings_.language());
   for (const ControlBarItem& item : controlBarItems(strings, state, phone->caps())) {
-    buttons.append(QVariantMap{
-        {QStringLiteral("key"), keyOf(item.button)},
-        {QStringLiteral("icon"), item.icon},
-        {QStringLiteral("tooltip"), item.tooltip},
-        {QStringLiteral("selected"), item.selected},
-        {QStringLiteral("danger"), item.button == ControlButton::record},
-        {QStringLiteral("label"), item.label},
-        {QStringLiteral("busy"), item.busy},
-        {QStringLiteral("accessibleName"), accessibleName(strings, item, state)}});
+    buttons.push_back({keyOf(item.button), item.icon, item.tooltip, item.selected, item.button == ControlButton::record,
+                       item.label, item.busy, accessibleName(strings, item, state)});
   }
-  return buttons;
+  controlBar_.update(std::move(buttons));
 }
 
-QVariantMap StageModel::pill() const {
+void StageModel::updatePill() {
   const std::shared_ptr<PhoneSlot> phone = shown();
-  if (!phone) return {};
+  if (!phone) {
+    pill_.show({}, {});
+    return;
+  }
   PillState state;
   state.name = phone->name();
   state.stats = phone->stats();
@@ -145,18 +144,7 @@ QVariantMap StageModel::pill() const {
     state.batteryPercent = static_cast<int>(*phone->state()->battery);
     state.charging = phone->state()->charging;
   }
-  QVariantList items;
-  const std::vector<PillItem> pillParts = pillItems(lumacast::TavioStrings(strings_.language()), state);
-  for (const PillItem& item : pillParts) {
-    items.append(QVariantMap{{QStringLiteral("icon"), item.icon},
-                             {QStringLiteral("text"), item.text},
-                             {QStringLiteral("tone"), toneName(item.tone)},
-                             {QStringLiteral("tooltip"), item.tooltip},
-                             {QStringLiteral("strong"), item.strong},
-                             {QStringLiteral("elides"), item.elides}});
-  }
-  return {{QStringLiteral("name"), state.name}, {QStringLiteral("items"), items},
-          {QStringLiteral("text"), pillText(pillParts)}};
+  pill_.show(state.name, pillItems(lumacast::TavioStrings(strings_.language()), state));
 }
 
 bool StageModel::frameTapWarning() const {

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <memory>
+
+#include "models/status_pill_model.h"
+#include "models/value_list_model.h"
 
 namespace lumacast {
 class UiStrings;
@@ -23,12 +26,15 @@ class ReceiverController;
 
 class StageModel : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the window's")
   Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
   Q_PROPERTY(QString pairingUri READ pairingUri NOTIFY changed)
   // The grouped PIN while one is required (drawn large), else "No PIN needed".
   Q_PROPERTY(QString pinLine READ pinLine NOTIFY changed)
   Q_PROPERTY(bool pinRequired READ pinRequired NOTIFY changed)
-  Q_PROPERTY(QStringList addressLines READ addressLines NOTIFY changed)
+  // The first three address lines, one line each.
+  Q_PROPERTY(QString addressText READ addressText NOTIFY changed)
   // Texture ids as numbers (QML has no 64-bit integers); -1 when there is none.
   Q_PROPERTY(double previewTextureId READ previewTextureId NOTIFY changed)
   Q_PROPERTY(double phoneTextureId READ phoneTextureId NOTIFY changed)
@@ -39,13 +45,11 @@ class StageModel : public QObject {
   // Applied to the phone's own renderer only (the preview has them already).
   Q_PROPERTY(bool mirror READ mirror NOTIFY changed)
   Q_PROPERTY(bool flip READ flip NOTIFY changed)
-  // The control bar's buttons in order: {key, icon, tooltip, selected, danger, label, busy,
-  // accessibleName}.
-  Q_PROPERTY(QVariantList controlBar READ controlBar NOTIFY changed)
-  // The status pill of the shown phone: {name, items, text (all of it read as one)}, the items in
-  // order as {icon, text, tone, tooltip, strong, elides} (see PillItem); tones are "normal",
-  // "secondary", "good", "warning" or "danger".
-  Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
+  // The control bar's buttons in order; roles key, icon, tooltip, selected, danger, label, busy,
+  // accessibleName.
+  Q_PROPERTY(tavio::app::ValueListModel* controlBar READ controlBar CONSTANT)
+  // The shown phone's status pill.
+  Q_PROPERTY(tavio::app::StatusPillModel* pill READ pill CONSTANT)
   // The frame tap is missing while the shown phone's stream has arrived and no frame comes in.
   Q_PROPERTY(bool frameTapWarning READ frameTapWarning NOTIFY changed)
   // With more than one phone, a button each in slot order: {name, icon, selected}; else empty.
@@ -59,14 +63,15 @@ class StageModel : public QObject {
   QString pinLine() const;
   bool pinRequired() const;
   QStringList addressLines() const;
+  QString addressText() const { return addressLines().join(QLatin1Char('\n')); }
   double previewTextureId() const;
   double phoneTextureId() const;
   double outputAspect() const;
   bool smoothPreview() const;
   bool mirror() const;
   bool flip() const;
-  QVariantList controlBar() const;
-  QVariantMap pill() const;
+  ValueListModel* controlBar() { return &controlBar_; }
+  StatusPillModel* pill() { return &pill_; }
   QVariantList phoneButtons() const;
   bool frameTapWarning() const;
 
@@ -84,9 +89,14 @@ class StageModel : public QObject {
  private:
   // The active phone, or the first while none is.
   std::shared_ptr<PhoneSlot> shown() const;
+  // The control bar's buttons and the pill as the shown phone has them now.
+  void updateControlBar();
+  void updatePill();
 
   ReceiverController& controller_;
   lumacast::UiStrings& strings_;
+  ValueListModel controlBar_;
+  StatusPillModel pill_;
 };
 
 }  // namespace tavio::app

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // Pairing and the link: the choice between the phone app and a browser, the QR code with a copy
 // button and the PIN (in browser mode also the certificate's fingerprint), then the panel's rows
@@ -8,8 +9,8 @@ import Lumacast.Ui
 Column {
     id: root
 
-    required property QtObject model
-    required property QtObject strings
+    required property ConnectionPanelModel model
+    required property UiStrings strings
 
     spacing: 14
 
@@ -36,7 +37,8 @@ Column {
             anchors.centerIn: parent
             width: 150
             height: 150
-            sourceSize: Qt.size(150, 150)
+            sourceSize.width: 150
+            sourceSize.height: 150
             smooth: false
             cache: false
             source: "image://qr/" + encodeURIComponent(root.model.pairingUri)
@@ -120,59 +122,15 @@ Column {
     Connections {
         target: root.model
         function onRenameRequested() {
-            nameField.text = root.model.receiverName
-            renameDialog.open()
-            nameField.forceActiveFocus()
+            renameDialog.ask(root.model.receiverName)
         }
     }
 
-    Dialog {
+    TavioPromptDialog {
         id: renameDialog
-        objectName: "renameDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        standardButtons: Dialog.NoButton
-
-        background: Rectangle {
-            radius: 14
-            color: TavioTheme.card
-            border.width: 0.5
-            border.color: TavioTheme.separator
-        }
-
-        header: Label {
-            padding: 16
-            bottomPadding: 0
-            text: root.strings.texts.computerName
-            font: TavioTheme.headline
-            color: TavioTheme.text
-        }
-
-        contentItem: Column {
-            spacing: 14
-            TavioTextField {
-                id: nameField
-                objectName: "renameField"
-                width: 280
-                onAccepted: renameDialog.accept()
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button {
-                    text: root.strings.texts.cancel
-                    onClicked: renameDialog.reject()
-                }
-                Button {
-                    objectName: "renameSave"
-                    text: root.strings.texts.save
-                    highlighted: true
-                    onClicked: renameDialog.accept()
-                }
-            }
-        }
-
-        onAccepted: root.model.rename(nameField.text)
+        key: "rename"
+        strings: root.strings
+        title: root.strings.texts.computerName
+        onAccepted: root.model.rename(renameDialog.text)
     }
 }

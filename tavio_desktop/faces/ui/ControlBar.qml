@@ -1,12 +1,13 @@
 import QtQuick
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The round buttons under the picture: virtual camera, record (with its time), snapshot, the
 // phone's microphone, pause, mirror, rotate, switch camera and torch.
 TavioGlassBar {
     id: bar
 
-    required property QtObject stage
+    required property StageModel stage
 
     spacing: 8
 
@@ -14,19 +15,22 @@ TavioGlassBar {
         model: bar.stage.controlBar
 
         TavioGlassButton {
-            required property var modelData
+            id: button
 
-            objectName: "control-" + modelData.key
-            icon: modelData.icon
-            tooltip: modelData.tooltip
-            accessibleName: modelData.accessibleName
-            selected: modelData.selected
-            danger: modelData.danger
-            label: modelData.label
+            required property string key
+            required property bool busy
+            required icon
+            required tooltip
+            required accessibleName
+            required selected
+            required danger
+            required label
+
+            objectName: "control-" + key
             // Busy: dimmed and deaf to presses until the work is done.
-            enabled: !modelData.busy
+            enabled: !busy
             size: 44
-            onClicked: bar.stage.press(modelData.key)
+            onClicked: bar.stage.press(button.key)
         }
     }
 }

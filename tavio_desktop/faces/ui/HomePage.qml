@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Lumacast.Ui
+import Tavio.Desktop
 
 // Stage, side panel and rail side by side on the diagonal gradient, with the notice bar on top
 // (above the stage's control bar). Tab walks them rail first: the rail, the open panel's rows, the
@@ -8,11 +9,11 @@ import Lumacast.Ui
 Item {
     id: page
 
-    required property QtObject shell
-    required property QtObject strings
-    required property QtObject phones
-    required property QtObject stage
-    required property var panels
+    required property ShellModel shell
+    required property UiStrings strings
+    required property PhoneListModel phones
+    required property StageModel stage
+    required property PanelModels panels
 
     // Where keys go before Tab reaches a control; an Escape that no control or popup took closes
     // the open panel.

@@ -1,13 +1,13 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Toolkit 1.0
+import Tavio.Desktop
 
 // The shown phone's picture with the output's shape, centred in its area, on black with rounded
 // corners: the processed preview, or the phone's own renderer while there is no preview.
 Item {
     id: area
 
-    required property QtObject stage
+    required property StageModel stage
 
     readonly property real aspect: stage.outputAspect > 0 ? stage.outputAspect : 16 / 9
     readonly property bool preview: stage.previewTextureId >= 0

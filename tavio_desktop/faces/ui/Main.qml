@@ -1,15 +1,17 @@
 import QtQuick
 import QtQuick.Window
+import Lumacast.Ui
+import Tavio.Desktop
 
 // The main window; the C++ side places it, titles it and handles its close button.
 Window {
     id: window
 
-    required property QtObject shell
-    required property QtObject strings
-    required property QtObject phones
-    required property QtObject stage
-    required property var panels
+    required property ShellModel shell
+    required property UiStrings strings
+    required property PhoneListModel phones
+    required property StageModel stage
+    required property PanelModels panels
 
     width: 1240
     height: 780

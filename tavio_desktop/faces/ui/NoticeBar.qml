@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The floating message bar of the latest notice; red for errors.
 Rectangle {
     id: bar
 
-    required property QtObject shell
+    required property ShellModel shell
 
     width: 420
     height: text.implicitHeight + 24

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Lumacast.Ui
+import Tavio.Desktop
 
 // Draws a settings panel's sections as its model lists them (title and rows, see
 // panel_list_model.h) and hands what the user does back to the model: set(id, value) for a
@@ -9,7 +10,7 @@ import Lumacast.Ui
 Column {
     id: root
 
-    required property QtObject model
+    required property PanelModel model
 
     spacing: 14
 
@@ -20,7 +21,7 @@ Column {
             id: section
             required property string title
             // Not "rows": that is the section's own list of row items.
-            required property QtObject rowList
+            required property PanelRowListModel rowList
 
             width: root.width
             header: title
@@ -30,20 +31,35 @@ Column {
 
                 Loader {
                     id: slot
-                    // Updated in place when the row's values change (see panel_list_model.h).
-                    required property var row
+                    // The row's fields (kRowFields), updated in place when its values change (see
+                    // panel_list_model.h).
+                    required property string kind
+                    required property string rowId
+                    required property string title
+                    required property string subtitle
+                    required property string icon
+                    required property var value
+                    required property string valueText
+                    required property var options
+                    required property real from
+                    required property real to
+                    required property int divisions
+                    // Every kind of row dims itself when disabled (the theme's disabledOpacity).
+                    required enabled
+                    required property string buttonText
+                    required property string buttonIcon
+                    required property string buttonId
+                    required property string accessibleName
 
                     width: section.width
-                    objectName: "row-" + row.id
-                    // Every kind of row dims itself when disabled (the theme's disabledOpacity).
-                    enabled: row.enabled
+                    objectName: "row-" + rowId
                     // A text row with a subtitle or an icon reads as a plain row without an action.
                     sourceComponent: ({
-                        text: row.subtitle === "" && row.icon === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
+                        text: slot.subtitle === "" && slot.icon === "" ? textRow : actionRow, action: actionRow, "switch": switchRow, slider: sliderRow,
                         dropdown: dropdownRow, choice: choiceRow, value: valueRow, swatches: swatchesRow,
                         chips: chipsRow, removable: removableRow, filePicker: filePickerRow,
                         actionButton: actionButtonRow
-                    })[row.kind]
+                    })[slot.kind]
 
                     Component {
                         id: textRow
@@ -52,7 +68,7 @@ Column {
                             rightPadding: 16
                             topPadding: 8
                             bottomPadding: 8
-                            text: slot.row.title
+                            text: slot.title
                             font: TavioTheme.footnote
                             color: TavioTheme.secondaryText
                             wrapMode: Text.Wrap
@@ -65,24 +81,24 @@ Column {
                     Component {
                         id: actionRow
                         TavioRow {
-                            title: slot.row.title
-                            subtitle: slot.row.subtitle
-                            icon: slot.row.icon
-                            tappable: slot.row.kind === "action" && slot.row.id !== ""
-                                      && slot.row.buttonText === ""
-                            onTapped: root.model.activate(slot.row.id)
-                            trailing: slot.row.buttonText === "" ? null : rowButton
+                            title: slot.title
+                            subtitle: slot.subtitle
+                            icon: slot.icon
+                            tappable: slot.kind === "action" && slot.rowId !== ""
+                                      && slot.buttonText === ""
+                            onTapped: root.model.activate(slot.rowId)
+                            trailing: slot.buttonText === "" ? null : rowButton
 
                             Button {
                                 id: rowButton
                                 objectName: "rowButton"
-                                visible: slot.row.buttonText !== ""
+                                visible: slot.buttonText !== ""
                                 flat: true
                                 // Only the text: the row's line and its right edge are the button's.
                                 padding: 0
                                 background: null
-                                text: slot.row.buttonText
-                                onClicked: root.model.activate(slot.row.id)
+                                text: slot.buttonText
+                                onClicked: root.model.activate(slot.rowId)
                                 contentItem: Text {
                                     text: rowButton.text
                                     font: TavioTheme.body
@@ -101,55 +117,55 @@ Column {
                     Component {
                         id: switchRow
                         SwitchRow {
-                            label: slot.row.title
-                            hint: slot.row.subtitle
-                            checked: slot.row.value
-                            onToggled: checked => root.model.set(slot.row.id, checked)
+                            label: slot.title
+                            hint: slot.subtitle
+                            checked: slot.value
+                            onToggled: checked => root.model.set(slot.rowId, checked)
                         }
                     }
 
                     Component {
                         id: sliderRow
                         SliderRow {
-                            label: slot.row.title
-                            value: slot.row.value
-                            from: slot.row.from
-                            to: slot.row.to
-                            divisions: slot.row.divisions
-                            valueText: slot.row.valueText
-                            accessibleName: slot.row.accessibleName
-                            onMoved: value => root.model.set(slot.row.id, value)
+                            label: slot.title
+                            value: slot.value
+                            from: slot.from
+                            to: slot.to
+                            divisions: slot.divisions
+                            valueText: slot.valueText
+                            accessibleName: slot.accessibleName
+                            onMoved: value => root.model.set(slot.rowId, value)
                         }
                     }
 
                     Component {
                         id: dropdownRow
                         DropdownRow {
-                            label: slot.row.title
-                            hint: slot.row.subtitle
-                            value: slot.row.value
-                            options: slot.row.options
-                            accessibleName: slot.row.accessibleName
-                            onActivated: value => root.model.set(slot.row.id, value)
+                            label: slot.title
+                            hint: slot.subtitle
+                            value: slot.value
+                            options: slot.options
+                            accessibleName: slot.accessibleName
+                            onActivated: value => root.model.set(slot.rowId, value)
                         }
                     }
 
                     Component {
                         id: choiceRow
                         ChoiceRow {
-                            label: slot.row.title
-                            value: slot.row.value
-                            options: slot.row.options
-                            onChosen: value => root.model.set(slot.row.id, value)
+                            label: slot.title
+                            value: slot.value
+                            options: slot.options
+                            onChosen: value => root.model.set(slot.rowId, value)
                         }
                     }
 
                     Component {
                         id: valueRow
                         TavioRow {
-                            title: slot.row.title
+                            title: slot.title
                             trailing: Text {
-                                text: slot.row.valueText
+                                text: slot.valueText
                                 font: TavioTheme.body
                                 color: TavioTheme.secondaryText
                             }
@@ -165,7 +181,7 @@ Column {
                             opacity: enabled ? 1 : TavioTheme.disabledOpacity
                             Text {
                                 leftPadding: 16
-                                text: slot.row.title
+                                text: slot.title
                                 font: TavioTheme.subhead
                                 color: TavioTheme.text
                                 visible: text !== ""
@@ -175,21 +191,21 @@ Column {
                                 width: slot.width - 32
                                 spacing: 6
                                 Repeater {
-                                    model: slot.row.options
+                                    model: slot.options
                                     Rectangle {
                                         id: chip
                                         required property var modelData
-                                        readonly property bool chosen: modelData.value === slot.row.value
+                                        readonly property bool chosen: modelData.value === slot.value
                                         activeFocusOnTab: true
-                                        Keys.onSpacePressed: root.model.set(slot.row.id, modelData.value)
-                                        Keys.onReturnPressed: root.model.set(slot.row.id, modelData.value)
-                                        Keys.onEnterPressed: root.model.set(slot.row.id, modelData.value)
+                                        Keys.onSpacePressed: root.model.set(slot.rowId, modelData.value)
+                                        Keys.onReturnPressed: root.model.set(slot.rowId, modelData.value)
+                                        Keys.onEnterPressed: root.model.set(slot.rowId, modelData.value)
                                         Accessible.role: Accessible.RadioButton
                                         Accessible.name: modelData.label
                                         Accessible.checkable: true
                                         Accessible.checked: chosen
                                         Accessible.focusable: true
-                                        Accessible.onPressAction: root.model.set(slot.row.id, modelData.value)
+                                        Accessible.onPressAction: root.model.set(slot.rowId, modelData.value)
                                         width: chipText.implicitWidth + 20
                                         height: 26
                                         radius: 13
@@ -202,7 +218,7 @@ Column {
                                             color: parent.chosen ? "white" : TavioTheme.text
                                         }
                                         TapHandler {
-                                            onTapped: root.model.set(slot.row.id, parent.modelData.value)
+                                            onTapped: root.model.set(slot.rowId, parent.modelData.value)
                                         }
                                         TavioFocusRing {
                                             shown: chip.activeFocus
@@ -217,16 +233,16 @@ Column {
                     Component {
                         id: removableRow
                         TavioRow {
-                            title: slot.row.title
-                            subtitle: slot.row.subtitle
-                            icon: slot.row.icon
+                            title: slot.title
+                            subtitle: slot.subtitle
+                            icon: slot.icon
                             tappable: true
-                            onTapped: root.model.activate(slot.row.id)
+                            onTapped: root.model.activate(slot.rowId)
                             trailing: TavioGlassButton {
                                 icon: "trash"
                                 size: 28
-                                tooltip: slot.row.buttonText
-                                onClicked: root.model.set(slot.row.id, false)
+                                tooltip: slot.buttonText
+                                onClicked: root.model.set(slot.rowId, false)
                             }
                         }
                     }
@@ -234,16 +250,16 @@ Column {
                     Component {
                         id: actionButtonRow
                         TavioRow {
-                            title: slot.row.title
-                            subtitle: slot.row.subtitle
-                            icon: slot.row.icon
-                            tappable: slot.row.id !== ""
-                            onTapped: root.model.activate(slot.row.id)
+                            title: slot.title
+                            subtitle: slot.subtitle
+                            icon: slot.icon
+                            tappable: slot.rowId !== ""
+                            onTapped: root.model.activate(slot.rowId)
                             trailing: TavioGlassButton {
-                                icon: slot.row.buttonIcon
+                                icon: slot.buttonIcon
                                 size: 28
-                                tooltip: slot.row.buttonText
-                                onClicked: root.model.activate(slot.row.buttonId)
+                                tooltip: slot.buttonText
+                                onClicked: root.model.activate(slot.buttonId)
                             }
                         }
                     }
@@ -251,12 +267,12 @@ Column {
                     Component {
                         id: filePickerRow
                         TavioRow {
-                            title: slot.row.title
-                            subtitle: slot.row.subtitle
-                            icon: slot.row.icon
+                            title: slot.title
+                            subtitle: slot.subtitle
+                            icon: slot.icon
                             tappable: true
                             onTapped: {
-                                fileDialog.rowId = slot.row.id
+                                fileDialog.rowId = slot.rowId
                                 fileDialog.open()
                             }
                         }
@@ -265,33 +281,33 @@ Column {
                     Component {
                         id: swatchesRow
                         TavioRow {
-                            title: slot.row.title
+                            title: slot.title
                             trailing: Row {
                                 spacing: 6
                                 Repeater {
-                                    model: slot.row.options
+                                    model: slot.options
                                     Rectangle {
                                         id: swatch
                                         required property var modelData
                                         activeFocusOnTab: true
-                                        Keys.onSpacePressed: root.model.set(slot.row.id, modelData.value)
-                                        Keys.onReturnPressed: root.model.set(slot.row.id, modelData.value)
-                                        Keys.onEnterPressed: root.model.set(slot.row.id, modelData.value)
+                                        Keys.onSpacePressed: root.model.set(slot.rowId, modelData.value)
+                                        Keys.onReturnPressed: root.model.set(slot.rowId, modelData.value)
+                                        Keys.onEnterPressed: root.model.set(slot.rowId, modelData.value)
                                         Accessible.role: Accessible.RadioButton
                                         Accessible.name: modelData.label
                                         Accessible.checkable: true
-                                        Accessible.checked: modelData.value === slot.row.value
+                                        Accessible.checked: modelData.value === slot.value
                                         Accessible.focusable: true
-                                        Accessible.onPressAction: root.model.set(slot.row.id, modelData.value)
+                                        Accessible.onPressAction: root.model.set(slot.rowId, modelData.value)
                                         width: 22
                                         height: 22
                                         radius: 11
                                         color: modelData.value
-                                        border.width: modelData.value === slot.row.value ? 2 : 0.5
-                                        border.color: modelData.value === slot.row.value ? TavioTheme.accent
+                                        border.width: modelData.value === slot.value ? 2 : 0.5
+                                        border.color: modelData.value === slot.value ? TavioTheme.accent
                                                                                              : TavioTheme.separator
                                         TapHandler {
-                                            onTapped: root.model.set(slot.row.id, parent.modelData.value)
+                                            onTapped: root.model.set(slot.rowId, parent.modelData.value)
                                         }
                                         TavioFocusRing {
                                             shown: swatch.activeFocus
@@ -311,7 +327,7 @@ Column {
     FileDialog {
         id: fileDialog
         property string rowId
-        nameFilters: root.model.imageNameFilters ? root.model.imageNameFilters() : []
+        nameFilters: root.model.imageNameFilters()
         onAccepted: root.model.set(rowId, selectedFile)
     }
 }

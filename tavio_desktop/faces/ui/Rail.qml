@@ -1,11 +1,12 @@
 import QtQuick
 import Lumacast.Ui
+import Tavio.Desktop
 
 // One round button per panel at the top of the right edge, on a glass column.
 TavioGlassPanel {
     id: rail
 
-    required property QtObject shell
+    required property ShellModel shell
 
     padding: 6
     radius: 26

@@ -1,16 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The open settings panel: 360 wide when open, sliding over 280 ms; its content keeps a width of
 // 352 so nothing reflows while it slides.
 Item {
     id: panel
 
-    required property QtObject shell
-    required property QtObject strings
-    // The panels' models by panel key.
-    required property var panels
+    required property ShellModel shell
+    required property UiStrings strings
+    required property PanelModels panels
     property Item backdrop: null
 
     readonly property bool open: shell.openPanel !== ""
@@ -37,7 +37,7 @@ Item {
                 inside = inside.parent
             if (!inside)
                 return
-            const flick = scroll.contentItem
+            const flick = scroll.contentItem as Flickable
             const top = item.mapToItem(content, 0, 0).y - 8
             const bottom = top + item.height + 16
             if (top < flick.contentY)

@@ -1,16 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The live picture's place: the waiting card while no phone is connected (centred, scrolling when
 // the window is small), else the live picture between 56 from the top and 84 from the bottom.
 Item {
     id: stageArea
 
-    required property QtObject shell
-    required property QtObject phones
-    required property QtObject stage
-    required property QtObject strings
+    required property ShellModel shell
+    required property PhoneListModel phones
+    required property StageModel stage
+    required property UiStrings strings
     property Item backdrop: null
 
     // What the stage's own controls take at its bottom edge: the notice bar floats above it.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumacast.Ui
+import Tavio.Desktop
 
 // The shown phone's link at a glance: the model's items (REC while recording, transport and name,
 // latency, bit rate, size and frame rate, battery) with a thin divider between neighbours. Given
@@ -9,7 +10,7 @@ import Lumacast.Ui
 TavioGlassPanel {
     id: pill
 
-    required property var info
+    required property StatusPillModel info
 
     readonly property var tones: ({
         "normal": TavioTheme.text,
@@ -28,7 +29,7 @@ TavioGlassPanel {
 
     // One text to a screen reader, not its pieces.
     Accessible.role: Accessible.StaticText
-    Accessible.name: pill.info.text || ""
+    Accessible.name: pill.info.text
 
     RowLayout {
         id: row
@@ -36,18 +37,23 @@ TavioGlassPanel {
         spacing: 8
 
         Repeater {
-            model: pill.info.items || []
+            model: pill.info
 
             RowLayout {
                 id: item
 
-                required property var modelData
+                required property string icon
+                required property string text
+                required property string tone
+                required property string tooltip
+                required property bool strong
+                required property bool elides
                 required property int index
 
-                readonly property color tone: pill.tones[modelData.tone] || TavioTheme.text
+                readonly property color toneColor: pill.tones[tone] || TavioTheme.text
 
                 spacing: 8
-                Layout.fillWidth: modelData.elides
+                Layout.fillWidth: elides
 
                 Rectangle {
                     visible: item.index > 0
@@ -57,34 +63,34 @@ TavioGlassPanel {
                 }
                 RowLayout {
                     spacing: 4
-                    Layout.fillWidth: item.modelData.elides
+                    Layout.fillWidth: item.elides
 
                     TavioIcon {
-                        visible: item.modelData.icon !== ""
+                        visible: item.icon !== ""
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
-                        name: item.modelData.icon
-                        color: item.tone
+                        name: item.icon
+                        color: item.toneColor
                     }
                     Label {
-                        Layout.fillWidth: item.modelData.elides
+                        Layout.fillWidth: item.elides
                         // Whole pixels: the layout rounds, and a text a fraction short of its
                         // width would be cut.
                         Layout.preferredWidth: Math.ceil(implicitWidth)
                         Layout.maximumWidth: Layout.preferredWidth
                         // A name keeps a few letters before its ellipsis.
-                        Layout.minimumWidth: item.modelData.elides ? Math.min(Layout.preferredWidth, 40) : Layout.preferredWidth
-                        text: item.modelData.text
+                        Layout.minimumWidth: item.elides ? Math.min(Layout.preferredWidth, 40) : Layout.preferredWidth
+                        text: item.text
                         elide: Text.ElideRight
-                        font: item.modelData.strong ? TavioTheme.headline : TavioTheme.subhead
-                        color: item.tone
+                        font: item.strong ? TavioTheme.headline : TavioTheme.subhead
+                        color: item.toneColor
 
                         HoverHandler {
                             id: hover
                         }
                         TavioToolTip {
-                            visible: hover.hovered && item.modelData.tooltip !== ""
-                            text: item.modelData.tooltip
+                            visible: hover.hovered && item.tooltip !== ""
+                            text: item.tooltip
                         }
                     }
                 }

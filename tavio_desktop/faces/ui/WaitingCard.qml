@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Lumacast.Ui
+import Tavio.Desktop
 
 // How to connect a phone: the pairing code, the PIN and the addresses.
 TavioGlassPanel {
     id: card
 
-    required property QtObject stage
-    required property QtObject strings
+    required property StageModel stage
+    required property UiStrings strings
 
     fixedWidth: 560
     padding: 28
@@ -46,7 +47,8 @@ TavioGlassPanel {
                     anchors.centerIn: parent
                     width: 188
                     height: 188
-                    sourceSize: Qt.size(188, 188)
+                    sourceSize.width: 188
+                    sourceSize.height: 188
                     smooth: false
                     cache: false
                     source: "image://qr/" + encodeURIComponent(card.stage.pairingUri)
@@ -98,7 +100,7 @@ TavioGlassPanel {
                 TextEdit {
                     readOnly: true
                     selectByMouse: true
-                    text: card.stage.addressLines.join("\n")
+                    text: card.stage.addressText
                     font: TavioTheme.subhead
                     color: TavioTheme.text
                     selectionColor: TavioTheme.accent

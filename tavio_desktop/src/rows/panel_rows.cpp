@@ -1,6 +1,7 @@
 #include "rows/panel_rows.h"
 
-#include <array>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace tavio::app {
 
@@ -10,6 +11,14 @@ namespace {
 constexpr std::array<const char*, 12> kKindNames{"text",   "action",    "switch",     "slider",
                                                  "dropdown", "choice",   "value",      "swatches",
                                                  "chips",    "removable", "filePicker", "actionButton"};
+
+QVariant optionList(const PanelRow& row) {
+  QVariantList options;
+  for (const PanelOption& option : row.options) {
+    options.append(QVariantMap{{QStringLiteral("value"), option.value}, {QStringLiteral("label"), option.label}});
+  }
+  return options;
+}
 
 }  // namespace
 
@@ -37,28 +46,24 @@ QString accessibleName(const PanelRow& row) {
   return title + QStringLiteral(", ") + value;
 }
 
-QVariantMap rowToVariant(const PanelRow& row) {
-  QVariantList options;
-  for (const PanelOption& option : row.options) {
-    options.append(QVariantMap{{QStringLiteral("value"), option.value}, {QStringLiteral("label"), option.label}});
-  }
-  return {{QStringLiteral("kind"), QString::fromLatin1(kKindNames[static_cast<size_t>(row.kind)])},
-          {QStringLiteral("id"), row.id},
-          {QStringLiteral("title"), row.title},
-          {QStringLiteral("subtitle"), row.subtitle},
-          {QStringLiteral("icon"), row.icon},
-          {QStringLiteral("value"), row.value},
-          {QStringLiteral("valueText"), row.valueText},
-          {QStringLiteral("options"), options},
-          {QStringLiteral("from"), row.from},
-          {QStringLiteral("to"), row.to},
-          {QStringLiteral("divisions"), row.divisions},
-          {QStringLiteral("enabled"), row.enabled},
-          {QStringLiteral("buttonText"), row.buttonText},
-          {QStringLiteral("buttonIcon"), row.buttonIcon},
-          {QStringLiteral("buttonId"), row.buttonId},
-          {QStringLiteral("accessibleName"), accessibleName(row)}};
-}
+const std::array<RowField, 16> kRowFields{{
+    {"kind", [](const PanelRow& row) -> QVariant { return QString::fromLatin1(kKindNames[static_cast<size_t>(row.kind)]); }},
+    {"rowId", [](const PanelRow& row) -> QVariant { return row.id; }},
+    {"title", [](const PanelRow& row) -> QVariant { return row.title; }},
+    {"subtitle", [](const PanelRow& row) -> QVariant { return row.subtitle; }},
+    {"icon", [](const PanelRow& row) -> QVariant { return row.icon; }},
+    {"value", [](const PanelRow& row) { return row.value; }},
+    {"valueText", [](const PanelRow& row) -> QVariant { return row.valueText; }},
+    {"options", optionList},
+    {"from", [](const PanelRow& row) -> QVariant { return row.from; }},
+    {"to", [](const PanelRow& row) -> QVariant { return row.to; }},
+    {"divisions", [](const PanelRow& row) -> QVariant { return row.divisions; }},
+    {"enabled", [](const PanelRow& row) -> QVariant { return row.enabled; }},
+    {"buttonText", [](const PanelRow& row) -> QVariant { return row.buttonText; }},
+    {"buttonIcon", [](const PanelRow& row) -> QVariant { return row.buttonIcon; }},
+    {"buttonId", [](const PanelRow& row) -> QVariant { return row.buttonId; }},
+    {"accessibleName", [](const PanelRow& row) -> QVariant { return accessibleName(row); }},
+}};
 
 std::vector<PanelSection> withoutRepeatedHeaders(std::vector<PanelSection> sections) {
   for (PanelSection& section : sections) {

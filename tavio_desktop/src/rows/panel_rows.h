@@ -5,9 +5,8 @@
 
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
-#include <QVariantMap>
 
+#include <array>
 #include <vector>
 
 // Rows are written as designated initializers that name only the fields that matter for their
@@ -87,9 +86,14 @@ std::vector<PanelSection> withoutRepeatedHeaders(std::vector<PanelSection> secti
 // 30"). A switch's state is its own (checked), so its name is the title alone.
 QString accessibleName(const PanelRow& row);
 
-// For QML: {kind ("text", "action", ...), id, title, subtitle, icon, value, valueText,
-// options: [{value, label}], from, to, divisions, enabled, buttonText, buttonIcon, buttonId,
-// accessibleName}.
-QVariantMap rowToVariant(const PanelRow& row);
+// What QML reads of a row, one named field each (the panel list's roles, in this order): kind
+// ("text", "action", ...), rowId (the id: QML keeps the name "id" to itself), title, subtitle,
+// icon, value, valueText, options ([{value, label}]), from, to, divisions, enabled, buttonText,
+// buttonIcon, buttonId, accessibleName.
+struct RowField {
+  const char* name;
+  QVariant (*read)(const PanelRow& row);
+};
+extern const std::array<RowField, 16> kRowFields;
 
 }  // namespace tavio::app
