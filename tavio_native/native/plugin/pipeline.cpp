@@ -29,7 +29,8 @@ Image FromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) 
   return image;
 }
 
-// Copies the rows into the image (already of their size); whether every alpha byte is 255.
+// Copies the rows into the image (already of their size); whether every alpha byte is 255. One
+// pass: each block is checked on its way through.
 bool CopyRows(const uint8_t* pixels, int32_t bytes_per_row, Image& image) {
   using Bytes = uint8_t __attribute__((vector_size(16)));
   const size_t row_bytes = static_cast<size_t>(image.width) * 4;
@@ -38,15 +39,16 @@ bool CopyRows(const uint8_t* pixels, int32_t bytes_per_row, Image& image) {
   all = ~all;
   uint8_t tail = 255;
   for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* row = image.row(y);
-    std::memcpy(row, pixels + static_cast<ptrdiff_t>(y) * bytes_per_row, row_bytes);
-    // The copy is still in the cache: one more pass over it costs little.
+    const uint8_t* from = pixels + static_cast<ptrdiff_t>(y) * bytes_per_row;
+    uint8_t* to = image.row(y);
     for (size_t i = 0; i < whole; i += sizeof(Bytes)) {
       Bytes v;
-      std::memcpy(&v, row + i, sizeof v);
+      std::memcpy(&v, from + i, sizeof v);
       all &= v;
+      std::memcpy(to + i, &v, sizeof v);
     }
-    for (size_t i = whole + 3; i < row_bytes; i += 4) tail &= row[i];
+    std::memcpy(to + whole, from + whole, row_bytes - whole);
+    for (size_t i = whole + 3; i < row_bytes; i += 4) tail &= from[i];
   }
   // Pixels start at multiples of 4 bytes, so the alpha bytes are lanes 3, 7, 11 and 15.
   return (all[3] & all[7] & all[11] & all[15] & tail) == 255;
