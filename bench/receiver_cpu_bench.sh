@@ -6,7 +6,9 @@
 # with CODEC=H264). Prints ms of CPU per second of wall time for each and the ratios. Everything runs in a private network namespace with only loopback and is stopped afterwards.
 # Usage: bench/receiver_cpu_bench.sh [RUNS (default 1)] [WINDOW_SECONDS (default 20)]
 # Environment: TAVIO (default build/bin/tavio), CODEC (VP8, VP9 or H264; default VP8),
-#              KEEP=1 keeps the run directories (logs, JSON readings).
+#              KEEP=1 keeps the run directories (logs, JSON readings),
+#              RECEIVER_CPUS pins tavio and the reference's receiving Chromium to those cores, PHONE_CPUS
+#              the sending Chromiums (taskset lists such as 8,9; unset: anywhere).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-1}

@@ -36,6 +36,13 @@ waited() {
   wait $!
 }
 
+# pinned CPUS COMMAND...: runs the command on those cores, or anywhere when CPUS is empty.
+pinned() {
+  local cpus=$1
+  shift
+  if [ -n "$cpus" ]; then exec taskset -c "$cpus" "$@"; else exec "$@"; fi
+}
+
 ip link set lo up
 
 chromium_flags=(--headless=new --no-sandbox --use-fake-device-for-media-stream=fps=30
@@ -43,10 +50,13 @@ chromium_flags=(--headless=new --no-sandbox --use-fake-device-for-media-stream=f
   --disable-component-update --disable-sync --no-first-run)
 
 # chromium NAME DEVTOOLS_PORT URL: starts a fresh headless Chromium; its pid is in $chromium_pid.
+# The reference receiver shares the receiver's cores, the phones and the sender have their own.
 chromium() {
+  local cpus=${PHONE_CPUS:-}
+  [ "$1" = receiver ] && cpus=${RECEIVER_CPUS:-}
   mkdir -p "$out/$1-profile"
-  /usr/bin/chromium "${chromium_flags[@]}" --user-data-dir="$out/$1-profile" --remote-debugging-port="$2" \
-    "$3" >"$out/$1.log" 2>&1 &
+  (pinned "$cpus" /usr/bin/chromium "${chromium_flags[@]}" --user-data-dir="$out/$1-profile" \
+    --remote-debugging-port="$2" "$3") >"$out/$1.log" 2>&1 &
   chromium_pid=$!
   started+=("$chromium_pid")
 }
@@ -76,7 +86,7 @@ tavio_phase() {
     export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$home/no-bus
     unset DISPLAY WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=offscreen
-    exec "$tavio"
+    pinned "${RECEIVER_CPUS:-}" "$tavio"
   ) >"$out/$prefix.log" 2>&1 &
   tavio_pid=$!
   started+=("$tavio_pid")

@@ -507,8 +507,11 @@ void GstPeerConnection::linkReceivedPad(GstPad* pad, GstPeerConnection* self) {
                      const std::string name = caps ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
                      if (caps) gst_caps_unref(caps);
                      if (name == "video/x-raw") {
+                       // No queue: the frame is converted and handed on in the decoder's thread,
+                       // which the frame sinks never hold up (they copy and return), saving a
+                       // thread and a wake-up per frame.
                        GstElement* sink = videoSink(&GstPeerConnection::onNewSample, self);
-                       linkOrWarn(decoded, chain(self->pipeline_, {make("queue"), make("videoconvert"), sink}));
+                       linkOrWarn(decoded, chain(self->pipeline_, {make("videoconvert"), sink}));
                      } else if (name == "audio/x-raw") {
                        // The track was made from the offer; it brings the sink for its output.
                        const auto track = self->stream_->audioTrackFor(

@@ -29,6 +29,31 @@ Image FromRgba(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) 
   return image;
 }
 
+// Copies the rows into the image (already of their size); whether every alpha byte is 255. One
+// pass: each block is checked on its way through.
+bool CopyRows(const uint8_t* pixels, int32_t bytes_per_row, Image& image) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  const size_t row_bytes = static_cast<size_t>(image.width) * 4;
+  const size_t whole = row_bytes / sizeof(Bytes) * sizeof(Bytes);
+  Bytes all{};
+  all = ~all;
+  uint8_t tail = 255;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* from = pixels + static_cast<ptrdiff_t>(y) * bytes_per_row;
+    uint8_t* to = image.row(y);
+    for (size_t i = 0; i < whole; i += sizeof(Bytes)) {
+      Bytes v;
+      std::memcpy(&v, from + i, sizeof v);
+      all &= v;
+      std::memcpy(to + i, &v, sizeof v);
+    }
+    std::memcpy(to + whole, from + whole, row_bytes - whole);
+    for (size_t i = whole + 3; i < row_bytes; i += 4) tail &= from[i];
+  }
+  // Pixels start at multiples of 4 bytes, so the alpha bytes are lanes 3, 7, 11 and 15.
+  return (all[3] & all[7] & all[11] & all[15] & tail) == 255;
+}
+
 constexpr int64_t kStaleSourceNanos = 1500LL * 1000 * 1000;
 // The camera extension has been asked to start and is not serving yet.
 constexpr char kVirtualCameraSettingUp[] = "Tavio Camera is being set up; start it again in a moment";
@@ -102,18 +127,34 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
                        int32_t rotation) {
   std::shared_ptr<Source> source = FindSource(id);
   if (!source || width <= 0 || height <= 0 || pixels == nullptr) return;
-  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  std::shared_ptr<Image> next;
   {
     std::lock_guard guard(source->lock);
-    source->width = width;
-    source->height = height;
-    source->pixels.resize(row_bytes * static_cast<size_t>(height));
-    for (int32_t row = 0; row < height; ++row) {
-      std::memcpy(source->pixels.data() + row_bytes * row, pixels + static_cast<ptrdiff_t>(row) * bytes_per_row,
-                  row_bytes);
+    for (std::shared_ptr<Image>& buffer : source->buffers) {
+      // Only the latest frame is handed out, under this lock: any other buffer held here alone
+      // stays unshared while it is filled.
+      if (!buffer || (buffer != source->latest.image && buffer.use_count() == 1)) {
+        if (!buffer) buffer = std::make_shared<Image>();
+        next = buffer;
+        break;
+      }
     }
-    source->handed_over = false;
-    source->rotation = rotation;
+    // All held elsewhere (a slow snapshot, say): a fresh one replaces one of them.
+    if (!next) {
+      for (std::shared_ptr<Image>& buffer : source->buffers) {
+        if (buffer != source->latest.image) {
+          buffer = next = std::make_shared<Image>();
+          break;
+        }
+      }
+    }
+  }
+  // Only the frame tap's thread writes into a buffer that is not the latest.
+  next->Resize(width, height);
+  const bool opaque = CopyRows(pixels, bytes_per_row, *next);
+  {
+    std::lock_guard guard(source->lock);
+    source->latest = SourceFrame{std::move(next), rotation, opaque};
     const int64_t now = SteadyNanos();
     if (source->last_frame_time != 0 && now > source->last_frame_time) {
       // The intervals are averaged, not their inverses: decoders hand over frames in bursts, and
@@ -203,20 +244,27 @@ void Pipeline::SetPreviewCallback(std::function<void()> callback) {
 }
 
 void Pipeline::PublishPreview(const uint8_t* bgra, int32_t width, int32_t height) {
+  auto frame = std::make_shared<Image>();
+  frame->width = width;
+  frame->height = height;
+  frame->pixels.assign(bgra, bgra + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  PublishPreview(std::move(frame));
+}
+
+void Pipeline::PublishPreview(std::shared_ptr<Image> frame) {
   std::function<void()> callback;
   {
     std::lock_guard guard(preview_lock_);
-    preview_.width = width;
-    preview_.height = height;
-    preview_.pixels.assign(bgra, bgra + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    preview_ = std::move(frame);
     callback = preview_callback_;
   }
   if (callback) callback();
 }
 
 void Pipeline::ReadPreview(const std::function<void(const Image&)>& reader) const {
+  static const Image kNone;
   std::lock_guard guard(preview_lock_);
-  reader(preview_);
+  reader(preview_ ? *preview_ : kNone);
 }
 
 VirtualCameraStatus Pipeline::virtual_camera_status() const {
@@ -301,26 +349,25 @@ bool Pipeline::StartRecording(const RecordOptions& options, std::string* error) 
 }
 
 bool Pipeline::Snapshot(const std::string& path, std::string* error) {
-  Image frame;
+  std::shared_ptr<const Image> frame;
   {
-    // Only the copy is made under the lock: encoding must not hold up the worker.
     std::lock_guard guard(snapshot_lock_);
     frame = last_emitted_;
   }
-  if (frame.width <= 0 || frame.height <= 0) {
+  if (!frame || frame->width <= 0 || frame->height <= 0) {
     if (error != nullptr) *error = "No frame yet";
     return false;
   }
-  return SaveImage(frame, path, error);
+  return SaveImage(*frame, path, error);
 }
 
 void Pipeline::SnapshotAsync(const std::string& path, std::function<void(bool, const std::string&)> done) {
-  auto frame = std::make_shared<Image>();
+  std::shared_ptr<const Image> frame;
   {
     std::lock_guard guard(snapshot_lock_);
-    *frame = last_emitted_;
+    frame = last_emitted_;
   }
-  if (frame->width <= 0 || frame->height <= 0) {
+  if (!frame || frame->width <= 0 || frame->height <= 0) {
     done(false, "No frame yet");
     return;
   }
@@ -363,8 +410,10 @@ PipelineStats Pipeline::stats() const {
   stats.active_source = active_.load();
   if (std::shared_ptr<Source> source = FindSource(stats.active_source)) {
     std::lock_guard guard(source->lock);
-    stats.source_width = source->width;
-    stats.source_height = source->height;
+    if (source->latest.image) {
+      stats.source_width = source->latest.image->width;
+      stats.source_height = source->latest.image->height;
+    }
     const bool fresh = source->last_frame_time != 0 && SteadyNanos() - source->last_frame_time <= kStaleSourceNanos;
     stats.in_fps = fresh ? source->in_fps : 0;
   }

@@ -6,6 +6,7 @@
 // on its delivery threads. No operation holds two of the locks below at once.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,18 +30,25 @@
 
 namespace tavio {
 
+// A frame as its source received it. The image is never changed once a source holds it;
+// whoever keeps the pointer keeps the frame.
+struct SourceFrame {
+  std::shared_ptr<Image> image;  // B, G, R, A, rows packed; null before the first frame
+  int32_t rotation = 0;
+  bool opaque = false;  // every alpha byte is 255
+};
+
 // One attached frame source; shared with whoever looked it up, freed with the last holder.
 struct Source {
   std::mutex lock;
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;  // B, G, R, A, rows packed
-  bool handed_over = false;      // pixels went to the worker; the next frame brings new ones
-  int32_t rotation = 0;
+  SourceFrame latest;
   uint64_t sequence = 0;         // frames received
   int64_t last_frame_time = 0;   // steady clock, nanoseconds; 0 before the first frame
   double frame_interval = 0;     // smoothed seconds between frames; 0 before the second frame
   double in_fps = 0;             // 1 / frame_interval; 0 before the second frame
+  // The frame tap's buffers, the latest among them: a new frame goes into one nobody else
+  // still holds, so frames are copied once and their storage is reused.
+  std::array<std::shared_ptr<Image>, 3> buffers;
 };
 
 struct PipelineStats {
@@ -85,8 +93,9 @@ class Pipeline {
   void SetActiveSource(int64_t id);
   std::shared_ptr<Source> FindSource(int64_t id) const;
   int64_t active_source() const { return active_.load(); }
-  // The frame tap: copies the frame into its source and wakes the worker for the active source;
-  // frames of unknown ids or without a size are dropped.
+  // The frame tap: copies the frame into its source (one copy, into a buffer of the source's
+  // own) and wakes the worker for the active source; frames of unknown ids or without a size are
+  // dropped.
   void OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row,
                int32_t rotation);
 
@@ -115,6 +124,7 @@ class Pipeline {
   void SetPreviewCallback(std::function<void()> callback);
   // Stores the picture as the preview frame, then calls the preview callback.
   void PublishPreview(const uint8_t* bgra, int32_t width, int32_t height);
+  void PublishPreview(std::shared_ptr<Image> frame);
   // Runs `reader` on the preview frame under the preview lock.
   void ReadPreview(const std::function<void(const Image&)>& reader) const;
 
@@ -148,16 +158,18 @@ class Pipeline {
 
   // The worker thread and its steps; everything below runs on the worker only.
   void Loop();
-  // The source's frame if it is newer than last_sequence, copied into `image`.
-  static bool TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation);
-  // The same without a copy: the source's pixels and image's swap places, and the source has no
-  // frame to give until its next one arrives (which overwrites the storage it got back).
-  static bool HandOverFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation);
-  // Process, ComposePip and Emit: one output frame from `frame`.
-  void Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
+  // The source's latest frame, by reference, unless it is the one last taken.
+  static bool TakeFrame(Source& source, uint64_t& last_sequence, SourceFrame& frame);
+  // Process, ComposePip and Emit: one output frame from `frame`; the frame itself when the
+  // settings would only copy it.
+  void Render(const SourceFrame& frame, const PipelineConfig& config);
+  bool PassesThrough(const SourceFrame& frame, const PipelineConfig& config);
   void Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config);
   void ComposePip(const PipelineConfig& config);
-  void Emit();
+  // The overlay onto output_, then output_ out as the emitted frame.
+  void EmitOutput();
+  // To the camera, the recorder, the preview and the snapshot slot.
+  void Emit(const std::shared_ptr<Image>& frame);
   // The blur background's small picture from output_, then output_ over the background through
   // key_mask_.
   void BlurBackground(const PipelineConfig& config);
@@ -191,13 +203,13 @@ class Pipeline {
   // Worker thread only.
   ColorProcessor color_;
   uint64_t color_version_ = 0;
-  Image taken_;
+  SourceFrame taken_;
   Image oriented_;
   Image output_;
   Image sharpen_scratch_;
   Image background_cache_;
   uint64_t background_cache_version_ = 0;
-  Image pip_frame_;
+  SourceFrame pip_frame_;
   Image pip_oriented_;
   Image preview_scaled_;
   float gain_ = 1.0f;
@@ -235,8 +247,10 @@ class Pipeline {
   Gray person_mask_;
   std::thread segmenter_thread_;
 
+  // The last frame emitted, shared with the preview when it is shown at full size; never changed
+  // once emitted, its storage is taken back for output_ once nobody else holds it.
   mutable std::mutex snapshot_lock_;
-  Image last_emitted_;
+  std::shared_ptr<Image> last_emitted_;
 
   // Snapshots being encoded, oldest first; the thread starts with the first one.
   std::mutex encode_lock_;
@@ -259,7 +273,7 @@ class Pipeline {
   std::atomic<bool> preview_enabled_{true};
   std::atomic<int32_t> preview_max_side_{0};
   mutable std::mutex preview_lock_;
-  Image preview_;
+  std::shared_ptr<Image> preview_;  // never changed once published
   std::function<void()> preview_callback_;
 
   mutable std::mutex stats_lock_;

@@ -1,6 +1,8 @@
 // The worker thread: takes the active source's frames and turns them into output frames.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "pipeline.h"
 #include "steady_nanos.h"
@@ -36,32 +38,13 @@ bool KeepsOrientation(int32_t rotation, bool mirror, bool flip) {
   return r != 90 && r != 180 && r != 270 && !mirror && !flip;
 }
 
-// Under the source's lock: whether it has a frame newer than last_sequence, and if so that frame's
-// sequence, size and rotation, all but its pixels.
-bool ClaimFrame(const Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
-  if (source.sequence == last_sequence || source.width <= 0 || source.height <= 0 || source.handed_over)
-    return false;
-  last_sequence = source.sequence;
-  image.width = source.width;
-  image.height = source.height;
-  rotation = source.rotation;
-  return true;
-}
-
 }  // namespace
 
-bool Pipeline::TakeFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
+bool Pipeline::TakeFrame(Source& source, uint64_t& last_sequence, SourceFrame& frame) {
   std::lock_guard guard(source.lock);
-  if (!ClaimFrame(source, last_sequence, image, rotation)) return false;
-  image.pixels.assign(source.pixels.begin(), source.pixels.end());
-  return true;
-}
-
-bool Pipeline::HandOverFrame(Source& source, uint64_t& last_sequence, Image& image, int32_t& rotation) {
-  std::lock_guard guard(source.lock);
-  if (!ClaimFrame(source, last_sequence, image, rotation)) return false;
-  image.pixels.swap(source.pixels);
-  source.handed_over = true;
+  if (source.sequence == last_sequence || !source.latest.image) return false;
+  last_sequence = source.sequence;
+  frame = source.latest;
   return true;
 }
 
@@ -69,7 +52,6 @@ void Pipeline::Loop() {
   int64_t last_emit = SteadyNanos();
   uint64_t last_sequence = 0;
   int64_t last_active = -1;
-  int32_t rotation = 0;
   while (running_.load()) {
     {
       std::unique_lock guard(wake_lock_);
@@ -99,30 +81,54 @@ void Pipeline::Loop() {
     const std::shared_ptr<Source> source = FindSource(active);
 
     const int64_t t0 = SteadyNanos();
-    if (source && HandOverFrame(*source, last_sequence, taken_, rotation)) {
-      Render(taken_, rotation, config);
+    if (source && TakeFrame(*source, last_sequence, taken_)) {
+      Render(taken_, config);
       last_emit = SteadyNanos();
       const double ms = static_cast<double>(last_emit - t0) / 1e6;
       std::lock_guard guard(stats_lock_);
       process_ms_ = process_ms_ == 0 ? ms : 0.9 * process_ms_ + 0.1 * ms;
     } else if (source && last_sequence != 0 && t0 - last_emit > kRepeatNanos) {
-      Render(taken_, rotation, config);
+      Render(taken_, config);
       last_emit = SteadyNanos();
     } else if (t0 - last_emit > kPlaceholderNanos) {
       // Also while the camera reconnects, so that the picture is there as soon as it is back.
       if (vcam_.active()) {
         RenderPlaceholder(config);
-        Emit();
+        EmitOutput();
         last_emit = SteadyNanos() - kPlaceholderBackdateNanos;
       }
     }
   }
 }
 
-void Pipeline::Render(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
-  Process(frame, frame_rotation, config);
+void Pipeline::Render(const SourceFrame& frame, const PipelineConfig& config) {
+  if (PassesThrough(frame, config)) {
+    Emit(frame.image);
+    return;
+  }
+  Process(*frame.image, frame.rotation, config);
   ComposePip(config);
-  Emit();
+  EmitOutput();
+}
+
+// Every step would leave the frame as it is: same size, whole and upright, no effect, no
+// picture in picture, no overlay, and opaque (the scaler makes alpha 255).
+bool Pipeline::PassesThrough(const SourceFrame& frame, const PipelineConfig& config) {
+  const Image& image = *frame.image;
+  if (!frame.opaque || image.width != config.width || image.height != config.height ||
+      !KeepsOrientation(frame.rotation + config.rotation, config.mirror, config.flip) || config.chroma.enabled ||
+      config.backgroundMode != 0 || config.autoFrame || config.lowLight || config.beautify > 0 ||
+      !color_.changes_nothing() || config.adjust.sharpness > 0 || config.adjust.vignette > 0 ||
+      (config.pipSource >= 0 && config.pipSource != active_.load())) {
+    return false;
+  }
+  const Mapping m = ComputeMapping(image.width, image.height, config.crop, config.fit, config.width, config.height);
+  if (m.sx != 0 || m.sy != 0 || m.sw != static_cast<float>(image.width) || m.sh != static_cast<float>(image.height) ||
+      m.dx != 0 || m.dy != 0 || m.dw != config.width || m.dh != config.height) {
+    return false;
+  }
+  std::lock_guard guard(assets_lock_);
+  return overlay_.width <= 0 || overlay_.height <= 0 || overlay_.rgba.empty();
 }
 
 void Pipeline::Process(const Image& frame, int32_t frame_rotation, const PipelineConfig& config) {
@@ -205,12 +211,11 @@ void Pipeline::ComposePip(const PipelineConfig& config) {
   if (!source) return;
   // Sequence 0 is before any frame, so whatever frame the source has is taken.
   uint64_t no_sequence = 0;
-  int32_t rotation = 0;
-  if (!TakeFrame(*source, no_sequence, pip_frame_, rotation)) return;
-  const Image* pip = &pip_frame_;
-  if (!KeepsOrientation(rotation, false, false)) {
-    Orient(pip_frame_.pixels.data(), pip_frame_.width, pip_frame_.height, pip_frame_.width * 4, rotation, false,
-           false, pip_oriented_);
+  if (!TakeFrame(*source, no_sequence, pip_frame_)) return;
+  const Image* pip = pip_frame_.image.get();
+  if (!KeepsOrientation(pip_frame_.rotation, false, false)) {
+    Orient(pip->pixels.data(), pip->width, pip->height, pip->width * 4, pip_frame_.rotation, false, false,
+           pip_oriented_);
     pip = &pip_oriented_;
   }
 
@@ -228,7 +233,7 @@ void Pipeline::ComposePip(const PipelineConfig& config) {
   ScaleInto(*pip, output_, px, py, pw, ph);
 }
 
-void Pipeline::Emit() {
+void Pipeline::EmitOutput() {
   {
     std::lock_guard guard(assets_lock_);
     if (overlay_.width > 0 && overlay_.height > 0 && !overlay_.rgba.empty()) {
@@ -236,34 +241,43 @@ void Pipeline::Emit() {
                 output_);
     }
   }
+  Emit(std::make_shared<Image>(std::move(output_)));
+  output_ = Image{};
+}
 
+void Pipeline::Emit(const std::shared_ptr<Image>& frame) {
   // Never waits for the extension: a full queue or a session being re-established drops the frame.
-  vcam_.Send(output_);
+  vcam_.Send(*frame);
 
   // Only a copy, and none while not recording: a frame the encoder is not ready for is dropped,
   // so recording never holds the output back.
-  recorder_.WriteVideo(output_);
+  recorder_.WriteVideo(*frame);
 
   if (preview_enabled_.load()) {
-    const int32_t W = output_.width;
-    const int32_t H = output_.height;
+    const int32_t W = frame->width;
+    const int32_t H = frame->height;
     const int32_t max_side = preview_max_side_.load();
-    const Image* preview = &output_;
     if (max_side > 0 && max_side < std::max(W, H)) {
       const float s = static_cast<float>(max_side) / static_cast<float>(std::max(W, H));
       const int32_t pw = std::max(static_cast<int32_t>(static_cast<float>(W) * s) & ~1, 2);
       const int32_t ph = std::max(static_cast<int32_t>(static_cast<float>(H) * s) & ~1, 2);
       preview_scaled_.Resize(pw, ph);
-      CropScale(output_, NormRect{}, FitMode::stretch, preview_scaled_);
-      preview = &preview_scaled_;
+      CropScale(*frame, NormRect{}, FitMode::stretch, preview_scaled_);
+      PublishPreview(preview_scaled_.pixels.data(), pw, ph);
+    } else {
+      // The emitted frame itself: it is never changed once out.
+      PublishPreview(frame);
     }
-    PublishPreview(preview->pixels.data(), preview->width, preview->height);
   }
 
+  std::shared_ptr<Image> previous;
   {
     std::lock_guard guard(snapshot_lock_);
-    std::swap(output_, last_emitted_);
+    previous = std::exchange(last_emitted_, frame);
   }
+  // The frame before, when held by nobody else (no snapshot, preview or source has it), lends
+  // its storage to the next output, which then needs no new allocation.
+  if (previous && previous.use_count() == 1 && output_.pixels.empty()) output_.pixels = std::move(previous->pixels);
 
   const int64_t now = SteadyNanos();
   std::lock_guard guard(stats_lock_);

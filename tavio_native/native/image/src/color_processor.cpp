@@ -168,8 +168,7 @@ void ColorProcessor::Configure(const Adjustments& adj) {
 }
 
 void ColorProcessor::Apply(Image& image) const {
-  if (identity_ || image.width <= 0 || image.height <= 0) return;
-  if (tables_identity_ && !matrix_active_) return;
+  if (changes_nothing() || image.width <= 0 || image.height <= 0) return;
   ParallelFor(image.height, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       uint8_t* row = image.row(y);

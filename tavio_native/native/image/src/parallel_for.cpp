@@ -1,5 +1,7 @@
 #include "tavio/image/parallel_for.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -110,9 +112,15 @@ class Pool {
   std::atomic<int> next_{kClosed};
 };
 
+// The cores this process may run on, not the machine's: a process pinned to two cores would
+// otherwise wake eight workers that only queue for them.
 int DefaultWorkers() {
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  return std::min(std::max(hardware, 2) - 1, kMaxWorkers);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::min(std::max(cores, 2) - 1, kMaxWorkers);
 }
 
 // The submit lock serialises callers and guards the pool's creation and replacement; the pool

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,9 +40,11 @@ std::vector<Range> ExpectedSplit(int n, int workers) {
 }
 
 // Every test that changes the count restores it, so the default holds whenever this runs.
-TEST(ParallelForTest, DefaultWorkerCountFollowsHardwareThreads) {
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  EXPECT_EQ(ParallelWorkers(), std::min(std::max(hardware, 2) - 1, 8));
+TEST(ParallelForTest, DefaultWorkerCountFollowsTheCoresTheProcessMayUse) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(ParallelWorkers(), std::min(std::max(CPU_COUNT(&allowed), 2) - 1, 8));
 }
 
 TEST(ParallelForTest, WorkerCountIsCappedAtEight) {

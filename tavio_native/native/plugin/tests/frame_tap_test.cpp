@@ -84,9 +84,10 @@ TEST(FrameTapTest, FramesFlowIntoTheSource) {
   {
     std::lock_guard guard(source->lock);
     EXPECT_EQ(source->sequence, 1u);
-    EXPECT_EQ(source->rotation, 270);
-    ASSERT_EQ(source->pixels.size(), static_cast<size_t>(w * h2 * 4));
-    EXPECT_EQ(source->pixels[2 * w * 4 + 7], static_cast<uint8_t>(2 + 7));
+    EXPECT_EQ(source->latest.rotation, 270);
+    ASSERT_NE(source->latest.image, nullptr);
+    ASSERT_EQ(source->latest.image->pixels.size(), static_cast<size_t>(w * h2 * 4));
+    EXPECT_EQ(source->latest.image->pixels[2 * w * 4 + 7], static_cast<uint8_t>(2 + 7));
   }
   const Map stats = h.result("stats").asMap();
   EXPECT_EQ(*stats.find("sourceWidth"), Value(w));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pipeline_probe.h"
 #include "test_frames.h"
@@ -167,10 +168,9 @@ TEST(PipelineOutputTest, PictureInPicture) {
   }
 }
 
-// The worker takes the active source's pixels without copying them, leaving its previous storage
-// with the source; a source it has left shows again only with its next frame, never with what
-// that storage held before (here the other source's picture).
-TEST(PipelineOutputTest, ASourceTheWorkerLeftShowsAgainWithItsOwnNextFrame) {
+// The worker holds the active source's frame by reference; a source it has left keeps its own
+// latest picture and shows that again (here in the picture-in-picture), never another source's.
+TEST(PipelineOutputTest, ASourceTheWorkerLeftKeepsItsOwnPicture) {
   const int W = 320, H = 180;
   Pipeline pipeline;
   PreviewWatch watch(pipeline);
@@ -191,15 +191,9 @@ TEST(PipelineOutputTest, ASourceTheWorkerLeftShowsAgainWithItsOwnNextFrame) {
   });
   pipeline.SetActiveSource(green);
   ASSERT_TRUE(Engine::Get().Send(green, W, H, kLeafGreen));
-  ASSERT_TRUE(watch.WaitUntil([](const Image& image) { return PixelAt(image, 0, 0) == kLeafGreen; }));
-  const int shown = watch.frames();
-  // Repeats of the stalled active source: the picture-in-picture has nothing to show yet.
-  ASSERT_TRUE(testframes::WaitFor([&] { return watch.frames() >= shown + 2; }));
-  EXPECT_TRUE(AllPixels(watch.Latest(), kLeafGreen));
-
-  ASSERT_TRUE(Engine::Get().Send(blue, W, H, kDeepBlue));
-  ASSERT_TRUE(watch.WaitUntil([&](const Image& image) { return PixelAt(image, W / 2, H / 2) == kDeepBlue; }));
-  EXPECT_EQ(PixelAt(watch.Latest(), 0, 0), kLeafGreen);
+  ASSERT_TRUE(watch.WaitUntil([&](const Image& image) {
+    return PixelAt(image, 0, 0) == kLeafGreen && PixelAt(image, W / 2, H / 2) == kDeepBlue;
+  }));
   Engine::Get().Detach(pipeline, green);
   Engine::Get().Detach(pipeline, blue);
 }
@@ -317,4 +311,58 @@ TEST(PipelineOutputTest, BackgroundForColourAndReplace) {
   // A new image is picked up although the size stayed.
   pipeline.SetBackgroundImage({1, 2, 3, 255}, 1, 1);
   EXPECT_TRUE(AllPixels(tavio::PipelineProbe::BackgroundFor(pipeline, config), Bgra{3, 2, 1, 255}));
+}
+
+// A frame the settings would only copy goes out as it came, without a copy; every other frame
+// takes every step. Either way the output is the same as from every step.
+TEST(PipelineOutputTest, FramesTheSettingsLeaveAloneGoOutAsTheyCame) {
+  struct Case {
+    const char* name;
+    bool opaque;
+    void (*edit)(PipelineConfig&);
+    bool shared;  // the preview is the source's own frame
+  };
+  const std::vector<Case> cases = {
+      {"nothing asked for", true, [](PipelineConfig&) {}, true},
+      {"translucent frame", false, [](PipelineConfig&) {}, false},
+      {"mirrored", true, [](PipelineConfig& c) { c.mirror = true; }, false},
+      {"cropped", true, [](PipelineConfig& c) { c.crop = tavio::NormRect{0.25f, 0, 0.5f, 1}; }, false},
+      {"larger output", true, [](PipelineConfig& c) { c.width = 128; }, false},
+      {"brighter", true, [](PipelineConfig& c) { c.adjust.brightness = 0.2f; }, false},
+  };
+  const int w = 96, h = 64;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < frame.size(); ++i) {
+      frame[i] = i % 4 == 3 ? (c.opaque ? 255 : static_cast<uint8_t>(i / 4)) : static_cast<uint8_t>(i * 7 / 5);
+    }
+    Pipeline pipeline;
+    tavio::PipelineProbe::StopWorker(pipeline);
+    pipeline.Update([&](PipelineConfig& config) {
+      config.width = w;
+      config.height = h;
+      c.edit(config);
+    });
+    pipeline.AttachSource(1);
+    pipeline.OnFrame(1, frame.data(), w, h, w * 4, 0);
+    ASSERT_TRUE(tavio::PipelineProbe::RenderActive(pipeline)) << c.name;
+    Image emitted;
+    const uint8_t* shown = nullptr;
+    pipeline.ReadPreview([&](const Image& preview) {
+      emitted = preview;
+      shown = preview.pixels.data();
+    });
+    const std::shared_ptr<tavio::Source> source = pipeline.FindSource(1);
+    EXPECT_EQ(shown == source->latest.image->pixels.data(), c.shared) << c.name;
+
+    Image input;
+    input.Resize(w, h);
+    std::copy(frame.begin(), frame.end(), input.pixels.begin());
+    tavio::PipelineProbe::ProcessAndEmit(pipeline, input, pipeline.config(), pipeline.config_version());
+    Image stepped;
+    pipeline.ReadPreview([&](const Image& preview) { stepped = preview; });
+    EXPECT_EQ(emitted.width, stepped.width) << c.name;
+    EXPECT_EQ(emitted.height, stepped.height) << c.name;
+    EXPECT_TRUE(emitted.pixels == stepped.pixels) << c.name;
+  }
 }

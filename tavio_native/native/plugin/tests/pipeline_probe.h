@@ -20,7 +20,10 @@ struct PipelineProbe {
       pipeline.color_.Configure(config.adjust);
       pipeline.color_version_ = config_version;
     }
-    pipeline.Render(frame, 0, config);
+    // Every step, as for a frame that is not known to be opaque.
+    pipeline.Process(frame, 0, config);
+    pipeline.ComposePip(config);
+    pipeline.EmitOutput();
   }
 
   // The worker's render step, run by hand on the active source's latest frame (whatever its
@@ -34,9 +37,8 @@ struct PipelineProbe {
     }
     const std::shared_ptr<Source> source = pipeline.FindSource(pipeline.active_source());
     uint64_t no_sequence = 0;
-    int32_t rotation = 0;
-    if (!source || !Pipeline::TakeFrame(*source, no_sequence, pipeline.taken_, rotation)) return false;
-    pipeline.Render(pipeline.taken_, rotation, config);
+    if (!source || !Pipeline::TakeFrame(*source, no_sequence, pipeline.taken_)) return false;
+    pipeline.Render(pipeline.taken_, config);
     return true;
   }
 

@@ -60,16 +60,19 @@ TEST(PipelineTest, OnFrameCopiesRowsTightly) {
   auto source = pipeline.FindSource(4);
   ASSERT_NE(source, nullptr);
   std::lock_guard guard(source->lock);
-  EXPECT_EQ(source->width, w);
-  EXPECT_EQ(source->height, h);
-  EXPECT_EQ(source->rotation, 90);
+  ASSERT_NE(source->latest.image, nullptr);
+  const tavio::Image& image = *source->latest.image;
+  EXPECT_EQ(image.width, w);
+  EXPECT_EQ(image.height, h);
+  EXPECT_EQ(source->latest.rotation, 90);
+  EXPECT_FALSE(source->latest.opaque);
   EXPECT_EQ(source->sequence, 1u);
   EXPECT_NE(source->last_frame_time, 0);
   EXPECT_EQ(source->in_fps, 0);  // needs a second frame
-  ASSERT_EQ(source->pixels.size(), static_cast<size_t>(w * h * 4));
+  ASSERT_EQ(image.pixels.size(), static_cast<size_t>(w * h * 4));
   for (int row = 0; row < h; ++row) {
     for (int b = 0; b < w * 4; ++b) {
-      ASSERT_EQ(source->pixels[row * w * 4 + b], static_cast<uint8_t>(row * 50 + b)) << row << "," << b;
+      ASSERT_EQ(image.pixels[row * w * 4 + b], static_cast<uint8_t>(row * 50 + b)) << row << "," << b;
     }
   }
 }
@@ -83,7 +86,7 @@ TEST(PipelineTest, OnFrameDropsUnknownIdsAndEmptyFrames) {
   pipeline.OnFrame(1, frame.data(), 2, -1, 8, 0);
   auto source = pipeline.FindSource(1);
   EXPECT_EQ(source->sequence, 0u);
-  EXPECT_EQ(source->width, 0);
+  EXPECT_EQ(source->latest.image, nullptr);
   EXPECT_EQ(pipeline.FindSource(2), nullptr);
 }
 

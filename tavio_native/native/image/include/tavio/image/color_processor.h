@@ -22,6 +22,8 @@ class ColorProcessor {
   const Adjustments& adjustments() const { return adjustments_; }
   bool identity() const { return identity_; }
   bool matrix_active() const { return matrix_active_; }
+  // Apply leaves every image as it is.
+  bool changes_nothing() const { return identity_ || (tables_identity_ && !matrix_active_); }
   // Channel tables in the order blue, green, red.
   const std::array<std::array<uint8_t, 256>, 3>& tables() const { return tables_; }
   const Matrix& matrix() const { return matrix_; }

@@ -22,7 +22,7 @@ void ParallelFor(int n, Fn&& fn) {
       const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
-// Number of pool workers besides the calling thread: min(max(hardware threads, 2) - 1, 8)
+// Number of pool workers besides the calling thread: min(max(cores the process may use, 2) - 1, 8)
 // unless set. Creates the pool.
 int ParallelWorkers();
 
