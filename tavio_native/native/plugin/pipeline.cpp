@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "save_image.h"
 #include "steady_nanos.h"
@@ -127,34 +128,15 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
                        int32_t rotation) {
   std::shared_ptr<Source> source = FindSource(id);
   if (!source || width <= 0 || height <= 0 || pixels == nullptr) return;
-  std::shared_ptr<Image> next;
+  Image next;
+  source->storage->TakeInto(next);
+  next.Resize(width, height);
+  const bool opaque = CopyRows(pixels, bytes_per_row, next);
+  SourceFrame previous;  // let go of outside the lock (its storage goes back to the pool)
   {
     std::lock_guard guard(source->lock);
-    for (std::shared_ptr<Image>& buffer : source->buffers) {
-      // Only the latest frame is handed out, under this lock: any other buffer held here alone
-      // stays unshared while it is filled.
-      if (!buffer || (buffer != source->latest.image && buffer.use_count() == 1)) {
-        if (!buffer) buffer = std::make_shared<Image>();
-        next = buffer;
-        break;
-      }
-    }
-    // All held elsewhere (a slow snapshot, say): a fresh one replaces one of them.
-    if (!next) {
-      for (std::shared_ptr<Image>& buffer : source->buffers) {
-        if (buffer != source->latest.image) {
-          buffer = next = std::make_shared<Image>();
-          break;
-        }
-      }
-    }
-  }
-  // Only the frame tap's thread writes into a buffer that is not the latest.
-  next->Resize(width, height);
-  const bool opaque = CopyRows(pixels, bytes_per_row, *next);
-  {
-    std::lock_guard guard(source->lock);
-    source->latest = SourceFrame{std::move(next), rotation, opaque};
+    previous = std::exchange(source->latest,
+                             SourceFrame{ImageStoragePool::Share(source->storage, std::move(next)), rotation, opaque});
     const int64_t now = SteadyNanos();
     if (source->last_frame_time != 0 && now > source->last_frame_time) {
       // The intervals are averaged, not their inverses: decoders hand over frames in bursts, and

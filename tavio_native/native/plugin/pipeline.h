@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "image_storage_pool.h"
 #include "overlay.h"
 #include "pipeline_config.h"
 #include "record_options.h"
@@ -46,9 +47,8 @@ struct Source {
   int64_t last_frame_time = 0;   // steady clock, nanoseconds; 0 before the first frame
   double frame_interval = 0;     // smoothed seconds between frames; 0 before the second frame
   double in_fps = 0;             // 1 / frame_interval; 0 before the second frame
-  // The frame tap's buffers, the latest among them: a new frame goes into one nobody else
-  // still holds, so frames are copied once and their storage is reused.
-  std::array<std::shared_ptr<Image>, 3> buffers;
+  // Storage of frames nobody holds any more: a new frame is copied once, into one of them.
+  std::shared_ptr<ImageStoragePool> storage = std::make_shared<ImageStoragePool>(2);
 };
 
 struct PipelineStats {
@@ -248,9 +248,10 @@ class Pipeline {
   std::thread segmenter_thread_;
 
   // The last frame emitted, shared with the preview when it is shown at full size; never changed
-  // once emitted, its storage is taken back for output_ once nobody else holds it.
+  // once emitted. Emitted output frames give their storage back to output_storage_ for output_.
   mutable std::mutex snapshot_lock_;
   std::shared_ptr<Image> last_emitted_;
+  const std::shared_ptr<ImageStoragePool> output_storage_ = std::make_shared<ImageStoragePool>(2);
 
   // Snapshots being encoded, oldest first; the thread starts with the first one.
   std::mutex encode_lock_;

@@ -241,8 +241,9 @@ void Pipeline::EmitOutput() {
                 output_);
     }
   }
-  Emit(std::make_shared<Image>(std::move(output_)));
+  Emit(ImageStoragePool::Share(output_storage_, std::move(output_)));
   output_ = Image{};
+  output_storage_->TakeInto(output_);
 }
 
 void Pipeline::Emit(const std::shared_ptr<Image>& frame) {
@@ -275,9 +276,6 @@ void Pipeline::Emit(const std::shared_ptr<Image>& frame) {
     std::lock_guard guard(snapshot_lock_);
     previous = std::exchange(last_emitted_, frame);
   }
-  // The frame before, when held by nobody else (no snapshot, preview or source has it), lends
-  // its storage to the next output, which then needs no new allocation.
-  if (previous && previous.use_count() == 1 && output_.pixels.empty()) output_.pixels = std::move(previous->pixels);
 
   const int64_t now = SteadyNanos();
   std::lock_guard guard(stats_lock_);
