@@ -271,6 +271,7 @@ void Pipeline::Emit(const std::shared_ptr<Image>& frame) {
     }
   }
 
+  // Let go of after the lock: as its last holder, this gives its storage back to its pool.
   std::shared_ptr<Image> previous;
   {
     std::lock_guard guard(snapshot_lock_);
