@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "enlarged_mask_pass.h"
+#include "mask_pass.h"
 #include "mask_sampling.h"
 #include "scaled_rows.h"
 #include "tavio/image/keying.h"
@@ -31,16 +31,10 @@ void BlendMasked(const Image& source, const Gray& mask, float amount, Image& des
     return;
   }
   const uint32_t k = static_cast<uint32_t>(std::trunc(std::min(amount, 1.0f) * 256));
-  // The tables are this thread's; the workers' lambdas see them through these references.
-  thread_local MaskColumns column_taps;
-  thread_local std::vector<MaskTap> row_taps;
-  MaskColumns& columns = column_taps;
-  std::vector<MaskTap>& rows = row_taps;
-  MaskColumnTaps(mask.width, destination.width, columns);
-  MaskTaps(mask.height, destination.height, rows);
-  thread_local std::vector<uint8_t> row_kinds;
-  std::vector<uint8_t>& kinds = row_kinds;
-  ClassifyMaskRows(mask, kinds);
+  const MaskPass& pass = PrepareMaskPass(mask, destination.width, destination.height);
+  const MaskColumns& columns = pass.columns;
+  const std::vector<MaskTap>& rows = pass.rows;
+  const std::vector<uint8_t>& kinds = pass.kinds;
   ParallelFor(destination.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> amounts;
     thread_local MaskRowCache mask_rows;

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "enlarged_mask_pass.h"
+#include "mask_pass.h"
 #include "mask_sampling.h"
 #include "scaled_rows.h"
 #include "tavio/image/keying.h"
@@ -40,16 +40,10 @@ void TakeBackgroundRow(const uint8_t* bg, uint8_t* px, int pixels) {
 void Composite(const Image& background, const Gray& mask, Image& image) {
   if (mask.width <= 0 || mask.height <= 0 || mask.pixels.empty()) return;
   if (background.width != image.width || background.height != image.height || image.pixels.empty()) return;
-  // The tables are this thread's; the workers' lambdas see them through these references.
-  thread_local MaskColumns column_taps;
-  thread_local std::vector<MaskTap> row_taps;
-  MaskColumns& columns = column_taps;
-  std::vector<MaskTap>& rows = row_taps;
-  MaskColumnTaps(mask.width, image.width, columns);
-  MaskTaps(mask.height, image.height, rows);
-  thread_local std::vector<uint8_t> row_kinds;
-  std::vector<uint8_t>& kinds = row_kinds;
-  ClassifyMaskRows(mask, kinds);
+  const MaskPass& pass = PrepareMaskPass(mask, image.width, image.height);
+  const MaskColumns& columns = pass.columns;
+  const std::vector<MaskTap>& rows = pass.rows;
+  const std::vector<uint8_t>& kinds = pass.kinds;
   ParallelFor(image.height, [&](int begin, int end) {
     thread_local std::vector<uint32_t> keep;
     thread_local MaskRowCache mask_rows;
