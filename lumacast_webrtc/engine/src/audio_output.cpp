@@ -1,15 +1,10 @@
 #include "audio_output.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "engine_log.h"
+#include "toolkit/sound_server.h"
 
 namespace lumacast::audio_output {
 
@@ -38,30 +33,12 @@ std::string deviceId(GstDevice* device) {
   return id;
 }
 
-// Each probe that finds no server leaks the provider's main loop and context (a pipe and a
-// memfd, once per phone), so the provider is only asked when a server answers on its socket.
-bool soundServerReachable() {
-  if (std::getenv("PULSE_SERVER")) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string path =
-      (runtime && *runtime ? std::string(runtime) : "/run/user/" + std::to_string(getuid())) + "/pulse/native";
-  sockaddr_un address{};
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool reachable = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  ::close(fd);
-  return reachable;
-}
-
 // Calls visit for every audio sink until it returns true. The sinks are probed through the
 // PulseAudio provider, which also lists PipeWire's sinks (pipewire-pulse): PipeWire's own device
 // provider corrupts the heap when it is stopped (Debian 12's gstreamer1.0-pipewire), and the
 // receiver would start and stop it for every phone.
 void forEachSink(const std::function<bool(GstDevice*)>& visit) {
-  if (!soundServerReachable()) return;
+  if (!toolkit::soundServerReachable()) return;
   GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("pulsedeviceprovider");
   if (!provider) return;
   GList* devices = gst_device_provider_get_devices(provider);

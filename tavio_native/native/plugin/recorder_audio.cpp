@@ -1,12 +1,10 @@
 #include "recorder_audio.h"
 
 #include <gst/gst.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <string>
+
+#include "toolkit/sound_server.h"
 
 namespace tavio {
 
@@ -14,25 +12,6 @@ namespace {
 
 // pulsesrc's name for the monitor of whatever output is the default.
 constexpr char kDefaultMonitor[] = "@DEFAULT_MONITOR@";
-
-// The device provider leaks its main loop and context each time it finds no server, so it is
-// only asked when a server answers on its socket.
-bool SoundServerReachable() {
-  if (std::getenv("PULSE_SERVER") != nullptr) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string path =
-      (runtime != nullptr && *runtime != '\0' ? std::string(runtime) : "/run/user/" + std::to_string(getuid())) +
-      "/pulse/native";
-  sockaddr_un address{};
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool reachable = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  ::close(fd);
-  return reachable;
-}
 
 // The source's server-side name, which pulsesrc's "device" takes.
 std::string SourceName(GstDevice* device) {
@@ -49,7 +28,7 @@ std::string SourceName(GstDevice* device) {
 }  // namespace
 
 std::string RecordingAudioSource(const std::string& sink) {
-  if (!SoundServerReachable()) return {};
+  if (!toolkit::soundServerReachable()) return {};
   if (sink.empty()) return kDefaultMonitor;
   // A sound card's microphone often carries its speakers' description: only the name of the
   // output's own monitor is trusted.
