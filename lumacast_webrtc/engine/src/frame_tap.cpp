@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "toolkit/frame_tap.h"
 
@@ -10,24 +11,44 @@ namespace lumacast::frame_tap {
 
 namespace {
 
+struct Entry {
+  FrameSinkFn sink = nullptr;
+  void* sinkContext = nullptr;
+  FrameTargetFn target = nullptr;
+  void* targetContext = nullptr;
+};
+
 std::mutex& tableLock() {
   static std::mutex lock;
   return lock;
 }
 
-std::map<std::int64_t, std::pair<FrameSinkFn, void*>>& table() {
-  static std::map<std::int64_t, std::pair<FrameSinkFn, void*>> sinks;
-  return sinks;
+std::map<std::int64_t, Entry>& table() {
+  static std::map<std::int64_t, Entry> entries;
+  return entries;
 }
 
 }  // namespace
 
-void deliver(std::int64_t textureId, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-             std::int32_t bytesPerRow, std::int32_t rotation) {
+bool deliver(std::int64_t textureId, std::int32_t width, std::int32_t height, std::int32_t rotation,
+             const WriteBgra& write) {
   std::lock_guard guard(tableLock());
   const auto found = table().find(textureId);
-  if (found == table().end()) return;
-  found->second.first(found->second.second, textureId, pixels, width, height, bytesPerRow, rotation);
+  if (found == table().end() || !found->second.sink) return false;
+  const Entry& entry = found->second;
+  std::int32_t bytesPerRow = 0;
+  std::uint8_t* pixels =
+      entry.target ? entry.target(entry.targetContext, textureId, width, height, &bytesPerRow) : nullptr;
+  if (!pixels || bytesPerRow < width * 4) {
+    // Kept from frame to frame: the sink copies it during the call.
+    thread_local std::vector<std::uint8_t> own;
+    bytesPerRow = width * 4;
+    own.resize(static_cast<std::size_t>(bytesPerRow) * static_cast<std::size_t>(height));
+    pixels = own.data();
+  }
+  write(pixels, bytesPerRow);
+  entry.sink(entry.sinkContext, textureId, pixels, width, height, bytesPerRow, rotation);
+  return true;
 }
 
 }  // namespace lumacast::frame_tap
@@ -36,9 +57,18 @@ extern "C" __attribute__((visibility("default"))) void TavioSetFrameSink(int64_t
                                                                          void* context) {
   using namespace lumacast::frame_tap;
   std::lock_guard guard(tableLock());
-  if (sink) {
-    table()[textureId] = {sink, context};
-  } else {
-    table().erase(textureId);
-  }
+  Entry& entry = table()[textureId];
+  entry.sink = sink;
+  entry.sinkContext = sink ? context : nullptr;
+  if (!entry.sink && !entry.target) table().erase(textureId);
+}
+
+extern "C" __attribute__((visibility("default"))) void TavioSetFrameTarget(int64_t textureId, FrameTargetFn target,
+                                                                           void* context) {
+  using namespace lumacast::frame_tap;
+  std::lock_guard guard(tableLock());
+  Entry& entry = table()[textureId];
+  entry.target = target;
+  entry.targetContext = target ? context : nullptr;
+  if (!entry.sink && !entry.target) table().erase(textureId);
 }

@@ -20,7 +20,6 @@
 #include <string_view>
 
 #include "audio_output.h"
-#include "bgra_converter.h"
 #include "engine_log.h"
 
 namespace lumacast {
@@ -180,18 +179,14 @@ GstPad* chain(GstElement* pipeline, std::initializer_list<GstElement*> elements)
   return gst_element_get_static_pad(*elements.begin(), "sink");
 }
 
-constexpr char kConverterKey[] = "lumacast-bgra-converter";
-
-// Decoded video as I420, turned into BGRA by the sink's converter and handed on by the connection
-// on the streaming thread without waiting for the clock: the frame sinks pace themselves.
+// Decoded video as I420, handed on by the connection on the streaming thread without waiting for
+// the clock: the frame sinks pace themselves. Each renderer writes it as BGRA where it is wanted.
 GstElement* videoSink(GstFlowReturn (*newSample)(GstAppSink*, gpointer), gpointer data) {
   GstElement* sink = make("appsink");
   if (!sink) return nullptr;
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr);
   g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
-  g_object_set_data_full(G_OBJECT(sink), kConverterKey, new BgraConverter,
-                         [](gpointer converter) { delete static_cast<BgraConverter*>(converter); });
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = newSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, data, nullptr);
@@ -409,25 +404,14 @@ GstFlowReturn GstPeerConnection::onNewSample(GstAppSink* appsink, gpointer data)
   auto* self = static_cast<GstPeerConnection*>(data);
   GstFlowReturn result = GST_FLOW_OK;
   self->guarded("handing on a decoded frame", [&] {
-    GstSample* decoded = gst_app_sink_pull_sample(appsink);
-    if (!decoded) return;
-    auto* converter = static_cast<BgraConverter*>(g_object_get_data(G_OBJECT(appsink), kConverterKey));
-    GstSample* sample = nullptr;
+    GstSample* sample = gst_app_sink_pull_sample(appsink);
+    if (!sample) return;
     GstVideoInfo info;
     GstVideoFrame frame;
-    if (gst_video_info_from_caps(&info, gst_sample_get_caps(decoded)) &&
-        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(decoded), GST_MAP_READ)) {
-      sample = converter->convert(frame);
-      gst_video_frame_unmap(&frame);
-    }
-    gst_sample_unref(decoded);
-    if (!sample) return;
     if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
         gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
       try {
-        self->stream_->deliver(sample, static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                               GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                               GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+        self->stream_->deliver(sample, frame);
       } catch (...) {
         gst_video_frame_unmap(&frame);
         gst_sample_unref(sample);

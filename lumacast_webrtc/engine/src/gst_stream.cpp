@@ -89,17 +89,16 @@ void GstStream::removeListener(FrameListener* listener) {
   std::erase(listeners_, listener);
 }
 
-void GstStream::deliver(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                        std::int32_t bytesPerRow) {
+void GstStream::deliver(GstSample* sample, const GstVideoFrame& frame) {
   std::lock_guard guard(mutex_);
   const auto now = std::chrono::steady_clock::now();
   lastSecond_.push_back(now);
   while (now - lastSecond_.front() > std::chrono::seconds(1)) lastSecond_.pop_front();
-  figures_.width = width;
-  figures_.height = height;
+  figures_.width = GST_VIDEO_FRAME_WIDTH(&frame);
+  figures_.height = GST_VIDEO_FRAME_HEIGHT(&frame);
   ++figures_.framesDecoded;
   figures_.framesPerSecond = static_cast<double>(lastSecond_.size());
-  for (FrameListener* listener : listeners_) listener->onFrame(sample, pixels, width, height, bytesPerRow);
+  for (FrameListener* listener : listeners_) listener->onFrame(sample, frame);
 }
 
 std::optional<GstStream::VideoFigures> GstStream::videoFigures() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,10 +22,9 @@ namespace lumacast {
 class FrameListener {
  public:
   virtual ~FrameListener() = default;
-  // Streaming thread; BGRA rows, valid only during the call. `sample` holds the same frame; a
-  // listener that needs it later keeps a reference instead of copying the pixels.
-  virtual void onFrame(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                       std::int32_t bytesPerRow) = 0;
+  // Streaming thread; the decoded frame (I420), mapped for reading during the call. `sample` holds
+  // the same frame; a listener that needs it later keeps a reference instead of copying it.
+  virtual void onFrame(GstSample* sample, const GstVideoFrame& frame) = 0;
 };
 
 // One received audio track. It exists from the offer on, before any of its sound is decoded,
@@ -79,8 +79,7 @@ class GstStream : public MediaStream {
   void addListener(FrameListener* listener);
   void removeListener(FrameListener* listener);
   // Streaming thread.
-  void deliver(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-               std::int32_t bytesPerRow);
+  void deliver(GstSample* sample, const GstVideoFrame& frame);
   std::optional<VideoFigures> videoFigures() const;
 
  private:

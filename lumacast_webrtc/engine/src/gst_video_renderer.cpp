@@ -2,9 +2,9 @@
 
 #include <gst/video/video.h>
 
-#include <cstring>
 #include <utility>
 
+#include "bgra_conversion.h"
 #include "frame_tap.h"
 
 namespace lumacast {
@@ -40,8 +40,7 @@ void GstVideoRenderer::dispose() {
   textureId_ = 0;
 }
 
-void GstVideoRenderer::onFrame(GstSample* sample, const std::uint8_t* pixels, std::int32_t width,
-                               std::int32_t height, std::int32_t bytesPerRow) {
+void GstVideoRenderer::onFrame(GstSample* sample, const GstVideoFrame& frame) {
   GstSample* previous = nullptr;
   {
     std::lock_guard guard(mutex_);
@@ -49,7 +48,8 @@ void GstVideoRenderer::onFrame(GstSample* sample, const std::uint8_t* pixels, st
   }
   if (previous) gst_sample_unref(previous);
   // The answer leaves out the orientation extension, so senders rotate before encoding.
-  frame_tap::deliver(textureId_, pixels, width, height, bytesPerRow, 0);
+  frame_tap::deliver(textureId_, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame), 0,
+                     [&frame](std::uint8_t* pixels, std::int32_t bytesPerRow) { writeBgra(frame, pixels, bytesPerRow); });
   registry_.markTextureFrameAvailable(textureId_);
 }
 
@@ -65,17 +65,10 @@ bool GstVideoRenderer::copyPixels(toolkit::PixelBuffer& buffer) {
   bool copied = false;
   if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
       gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-    const std::int32_t width = GST_VIDEO_FRAME_WIDTH(&frame);
-    const std::int32_t height = GST_VIDEO_FRAME_HEIGHT(&frame);
-    const std::int32_t stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-    const auto* pixels = static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-    buffer.width = width;
-    buffer.height = height;
-    buffer.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-    for (std::int32_t row = 0; row < height; ++row) {
-      std::memcpy(buffer.pixels.data() + static_cast<std::size_t>(row) * width * 4,
-                  pixels + static_cast<std::size_t>(row) * stride, static_cast<std::size_t>(width) * 4);
-    }
+    buffer.width = GST_VIDEO_FRAME_WIDTH(&frame);
+    buffer.height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    buffer.pixels.resize(static_cast<std::size_t>(buffer.width) * buffer.height * 4);
+    writeBgra(frame, buffer.pixels.data(), buffer.width * 4);
     gst_video_frame_unmap(&frame);
     copied = true;
   }

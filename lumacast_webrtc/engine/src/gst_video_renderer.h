@@ -19,8 +19,7 @@ class GstVideoRenderer : public VideoRenderer, public FrameListener, public tool
   void setSource(std::shared_ptr<MediaStream> stream) override;
   void dispose() override;
 
-  void onFrame(GstSample* sample, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-               std::int32_t bytesPerRow) override;
+  void onFrame(GstSample* sample, const GstVideoFrame& frame) override;
   bool copyPixels(toolkit::PixelBuffer& buffer) override;
 
  private:
@@ -28,7 +27,8 @@ class GstVideoRenderer : public VideoRenderer, public FrameListener, public tool
   std::int64_t textureId_ = 0;  // 0 until initialised
   std::shared_ptr<GstStream> source_;
   std::mutex mutex_;
-  // The latest decoded frame, kept by reference: its pixels are copied only when a view asks.
+  // The latest decoded frame (I420), kept by reference: it is turned into BGRA only when a view
+  // asks.
   GstSample* latest_ = nullptr;
 };
 

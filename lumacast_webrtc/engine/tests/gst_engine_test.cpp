@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "event_loop.h"
 #include "toolkit/frame_tap.h"
@@ -197,6 +198,8 @@ TEST(GstEngineTest, AnswersAWebrtcbinSenderAndReceivesItsVideo) {
     std::int64_t textureId = 0;
     std::int32_t width = 0, height = 0, bytesPerRow = 0, rotation = -1;
     std::array<std::uint8_t, 4> topLeft{};
+    const std::uint8_t* at = nullptr;
+    std::uint8_t pastFirstRow = 0;  // the byte after the first row's pixels
   } seen;
   const auto setSink = reinterpret_cast<TavioSetFrameSinkFn>(dlsym(RTLD_DEFAULT, "TavioSetFrameSink"));
   ASSERT_NE(setSink, nullptr);
@@ -213,6 +216,8 @@ TEST(GstEngineTest, AnswersAWebrtcbinSenderAndReceivesItsVideo) {
         s->bytesPerRow = bytesPerRow;
         s->rotation = rotation;
         std::copy(pixels, pixels + 4, s->topLeft.begin());
+        s->at = pixels;
+        if (bytesPerRow > width * 4) s->pastFirstRow = pixels[width * 4];
       },
       &seen);
   ASSERT_TRUE(waitUntil([&] {
@@ -232,10 +237,53 @@ TEST(GstEngineTest, AnswersAWebrtcbinSenderAndReceivesItsVideo) {
     EXPECT_NEAR(seen.topLeft[1], seen.topLeft[2], 24);
     EXPECT_EQ(seen.topLeft[3], 255);
   }
+
+  // With a target installed, frames are written straight into the memory it lends, at its row
+  // length, and handed to the sink there; without it again, into the engine's own.
+  struct Lent {
+    std::mutex mutex;
+    std::vector<std::uint8_t> pixels;
+  } lent;
+  const auto setTarget = reinterpret_cast<TavioSetFrameTargetFn>(dlsym(RTLD_DEFAULT, "TavioSetFrameTarget"));
+  ASSERT_NE(setTarget, nullptr);
+  setTarget(
+      textureId,
+      [](void* context, int64_t, int32_t width, int32_t height, int32_t* bytesPerRow) -> std::uint8_t* {
+        auto* l = static_cast<Lent*>(context);
+        std::lock_guard lock(l->mutex);
+        *bytesPerRow = width * 4 + 64;
+        l->pixels.assign(static_cast<std::size_t>(*bytesPerRow) * static_cast<std::size_t>(height), 0);
+        return l->pixels.data();
+      },
+      &lent);
+  const auto writtenIntoTarget = [&] {
+    std::lock_guard lock(seen.mutex);
+    std::lock_guard lentLock(lent.mutex);
+    return seen.at == lent.pixels.data();
+  };
+  ASSERT_TRUE(waitUntil(writtenIntoTarget, std::chrono::seconds(10)));
+  {
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.bytesPerRow, 320 * 4 + 64);
+    EXPECT_EQ(seen.pastFirstRow, 0);
+    EXPECT_GT(seen.topLeft[0], 150);
+    EXPECT_NEAR(seen.topLeft[0], seen.topLeft[2], 24);
+    EXPECT_EQ(seen.topLeft[3], 255);
+  }
+  setTarget(textureId, nullptr, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !writtenIntoTarget(); }, std::chrono::seconds(10)));
+  {
+    std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.bytesPerRow, 320 * 4);
+    EXPECT_GT(seen.topLeft[0], 150);
+  }
+
   toolkit::PixelBuffer picture;
   ASSERT_TRUE(registry.copyPixels(textureId, picture));
   EXPECT_EQ(picture.width, 320);
   EXPECT_EQ(picture.pixels.size(), 320u * 240u * 4u);
+  EXPECT_GT(picture.pixels[0], 150);  // the light grey bar, turned into BGRA for the view
+  EXPECT_EQ(picture.pixels[3], 255);
 
   // Once removed, a sink is never called again; a cleared source stops the texture too.
   setSink(textureId, nullptr, nullptr);

@@ -124,14 +124,45 @@ std::shared_ptr<Source> Pipeline::FindSource(int64_t id) const {
   return found == sources_.end() ? nullptr : found->second;
 }
 
+uint8_t* Pipeline::FrameTarget(int64_t id, int32_t width, int32_t height, int32_t* bytes_per_row) {
+  std::shared_ptr<Source> source = FindSource(id);
+  if (!source || width <= 0 || height <= 0) return nullptr;
+  Image target;
+  {
+    std::lock_guard guard(source->lock);
+    target = std::move(source->target);
+    source->target = Image{};
+  }
+  // The pool's lock is taken alone, never under the source's.
+  if (target.pixels.empty()) source->storage->TakeInto(target);
+  target.Resize(width, height);
+  uint8_t* pixels = target.pixels.data();
+  *bytes_per_row = width * 4;
+  std::lock_guard guard(source->lock);
+  source->target = std::move(target);
+  return pixels;
+}
+
 void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row,
                        int32_t rotation) {
   std::shared_ptr<Source> source = FindSource(id);
   if (!source || width <= 0 || height <= 0 || pixels == nullptr) return;
   Image next;
-  source->storage->TakeInto(next);
-  next.Resize(width, height);
-  const bool opaque = CopyRows(pixels, bytes_per_row, next);
+  {
+    std::lock_guard guard(source->lock);
+    Image& lent = source->target;
+    if (!lent.pixels.empty() && lent.pixels.data() == pixels && lent.width == width && lent.height == height &&
+        bytes_per_row == width * 4) {
+      next = std::move(lent);
+      lent = Image{};
+    }
+  }
+  bool opaque = true;  // what the engine writes into lent storage is
+  if (next.pixels.empty()) {
+    source->storage->TakeInto(next);
+    next.Resize(width, height);
+    opaque = CopyRows(pixels, bytes_per_row, next);
+  }
   SourceFrame previous;  // let go of outside the lock (its storage goes back to the pool)
   {
     std::lock_guard guard(source->lock);

@@ -47,8 +47,10 @@ struct Source {
   int64_t last_frame_time = 0;   // steady clock, nanoseconds; 0 before the first frame
   double frame_interval = 0;     // smoothed seconds between frames; 0 before the second frame
   double in_fps = 0;             // 1 / frame_interval; 0 before the second frame
-  // Storage of frames nobody holds any more: a new frame is copied once, into one of them.
+  // Storage of frames nobody holds any more: a new frame is written once, into one of them.
   std::shared_ptr<ImageStoragePool> storage = std::make_shared<ImageStoragePool>(2);
+  // The storage lent to the engine for its next frame (empty while none is lent).
+  Image target;
 };
 
 struct PipelineStats {
@@ -93,9 +95,11 @@ class Pipeline {
   void SetActiveSource(int64_t id);
   std::shared_ptr<Source> FindSource(int64_t id) const;
   int64_t active_source() const { return active_.load(); }
-  // The frame tap: copies the frame into its source (one copy, into a buffer of the source's
-  // own) and wakes the worker for the active source; frames of unknown ids or without a size are
-  // dropped.
+  // The frame tap. FrameTarget lends the engine storage of the source's own for its next frame
+  // (null for an unknown id or no size); OnFrame makes a frame written there the source's latest
+  // without a copy, copies any other frame into such storage, and wakes the worker for the active
+  // source; frames of unknown ids or without a size are dropped. Engine threads.
+  uint8_t* FrameTarget(int64_t id, int32_t width, int32_t height, int32_t* bytes_per_row);
   void OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t height, int32_t bytes_per_row,
                int32_t rotation);
 

@@ -19,6 +19,10 @@ void FrameSink(void* context, int64_t textureId, const uint8_t* pixels, int32_t 
   static_cast<Pipeline*>(context)->OnFrame(textureId, pixels, width, height, bytesPerRow, rotation);
 }
 
+uint8_t* FrameTarget(void* context, int64_t textureId, int32_t width, int32_t height, int32_t* bytesPerRow) {
+  return static_cast<Pipeline*>(context)->FrameTarget(textureId, width, height, bytesPerRow);
+}
+
 void TavioNativePlugin::RegisterWithRegistrar(toolkit::PluginRegistrar& registrar) {
   registrar.addPlugin(std::make_unique<TavioNativePlugin>(registrar));
 }
@@ -37,9 +41,7 @@ TavioNativePlugin::TavioNativePlugin(toolkit::PluginRegistrar& registrar)
 
 TavioNativePlugin::~TavioNativePlugin() {
   _channel.setMethodCallHandler(nullptr);
-  if (_setSink != nullptr) {
-    for (int64_t id : _attached) _setSink(id, nullptr, nullptr);
-  }
+  for (int64_t id : _attached) removeFrameTap(id);
   _pipeline->SetPreviewCallback({});
   if (_previewId >= 0) _textures.unregisterTexture(_previewId);
   _preview.reset();
@@ -50,7 +52,15 @@ bool TavioNativePlugin::resolveFrameTap() {
   if (_setSink != nullptr) return true;
   // Looked up again on every call until found: the engine may be loaded after the plug-in.
   _setSink = reinterpret_cast<TavioSetFrameSinkFn>(dlsym(RTLD_DEFAULT, "TavioSetFrameSink"));
+  if (_setSink != nullptr) {
+    _setTarget = reinterpret_cast<TavioSetFrameTargetFn>(dlsym(RTLD_DEFAULT, "TavioSetFrameTarget"));
+  }
   return _setSink != nullptr;
+}
+
+void TavioNativePlugin::removeFrameTap(int64_t id) {
+  if (_setTarget != nullptr) _setTarget(id, nullptr, nullptr);
+  if (_setSink != nullptr) _setSink(id, nullptr, nullptr);
 }
 
 void TavioNativePlugin::createPreviewTexture() {
@@ -85,11 +95,12 @@ void TavioNativePlugin::HandleMethodCall(const toolkit::MethodCall& call,
     }
     _pipeline->AttachSource(id);
     _setSink(id, FrameSink, _pipeline.get());
+    if (_setTarget != nullptr) _setTarget(id, FrameTarget, _pipeline.get());
     _attached.insert(id);
     result->success(true);
   } else if (method == "detachSource") {
     const int64_t id = GetInt(args, "textureId", -1);
-    if (_setSink != nullptr) _setSink(id, nullptr, nullptr);
+    removeFrameTap(id);
     _attached.erase(id);
     _pipeline->DetachSource(id);
     result->success();

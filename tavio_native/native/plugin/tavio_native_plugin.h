@@ -1,7 +1,7 @@
 // The native plug-in: answers the method channel "tavio_native", owns the pipeline and the preview
 // texture, and taps each phone's decoded frames out of the WebRTC engine into pipeline sources.
-// Everything here runs on the main thread, except FrameSink (engine threads) and the preview
-// callback (the thread that writes preview frames).
+// Everything here runs on the main thread, except FrameSink and FrameTarget (engine threads) and
+// the preview callback (the thread that writes preview frames).
 #pragma once
 
 #include <atomic>
@@ -17,9 +17,11 @@
 
 namespace tavio {
 
-// The sink installed in the engine for every attached source; `context` is the Pipeline.
+// The sink and the target installed in the engine for every attached source; `context` is the
+// Pipeline.
 void FrameSink(void* context, int64_t textureId, const uint8_t* pixels, int32_t width, int32_t height,
                int32_t bytesPerRow, int32_t rotation);
+uint8_t* FrameTarget(void* context, int64_t textureId, int32_t width, int32_t height, int32_t* bytesPerRow);
 
 class TavioNativePlugin : public toolkit::Plugin {
  public:
@@ -37,6 +39,7 @@ class TavioNativePlugin : public toolkit::Plugin {
 
  private:
   bool resolveFrameTap();
+  void removeFrameTap(int64_t id);
   void createPreviewTexture();
 
   toolkit::PluginRegistrar& _registrar;
@@ -46,6 +49,7 @@ class TavioNativePlugin : public toolkit::Plugin {
   int64_t _previewId = -1;
   std::shared_ptr<std::atomic<bool>> _framePending;
   TavioSetFrameSinkFn _setSink = nullptr;
+  TavioSetFrameTargetFn _setTarget = nullptr;  // optional: an engine without it has frames copied
   std::set<int64_t> _attached;
   toolkit::MethodChannel _channel;
 };

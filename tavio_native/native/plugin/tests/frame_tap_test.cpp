@@ -10,6 +10,7 @@
 
 #include "plugin_harness.h"
 
+using tavio::SourceFrame;
 using testsupport::PluginHarness;
 using toolkit::List;
 using toolkit::Map;
@@ -21,6 +22,8 @@ struct Engine {
   bool (*deliver)(int64_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t) = nullptr;
   bool (*hasSink)(int64_t) = nullptr;
   int (*setCalls)() = nullptr;
+  bool (*hasTarget)(int64_t) = nullptr;
+  const uint8_t* (*deliverWritten)(int64_t, int32_t, int32_t, uint8_t) = nullptr;
 };
 
 Engine LoadEngine() {
@@ -31,6 +34,9 @@ Engine LoadEngine() {
   engine.deliver = reinterpret_cast<decltype(engine.deliver)>(dlsym(handle, "TestEngineDeliver"));
   engine.hasSink = reinterpret_cast<decltype(engine.hasSink)>(dlsym(handle, "TestEngineHasSink"));
   engine.setCalls = reinterpret_cast<decltype(engine.setCalls)>(dlsym(handle, "TestEngineSetCalls"));
+  engine.hasTarget = reinterpret_cast<decltype(engine.hasTarget)>(dlsym(handle, "TestEngineHasTarget"));
+  engine.deliverWritten =
+      reinterpret_cast<decltype(engine.deliverWritten)>(dlsym(handle, "TestEngineDeliverWritten"));
   return engine;
 }
 
@@ -127,7 +133,52 @@ TEST(FrameTapTest, TeardownRemovesEverySink) {
   for (int id : {3, 4, 5}) ASSERT_EQ(h.result("attachSource", Id(id)), Value(true));
   h.result("detachSource", Id(4));
   h.endPlugin();
-  for (int id : {3, 4, 5}) EXPECT_FALSE(engine.hasSink(id)) << id;
+  for (int id : {3, 4, 5}) {
+    EXPECT_FALSE(engine.hasSink(id)) << id;
+    EXPECT_FALSE(engine.hasTarget(id)) << id;
+  }
+}
+
+TEST(FrameTapTest, AFrameWrittenIntoLentStorageBecomesTheSourceFrameWithoutACopy) {
+  Engine engine = LoadEngine();
+  PluginHarness h;
+  ASSERT_EQ(h.result("attachSource", Id(31)), Value(true));
+  ASSERT_TRUE(engine.hasTarget(31));
+  auto source = h.plugin->pipeline().FindSource(31);
+  ASSERT_NE(source, nullptr);
+  const auto latest = [&] {
+    std::lock_guard guard(source->lock);
+    return source->latest;
+  };
+
+  // Written where the plug-in asked: that very storage is the source's frame, opaque.
+  const uint8_t* written = engine.deliverWritten(31, 6, 4, 40);
+  ASSERT_NE(written, nullptr);
+  SourceFrame first = latest();
+  ASSERT_NE(first.image, nullptr);
+  EXPECT_EQ(first.image->pixels.data(), written);
+  EXPECT_EQ(first.image->width, 6);
+  EXPECT_EQ(first.image->height, 4);
+  EXPECT_EQ(first.image->pixels[5 * 4 + 2], 40);
+  EXPECT_TRUE(first.opaque);
+
+  // A frame in the engine's own memory is still copied, alpha and all, and the next written one
+  // goes to other storage while the first is held.
+  std::vector<uint8_t> own(6 * 4 * 4, 7);
+  ASSERT_TRUE(engine.deliver(31, own.data(), 6, 4, 6 * 4, 0));
+  SourceFrame copied = latest();
+  EXPECT_NE(copied.image->pixels.data(), own.data());
+  EXPECT_EQ(copied.image->pixels, own);
+  EXPECT_FALSE(copied.opaque);
+  const uint8_t* again = engine.deliverWritten(31, 6, 4, 90);
+  EXPECT_NE(again, first.image->pixels.data());
+  EXPECT_EQ(latest().image->pixels.data(), again);
+  EXPECT_EQ(first.image->pixels[0], 40);
+
+  // Detached: neither sink nor target is left in the engine.
+  h.result("detachSource", Id(31));
+  EXPECT_FALSE(engine.hasTarget(31));
+  EXPECT_FALSE(engine.hasSink(31));
 }
 
 TEST(FrameTapTest, FramesReachThePreviewTextureAndTheSnapshot) {
