@@ -15,35 +15,8 @@ runs=${1:-1}
 window=${2:-20}
 tavio=${TAVIO:-$here/../build/bin/tavio}
 codec=${CODEC:-VP8}
-[ "$(id -u)" = 0 ] || { echo "needs root (unshare -n)" >&2; exit 1; }
-[ -x "$tavio" ] || { echo "no tavio at $tavio" >&2; exit 1; }
-/usr/bin/python3 -c 'import websockets' 2>/dev/null || { echo "needs python3-websockets" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tavio-receiver-cpu.XXXXXX)
-# Every process of the benchmark inherits this mark, even ones that detach themselves; the sweep at
-# the end stops whatever carries it.
-tag=TAVIO_BENCH_RUN=$(basename "$work")
-inner=
-
-sweep() {
-  local environ pid
-  for environ in /proc/[0-9]*/environ; do
-    pid=${environ#/proc/}
-    pid=${pid%/environ}
-    [ "$pid" = $$ ] && continue
-    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qx "$tag"; then kill -KILL "$pid" 2>/dev/null || true; fi
-  done
-}
-finish() {
-  if [ -n "$inner" ] && kill -0 "$inner" 2>/dev/null; then
-    kill -TERM "$inner" 2>/dev/null || true
-    wait "$inner" 2>/dev/null || true
-  fi
-  sweep
-  if [ "${KEEP:-0}" = 1 ]; then echo "run directories kept in $work"; else rm -rf "$work"; fi
-}
-trap finish EXIT
-trap 'exit 130' INT TERM
+run_prefix=tavio-receiver-cpu
+. "$here/run_guard.sh"
 
 dirs=()
 for run in $(seq "$runs"); do

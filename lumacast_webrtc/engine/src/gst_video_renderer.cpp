@@ -49,7 +49,9 @@ void GstVideoRenderer::onFrame(GstSample* sample, const GstVideoFrame& frame) {
   if (previous) gst_sample_unref(previous);
   // The answer leaves out the orientation extension, so senders rotate before encoding.
   frame_tap::deliver(textureId_, GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame), 0,
-                     [&frame](std::uint8_t* pixels, std::int32_t bytesPerRow) { writeBgra(frame, pixels, bytesPerRow); });
+                     [&frame](std::uint8_t* pixels, std::int32_t bytesPerRow) {
+                       writeBgra(frame, pixels, bytesPerRow);
+                     });
   registry_.markTextureFrameAvailable(textureId_);
 }
 
