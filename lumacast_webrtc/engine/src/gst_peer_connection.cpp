@@ -504,8 +504,10 @@ void GstPeerConnection::linkReceivedPad(GstPad* pad, GstPeerConnection* self) {
                          linkOrWarn(decoded, chain(self->pipeline_, {make("fakesink")}));
                          return;
                        }
+                       // No queue either: the sink plays without waiting for the clock, so the
+                       // decoder's thread hands each packet's sound on and returns.
                        GstElement* volume = make("volume");
-                       GstPad* input = chain(self->pipeline_, {make("queue"), make("audioconvert"), volume});
+                       GstPad* input = chain(self->pipeline_, {make("audioconvert"), volume});
                        track->play(volume);
                        linkOrWarn(decoded, input);
                      } else {
