@@ -53,22 +53,30 @@ bool deliver(std::int64_t textureId, std::int32_t width, std::int32_t height, st
 
 }  // namespace lumacast::frame_tap
 
-extern "C" __attribute__((visibility("default"))) void TavioSetFrameSink(int64_t textureId, FrameSinkFn sink,
-                                                                         void* context) {
+namespace {
+
+// Sets one of a texture's two callbacks with its context; an entry left with neither goes.
+template <typename Fn>
+void setCallback(std::int64_t textureId, Fn lumacast::frame_tap::Entry::*slot,
+                 void* lumacast::frame_tap::Entry::*contextSlot, Fn fn, void* context) {
   using namespace lumacast::frame_tap;
   std::lock_guard guard(tableLock());
   Entry& entry = table()[textureId];
-  entry.sink = sink;
-  entry.sinkContext = sink ? context : nullptr;
+  entry.*slot = fn;
+  entry.*contextSlot = fn ? context : nullptr;
   if (!entry.sink && !entry.target) table().erase(textureId);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void TavioSetFrameSink(int64_t textureId, FrameSinkFn sink,
+                                                                         void* context) {
+  using lumacast::frame_tap::Entry;
+  setCallback(textureId, &Entry::sink, &Entry::sinkContext, sink, context);
 }
 
 extern "C" __attribute__((visibility("default"))) void TavioSetFrameTarget(int64_t textureId, FrameTargetFn target,
                                                                            void* context) {
-  using namespace lumacast::frame_tap;
-  std::lock_guard guard(tableLock());
-  Entry& entry = table()[textureId];
-  entry.target = target;
-  entry.targetContext = target ? context : nullptr;
-  if (!entry.sink && !entry.target) table().erase(textureId);
+  using lumacast::frame_tap::Entry;
+  setCallback(textureId, &Entry::target, &Entry::targetContext, target, context);
 }

@@ -130,8 +130,7 @@ uint8_t* Pipeline::FrameTarget(int64_t id, int32_t width, int32_t height, int32_
   Image target;
   {
     std::lock_guard guard(source->lock);
-    target = std::move(source->target);
-    source->target = Image{};
+    target = std::exchange(source->target, Image{});
   }
   // The pool's lock is taken alone, never under the source's.
   if (target.pixels.empty()) source->storage->TakeInto(target);
@@ -153,8 +152,7 @@ void Pipeline::OnFrame(int64_t id, const uint8_t* pixels, int32_t width, int32_t
     Image& lent = source->target;
     if (!lent.pixels.empty() && lent.pixels.data() == pixels && lent.width == width && lent.height == height &&
         bytes_per_row == width * 4) {
-      next = std::move(lent);
-      lent = Image{};
+      next = std::exchange(lent, Image{});
     }
   }
   bool opaque = true;  // what the engine writes into lent storage is
